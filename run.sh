@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the deliverables and the host, and renders a
+# generated drum loop through the built VST3.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/setup.sh
+
+kalvora_install_packages
+mkdir -p "$KALVORA_BUILD"
+kalvora_configure
+cmake --build "$KALVORA_BUILD" --parallel "$(kalvora_jobs)" --target Kalvora_All kalvora_host
+
+artefacts="$KALVORA_BUILD/Kalvora_artefacts/Release"
+rendered="$KALVORA_BUILD/kalvora-drums.wav"
+"$KALVORA_BUILD/kalvora_host" --plugin "$artefacts/VST3/Kalvora.vst3" --signal drums --seconds 4 \
+    --rate 48000 --block 512 --bpm 120 --output "$rendered"
+
+echo
+echo "VST3 plug-in:  $artefacts/VST3/Kalvora.vst3"
+echo "VST2 plug-in:  $artefacts/VST/Kalvora.so"
+echo "Host tool:     $KALVORA_BUILD/kalvora_host"
+echo "Rendered WAV:  $rendered"

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the deliverables, the host, the benchmarks and
+# the sanitised unit tests, and runs every test through ctest.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/setup.sh
+
+start=$(date +%s)
+kalvora_install_packages
+mkdir -p "$KALVORA_BUILD"
+kalvora_configure
+cmake --build "$KALVORA_BUILD" --parallel "$(kalvora_jobs)"
+cd "$KALVORA_BUILD"
+ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+echo "test.sh finished in $(( $(date +%s) - start )) s"

@@ -1,0 +1,240 @@
+// kalvora_host: a console host that loads a built VST3 or VST2 plug-in and
+// renders audio through it.
+
+#include "HostSession.h"
+#include "TestSignal.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <iostream>
+
+namespace
+{
+    constexpr auto usage = R"(usage: kalvora_host --plugin PATH [options]
+
+  --plugin PATH          VST3 bundle (.vst3) or VST2 library (.so)
+  --input FILE           audio file to process
+  --signal KIND          generated input: sine, impulse, noise, drums, silence (default drums)
+  --frequency HZ         sine frequency (default 440)
+  --amplitude A          signal peak (default 0.5)
+  --seconds S            generated length (default 4)
+  --rate HZ              sample rate (default 48000)
+  --block N              block size (default 512)
+  --bpm BPM              host tempo (default 120; 0 for none)
+  --no-playhead          supply no play head
+  --set ID_OR_NAME=TEXT  set a parameter from a plain-value text, or @x for a normalised value (repeatable)
+  --load-state FILE      restore a state chunk before rendering
+  --save-state FILE      save the state chunk after rendering
+  --output FILE          write the rendered audio as a 24-bit WAV file
+  --list-parameters      print every parameter with its value text
+)";
+
+    struct Options
+    {
+        juce::String plugin, input, output, loadState, saveState;
+        TestSignal::Kind signal = TestSignal::Kind::drums;
+        double frequency = 440.0, seconds = 4.0, rate = 48000.0, bpm = 120.0;
+        float amplitude = 0.5f;
+        int block = 512;
+        bool playHead = true, listParameters = false;
+        juce::StringPairArray settings;
+        juce::StringArray settingOrder;
+    };
+
+    bool parse (const juce::StringArray& args, Options& options, juce::String& error)
+    {
+        for (int i = 0; i < args.size(); ++i)
+        {
+            const auto& arg = args[i];
+            const auto next = [&]() -> juce::String
+            {
+                if (i + 1 >= args.size())
+                {
+                    error = arg + " needs a value";
+                    return {};
+                }
+                return args[++i];
+            };
+
+            if (arg == "--plugin")               options.plugin = next();
+            else if (arg == "--input")           options.input = next();
+            else if (arg == "--output")          options.output = next();
+            else if (arg == "--load-state")      options.loadState = next();
+            else if (arg == "--save-state")      options.saveState = next();
+            else if (arg == "--frequency")       options.frequency = next().getDoubleValue();
+            else if (arg == "--amplitude")       options.amplitude = next().getFloatValue();
+            else if (arg == "--seconds")         options.seconds = next().getDoubleValue();
+            else if (arg == "--rate")            options.rate = next().getDoubleValue();
+            else if (arg == "--block")           options.block = next().getIntValue();
+            else if (arg == "--bpm")             options.bpm = next().getDoubleValue();
+            else if (arg == "--no-playhead")     options.playHead = false;
+            else if (arg == "--list-parameters") options.listParameters = true;
+            else if (arg == "--signal")
+            {
+                const auto kind = next();
+                if (error.isEmpty() && ! TestSignal::parseKind (kind, options.signal))
+                    error = "unknown signal: " + kind;
+            }
+            else if (arg == "--set")
+            {
+                const auto assignment = next();
+                const auto key = assignment.upToFirstOccurrenceOf ("=", false, false);
+                if (error.isEmpty() && ! assignment.containsChar ('='))
+                    error = "--set needs ID_OR_NAME=VALUE";
+                options.settingOrder.add (key);
+                options.settings.set (key, assignment.fromFirstOccurrenceOf ("=", false, false));
+            }
+            else
+                error = "unknown option: " + arg;
+
+            if (error.isNotEmpty())
+                return false;
+        }
+
+        if (options.plugin.isEmpty())
+            error = "--plugin is required";
+        else if (options.rate < 8000.0 || options.block < 1)
+            error = "the sample rate and block size must be positive";
+
+        return error.isEmpty();
+    }
+
+    bool readInput (const Options& options, juce::AudioBuffer<float>& buffer, juce::String& error)
+    {
+        if (options.input.isEmpty())
+        {
+            const auto length = (int) std::ceil (options.seconds * options.rate);
+            buffer = TestSignal::generate (options.signal, 2, length, options.rate, options.frequency,
+                                           options.amplitude, options.bpm > 0.0 ? options.bpm : 120.0);
+            return true;
+        }
+
+        juce::AudioFormatManager manager;
+        manager.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (manager.createReaderFor (juce::File (options.input)));
+
+        if (reader == nullptr)
+        {
+            error = "cannot read " + options.input;
+            return false;
+        }
+
+        buffer.setSize (2, (int) reader->lengthInSamples);
+        reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
+        return true;
+    }
+
+    bool writeOutput (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
+    {
+        file.deleteFile();
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+
+        if (! stream->openedOk())
+            return false;
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), 24, {}, 0));
+
+        if (writer == nullptr)
+            return false;
+
+        stream.release();
+        return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    }
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::CharPointer_UTF8 (argv[i]));
+
+    Options options;
+    juce::String error;
+
+    if (args.isEmpty() || args.contains ("--help"))
+    {
+        std::cout << usage;
+        return args.isEmpty() ? 2 : 0;
+    }
+
+    if (! parse (args, options, error))
+    {
+        std::cerr << "kalvora_host: " << error << "\n" << usage;
+        return 2;
+    }
+
+    HostSession session;
+    session.setTempo (options.bpm);
+    error = session.load (juce::File::getCurrentWorkingDirectory().getChildFile (options.plugin), options.rate, options.block);
+
+    if (error.isNotEmpty())
+    {
+        std::cerr << "kalvora_host: " << error << "\n";
+        return 1;
+    }
+
+    session.setPlayHeadEnabled (options.playHead);
+    auto* plugin = session.getPlugin();
+
+    if (options.loadState.isNotEmpty() && ! session.restoreState (juce::File (options.loadState)))
+    {
+        std::cerr << "kalvora_host: cannot read state " << options.loadState << "\n";
+        return 1;
+    }
+
+    for (const auto& key : options.settingOrder)
+    {
+        if (! session.setParameter (key, options.settings[key]))
+        {
+            std::cerr << "kalvora_host: no parameter " << key << "\n";
+            return 1;
+        }
+    }
+
+    const auto& description = session.getDescription();
+    std::cout << "plugin: " << description.name << " by " << description.manufacturerName << ", version "
+              << description.version << " (" << description.pluginFormatName << ")\n"
+              << "category: " << description.category << "\n"
+              << "parameters: " << plugin->getParameters().size() << "\n";
+
+    if (options.listParameters)
+        for (auto* p : plugin->getParameters())
+            std::cout << "  " << p->getParameterIndex() << "\t" << p->getName (256) << "\t"
+                      << p->getCurrentValueAsText() << "\n";
+
+    juce::AudioBuffer<float> input;
+    if (! readInput (options, input, error))
+    {
+        std::cerr << "kalvora_host: " << error << "\n";
+        return 1;
+    }
+
+    const auto rendered = session.render (input);
+    std::cout << "latency: " << plugin->getLatencySamples() << " samples\n";
+
+    if (options.output.isNotEmpty())
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.output);
+
+        if (! writeOutput (file, rendered, options.rate))
+        {
+            std::cerr << "kalvora_host: cannot write " << file.getFullPathName() << "\n";
+            return 1;
+        }
+
+        std::cout << "output: " << file.getFullPathName() << " (" << rendered.getNumSamples() << " samples, peak "
+                  << juce::Decibels::gainToDecibels (rendered.getMagnitude (0, rendered.getNumSamples())) << " dBFS)\n";
+    }
+
+    if (options.saveState.isNotEmpty() && ! session.saveState (juce::File (options.saveState)))
+    {
+        std::cerr << "kalvora_host: cannot write state " << options.saveState << "\n";
+        return 1;
+    }
+
+    return 0;
+}

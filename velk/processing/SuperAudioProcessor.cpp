@@ -1,0 +1,360 @@
+#include "SuperAudioProcessor.h"
+#include "CustomAudioParameterChoice.h"
+
+namespace juce::velk
+{
+namespace
+{
+    constexpr auto productName = "Kalvora";
+
+    float attributeValue (const XmlElement& element, const CustomAudioParameterGeneral& parameter)
+    {
+        const auto& id = parameter.getParameterID();
+
+        if (auto* choice = dynamic_cast<const CustomAudioParameterChoice*> (&parameter))
+        {
+            if (! element.hasAttribute (id))
+                return parameter.getNormalisedDefaultValue();
+
+            const auto index = element.getIntAttribute (id);
+            return jlimit (0.0f, 1.0f, (float) index / (float) (choice->getNumChoices() - 1));
+        }
+
+        if (! element.hasAttribute (id))
+            return parameter.getNormalisedDefaultValue();
+
+        const auto x = element.getDoubleAttribute (id);
+        // A state or preset may hold garbage; only finite values reach a parameter.
+        return std::isfinite (x) ? (float) x : parameter.getValue();
+    }
+
+    String presetText (const XmlElement& element)
+    {
+        XmlElement::TextFormat format; // default header, lines wrapped at 60, "\r\n"
+        return element.toString (format);
+    }
+} // namespace
+
+//==============================================================================
+SuperAudioProcessor::SuperAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", AudioChannelSet::stereo(), true))
+{
+}
+
+SuperAudioProcessor::~SuperAudioProcessor()
+{
+    presetTimer.stopTimer();
+}
+
+const String SuperAudioProcessor::getName() const
+{
+    return productName;
+}
+
+const String SuperAudioProcessor::getProgramName (int)
+{
+    const auto file = getCurrentPresetFile();
+
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return getDefaultPresetName();
+
+    return file.getFileNameWithoutExtension();
+}
+
+//==============================================================================
+void SuperAudioProcessor::addInternalParameter (CustomAudioParameterGeneral* parameter)
+{
+    internalParameters.add (parameter);
+}
+
+CustomAudioParameterGeneral* SuperAudioProcessor::findParameter (const String& parameterID, bool hostOnly) const
+{
+    for (auto* p : getParameters())
+        if (auto* custom = dynamic_cast<CustomAudioParameterGeneral*> (p))
+            if (custom->getParameterID() == parameterID)
+                return custom;
+
+    if (! hostOnly)
+        for (auto* p : internalParameters)
+            if (p != nullptr && p->getParameterID() == parameterID)
+                return p;
+
+    return nullptr;
+}
+
+void SuperAudioProcessor::setCurrentPresetFile (const File& file)
+{
+    const ScopedLock lock (presetLock);
+    currentPresetFile = file;
+}
+
+File SuperAudioProcessor::getCurrentPresetFile() const
+{
+    const ScopedLock lock (presetLock);
+    return currentPresetFile;
+}
+
+String SuperAudioProcessor::getStateTag() const
+{
+    return getName().removeCharacters (" <>");
+}
+
+File SuperAudioProcessor::getAppDataFolder() const
+{
+    return File::getSpecialLocation (File::userApplicationDataDirectory).getChildFile ("./Ostrelmarque/Kalvora");
+}
+
+File SuperAudioProcessor::getPresetsFolder (bool) const
+{
+    return getAppDataFolder().getChildFile ("./Presets/");
+}
+
+void SuperAudioProcessor::PresetTimer::timerCallback()
+{
+    stopTimer();
+    owner.presetModified = false;
+}
+
+//==============================================================================
+Array<CustomAudioParameterGeneral*> SuperAudioProcessor::getHostParameters() const
+{
+    Array<CustomAudioParameterGeneral*> result;
+
+    for (auto* p : getParameters())
+        if (auto* custom = dynamic_cast<CustomAudioParameterGeneral*> (p))
+            result.add (custom);
+
+    return result;
+}
+
+Array<CustomAudioParameterGeneral*> SuperAudioProcessor::toArray (const OwnedArray<CustomAudioParameterGeneral>& list)
+{
+    Array<CustomAudioParameterGeneral*> result;
+
+    for (auto* p : list)
+        if (p != nullptr)
+            result.add (p);
+
+    return result;
+}
+
+void SuperAudioProcessor::applyAttributes (const XmlElement& element,
+                                           const Array<CustomAudioParameterGeneral*>& parameters, bool skipExcluded)
+{
+    for (auto* p : parameters)
+    {
+        if (skipExcluded && p->isExcludedFromPresets())
+            continue;
+
+        const auto x = attributeValue (element, *p);
+        p->setValue (x);
+        p->sendValueChangedMessageToListeners (x);
+    }
+}
+
+void SuperAudioProcessor::writeAttributes (XmlElement& element, const Array<CustomAudioParameterGeneral*>& parameters)
+{
+    for (auto* p : parameters)
+    {
+        if (auto* choice = dynamic_cast<CustomAudioParameterChoice*> (p))
+            element.setAttribute (p->getParameterID(), choice->getIndex());
+        else
+            element.setAttribute (p->getParameterID(), (double) p->getValue());
+    }
+}
+
+//==============================================================================
+std::unique_ptr<XmlElement> SuperAudioProcessor::createStateXml()
+{
+    auto element = std::make_unique<XmlElement> (getStateTag());
+    writeAttributes (*element, getHostParameters());
+    writeAttributes (*element, toArray (internalParameters));
+    writeAttributes (*element, toArray (extraParameters));
+    return element;
+}
+
+bool SuperAudioProcessor::loadStateFromXml (const XmlElement* element, bool presetLoad)
+{
+    if (element == nullptr || ! element->hasTagName (getStateTag()))
+        return false;
+
+    applyAttributes (*element, getHostParameters(), presetLoad);
+    applyAttributes (*element, toArray (internalParameters), presetLoad);
+    applyAttributes (*element, toArray (extraParameters), false);
+    return true;
+}
+
+void SuperAudioProcessor::getStateInformation (MemoryBlock& destData)
+{
+    auto element = createStateXml();
+    const auto file = getCurrentPresetFile();
+
+    if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
+    {
+        const auto userFolder = getPresetsFolder (true);
+        const auto factoryFolder = getPresetsFolder (false);
+
+        if (file.isAChildOf (userFolder))
+        {
+            element->setAttribute ("FILEPRESET", file.getRelativePathFrom (userFolder));
+            element->setAttribute ("PRESETUSER", "1");
+        }
+        else if (file.isAChildOf (factoryFolder))
+        {
+            element->setAttribute ("FILEPRESET", file.getRelativePathFrom (factoryFolder));
+            element->setAttribute ("PRESETUSER", "0");
+        }
+
+        element->setAttribute ("PRESETSTAR", presetModified ? 1.0 : 0.0);
+    }
+
+    copyXmlToBinary (*element, destData);
+}
+
+void SuperAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto element = getXmlFromBinary (data, sizeInBytes);
+
+    if (! loadStateFromXml (element.get(), false))
+        return;
+
+    const auto folder = getPresetsFolder (element->getIntAttribute ("PRESETUSER", 0) == 1);
+    const auto path = element->getStringAttribute ("FILEPRESET");
+    const auto file = path.isNotEmpty() ? folder.getChildFile (path) : File();
+
+    if (path.isNotEmpty() && file.existsAsFile())
+        setCurrentPresetFile (file);
+
+    paramsDirty = true;
+    sendChangeMessage();
+    updateHostDisplay();
+
+    presetModified = file.existsAsFile() && element->getDoubleAttribute ("PRESETSTAR", 0.0) == 1.0;
+}
+
+//==============================================================================
+void SuperAudioProcessor::loadDefaultPreset()
+{
+    auto parameters = getHostParameters();
+    parameters.addArray (toArray (internalParameters));
+
+    for (auto* p : parameters)
+    {
+        const auto x = p->getNormalisedInitialValue();
+        p->setValue (x);
+        p->sendValueChangedMessageToListeners (x);
+    }
+
+    setCurrentPresetFile ({});
+    paramsDirty = true;
+    sendChangeMessage();
+    updateHostDisplay();
+    presetModified = false;
+}
+
+void SuperAudioProcessor::loadPresetFile (const File& file)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return;
+
+    const auto element = XmlDocument::parse (file.loadFileAsString());
+
+    if (! loadStateFromXml (element.get(), true))
+        return;
+
+    setCurrentPresetFile (file);
+    paramsDirty = true;
+    sendChangeMessage();
+    updateHostDisplay();
+    presetTimer.startTimer (250);
+    presetModified = false;
+}
+
+void SuperAudioProcessor::savePresetFile (const File& file)
+{
+    if (file.isDirectory() || ! file.hasFileExtension (getPresetExtension()))
+        return;
+
+    if (file.isAChildOf (getPresetsFolder (false)))
+        setCurrentPresetFile (file);
+    else if (file.isAChildOf (getPresetsFolder (true)))
+        setCurrentPresetFile (file);
+    else
+        setCurrentPresetFile ({});
+
+    const auto text = presetText (*createStateXml());
+    updateHostDisplay();
+    presetModified = false;
+    writeTextWithCrLf (file, text);
+}
+
+void SuperAudioProcessor::writeTextWithCrLf (const File& file, const String& text)
+{
+    // Write beside the target and swap it in, so a failed write never leaves
+    // the user without the preset they had.
+    TemporaryFile temporary (file);
+    {
+        FileOutputStream stream (temporary.getFile(), 16384);
+
+        if (! stream.openedOk())
+            return;
+
+        stream.writeText (text.replace ("\r\n", "\n").replace ("\n", "\r\n"), false, false, nullptr);
+        stream.flush();
+
+        if (stream.getStatus().failed())
+            return;
+    }
+    temporary.overwriteTargetFileWithTemporary();
+}
+
+//==============================================================================
+std::unique_ptr<XmlElement> SuperAudioProcessor::createSettingsXml (bool withSettingsParameters, bool withExtraParameters)
+{
+    auto element = std::make_unique<XmlElement> (getStateTag() + "_SETTINGS");
+
+    if (withSettingsParameters)
+        writeAttributes (*element, toArray (settingsParameters));
+
+    if (withExtraParameters)
+        writeAttributes (*element, toArray (extraParameters));
+
+    return element;
+}
+
+bool SuperAudioProcessor::loadSettingsFromXml (const XmlElement* element, bool withSettingsParameters,
+                                               bool withExtraParameters)
+{
+    if (element == nullptr || ! element->hasTagName (getStateTag() + "_SETTINGS"))
+        return false;
+
+    if (withSettingsParameters)
+        applyAttributes (*element, toArray (settingsParameters), false);
+
+    if (withExtraParameters)
+        applyAttributes (*element, toArray (extraParameters), false);
+
+    return true;
+}
+
+void SuperAudioProcessor::loadSettingsFile (const File& file)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return;
+
+    const auto element = XmlDocument::parse (file.loadFileAsString());
+
+    if (loadSettingsFromXml (element.get(), true, false))
+    {
+        sendChangeMessage();
+        updateHostDisplay();
+    }
+}
+
+void SuperAudioProcessor::saveSettingsFile (const File& file)
+{
+    writeTextWithCrLf (file, presetText (*createSettingsXml (true, false)));
+}
+} // namespace juce::velk

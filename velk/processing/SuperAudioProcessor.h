@@ -1,0 +1,121 @@
+#pragma once
+
+#include "CustomAudioParameterGeneral.h"
+
+#include <atomic>
+
+namespace juce::velk
+{
+/**
+    The base of a plug-in processor built on the in-house module.
+
+    On top of the framework's processor it keeps: a registry that finds
+    parameters by ID, a list of internal parameters that the host never sees but
+    that state and presets carry, the dirty flag that tells the audio thread to
+    push parameter values into its engines, the current preset file with its
+    modified flag, and the configuration folders under the user's
+    application-data folder ("./Ostrelmarque/Kalvora").
+*/
+class SuperAudioProcessor : public AudioProcessor,
+                            public ChangeBroadcaster
+{
+public:
+    SuperAudioProcessor();
+    ~SuperAudioProcessor() override;
+
+    //==============================================================================
+    const String getName() const override;
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    /** The current preset's file name without extension, or the default preset name. */
+    const String getProgramName (int index) override;
+    void changeProgramName (int, const String&) override {}
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+
+    void getStateInformation (MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    /** Every parameter back to its initial value, no current preset. Message thread. */
+    virtual void loadDefaultPreset();
+    /** Loads a preset file; unreadable or foreign files change nothing. Message thread. */
+    virtual void loadPresetFile (const File& file);
+    /** Saves the current state as a preset; folders and other extensions are refused. Message thread. */
+    virtual void savePresetFile (const File& file);
+    virtual String getDefaultPresetName() const { return "default preset"; }
+    virtual File getAppDataFolder() const;
+    /** The presets folder; the same for both values of the flag. */
+    virtual File getPresetsFolder (bool userFolder) const;
+    virtual String getPresetExtension() const { return ".pst"; }
+    virtual void loadSettingsFile (const File& file);
+    virtual void saveSettingsFile (const File& file);
+    /** Pushes parameter values into the engines. Audio thread. */
+    virtual void updateParameters() = 0;
+    /** Applies a state element; false (and nothing changed) for null or foreign elements. */
+    virtual bool loadStateFromXml (const XmlElement* element, bool presetLoad);
+    /** A new state element with one attribute per parameter. */
+    virtual std::unique_ptr<XmlElement> createStateXml();
+    virtual bool loadSettingsFromXml (const XmlElement* element, bool withSettingsParameters, bool withExtraParameters);
+    virtual std::unique_ptr<XmlElement> createSettingsXml (bool withSettingsParameters, bool withExtraParameters);
+
+    //==============================================================================
+    /** Takes ownership of a parameter that only state and presets carry. */
+    void addInternalParameter (CustomAudioParameterGeneral* parameter);
+
+    /** The first parameter with this ID (exact, case-sensitive): host parameters
+        first, then, unless hostOnly, the internal ones. nullptr when none. */
+    CustomAudioParameterGeneral* findParameter (const String& parameterID, bool hostOnly = false) const;
+
+    const OwnedArray<CustomAudioParameterGeneral>& getInternalParameters() const noexcept { return internalParameters; }
+
+    void setCurrentPresetFile (const File& file);
+    File getCurrentPresetFile() const;
+
+    /** The state element's tag: the product name without blanks and angle brackets. */
+    String getStateTag() const;
+
+    bool isPresetModified() const noexcept { return presetModified.load(); }
+    void setPresetModified (bool modified) noexcept { presetModified.store (modified); }
+    /** True while the 250 ms grace period after a preset load runs. */
+    bool isPresetTimerRunning() const { return presetTimer.isTimerRunning(); }
+
+    /** Set by every parameter change and load, consumed by the audio thread. */
+    std::atomic<bool> paramsDirty { false };
+
+protected:
+    /** Writes the preset text with "\r\n" line ends, replacing the file. */
+    static void writeTextWithCrLf (const File& file, const String& text);
+    /** Sets every parameter of a list from the element's attributes (or host defaults). */
+    static void applyAttributes (const XmlElement& element, const Array<CustomAudioParameterGeneral*>& parameters,
+                                 bool skipExcluded);
+    /** Writes one attribute per parameter: a choice as its index, others normalised. */
+    static void writeAttributes (XmlElement& element, const Array<CustomAudioParameterGeneral*>& parameters);
+
+    Array<CustomAudioParameterGeneral*> getHostParameters() const;
+    static Array<CustomAudioParameterGeneral*> toArray (const OwnedArray<CustomAudioParameterGeneral>& list);
+
+    /** Fires once, 250 ms after a preset load, and clears the modified flag. */
+    class PresetTimer : public Timer
+    {
+    public:
+        explicit PresetTimer (SuperAudioProcessor& ownerToUse) : owner (ownerToUse) {}
+        void timerCallback() override;
+
+    private:
+        SuperAudioProcessor& owner;
+    };
+
+    PresetTimer presetTimer { *this };
+    std::atomic<bool> presetModified { false };
+    File currentPresetFile;
+    CriticalSection presetLock;
+    OwnedArray<CustomAudioParameterGeneral> internalParameters;
+    OwnedArray<CustomAudioParameterGeneral> extraParameters;
+    OwnedArray<CustomAudioParameterGeneral> settingsParameters;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SuperAudioProcessor)
+};
+} // namespace juce::velk
