@@ -144,8 +144,11 @@ public:
     void handleAsyncUpdate() override;
 
     //==============================================================================
+    /** True between prepare and releaseSampleFifos. Any thread. */
     bool isSampleFifosPrepared() const noexcept { return sampleFifosPrepared.load(); }
+    /** True between prepareFrameFifos and releaseFrameFifos. Any thread. */
     bool isFrameFifosPrepared() const noexcept { return frameFifosPrepared.load(); }
+    /** True between startRendering and stopRendering. Any thread. */
     bool isRenderingActive() const noexcept { return renderingActive.load(); }
 
     /** Width and height in pixels as last laid out (0 until then); any thread. */
