@@ -1,0 +1,415 @@
+#include "velk/dsp/OouraFFT.h"
+
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace juce::velk
+{
+namespace
+{
+    /** One complex value for the scalar first pass and the real-transform split. */
+    struct Complex
+    {
+        float re, im;
+
+        Complex operator+ (Complex o) const noexcept { return { re + o.re, im + o.im }; }
+        Complex operator- (Complex o) const noexcept { return { re - o.re, im - o.im }; }
+        Complex operator* (float s) const noexcept { return { re * s, im * s }; }
+        /** (re, im) x -i */
+        Complex timesMinusI() const noexcept { return { im, -re }; }
+    };
+
+    inline Complex loadComplex (const float* p, float scale) noexcept { return { p[0] * scale, p[1] * scale }; }
+    inline void storeComplex (float* p, Complex c) noexcept
+    {
+        p[0] = c.re;
+        p[1] = c.im;
+    }
+
+#if defined(__SSE2__)
+    /** Two complex values, interleaved (re0, im0, re1, im1), in one SSE register. */
+    struct ComplexPair
+    {
+        __m128 v;
+
+        static ComplexPair load (const float* p) noexcept { return { _mm_loadu_ps (p) }; }
+        void store (float* p) const noexcept { _mm_storeu_ps (p, v); }
+
+        friend ComplexPair operator+ (ComplexPair a, ComplexPair b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
+        friend ComplexPair operator- (ComplexPair a, ComplexPair b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
+
+        /** (re, im) -> (im, -re) */
+        ComplexPair timesMinusI() const noexcept
+        {
+            const auto swapped = _mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 3, 0, 1));
+            return { _mm_xor_ps (swapped, imaginarySigns()) };
+        }
+
+        /** this x w, or this x conj (w) */
+        template <bool conjugateW>
+        ComplexPair times (ComplexPair w) const noexcept
+        {
+            const auto wRe = _mm_shuffle_ps (w.v, w.v, _MM_SHUFFLE (2, 2, 0, 0));
+            const auto wIm = _mm_shuffle_ps (w.v, w.v, _MM_SHUFFLE (3, 3, 1, 1));
+            const auto swapped = _mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 3, 0, 1));
+            // plain:     (re wr - im wi, im wr + re wi)
+            // conjugate: (re wr + im wi, im wr - re wi)
+            const auto cross = _mm_xor_ps (_mm_mul_ps (swapped, wIm), conjugateW ? imaginarySigns() : realSigns());
+            return { _mm_add_ps (_mm_mul_ps (v, wRe), cross) };
+        }
+
+        static __m128 realSigns() noexcept
+        {
+            return _mm_castsi128_ps (_mm_set_epi32 (0, (int) 0x80000000, 0, (int) 0x80000000));
+        }
+
+        static __m128 imaginarySigns() noexcept
+        {
+            return _mm_castsi128_ps (_mm_set_epi32 ((int) 0x80000000, 0, (int) 0x80000000, 0));
+        }
+    };
+#else
+    /** Two complex values, interleaved (re0, im0, re1, im1). */
+    struct ComplexPair
+    {
+        Complex a, b;
+
+        static ComplexPair load (const float* p) noexcept { return { { p[0], p[1] }, { p[2], p[3] } }; }
+        void store (float* p) const noexcept
+        {
+            storeComplex (p, a);
+            storeComplex (p + 2, b);
+        }
+
+        friend ComplexPair operator+ (ComplexPair x, ComplexPair y) noexcept { return { x.a + y.a, x.b + y.b }; }
+        friend ComplexPair operator- (ComplexPair x, ComplexPair y) noexcept { return { x.a - y.a, x.b - y.b }; }
+
+        ComplexPair timesMinusI() const noexcept { return { a.timesMinusI(), b.timesMinusI() }; }
+
+        template <bool conjugateW>
+        ComplexPair times (ComplexPair w) const noexcept
+        {
+            return { multiply<conjugateW> (a, w.a), multiply<conjugateW> (b, w.b) };
+        }
+
+        template <bool conjugateW>
+        static Complex multiply (Complex x, Complex w) noexcept
+        {
+            const float wi = conjugateW ? -w.im : w.im;
+            return { x.re * w.re - x.im * wi, x.im * w.re + x.re * wi };
+        }
+    };
+#endif
+
+    /** 4-point DFT of src[0], src[stride], src[2 stride], src[3 stride]
+        (complex indices), each scaled, into dst[0 .. 3]. */
+    template <bool inverse>
+    inline void dft4 (const float* src, int stride, float* dst, float scale) noexcept
+    {
+        const auto y0 = loadComplex (src, scale);
+        const auto y1 = loadComplex (src + 2 * stride, scale);
+        const auto y2 = loadComplex (src + 4 * stride, scale);
+        const auto y3 = loadComplex (src + 6 * stride, scale);
+
+        const auto t0 = y0 + y2, t1 = y0 - y2, t2 = y1 + y3;
+        const auto u = (y1 - y3).timesMinusI();
+
+        storeComplex (dst, t0 + t2);
+        storeComplex (dst + 2, inverse ? t1 - u : t1 + u);
+        storeComplex (dst + 4, t0 - t2);
+        storeComplex (dst + 6, inverse ? t1 + u : t1 - u);
+    }
+
+    /** 8-point DFT of src[m stride], m = 0 .. 7 (complex indices), each scaled,
+        into dst[0 .. 7]: two 4-point DFTs of the even and odd samples. */
+    template <bool inverse>
+    inline void dft8 (const float* src, int stride, float* dst, float scale) noexcept
+    {
+        Complex y[8];
+        for (int m = 0; m < 8; ++m)
+            y[m] = loadComplex (src + 2 * m * stride, scale);
+
+        const auto butterfly = [] (Complex a, Complex b, Complex c, Complex d, Complex* out)
+        {
+            const auto t0 = a + c, t1 = a - c, t2 = b + d;
+            const auto u = (b - d).timesMinusI();
+            out[0] = t0 + t2;
+            out[1] = inverse ? t1 - u : t1 + u;
+            out[2] = t0 - t2;
+            out[3] = inverse ? t1 + u : t1 - u;
+        };
+
+        Complex e[4], o[4];
+        butterfly (y[0], y[2], y[4], y[6], e);
+        butterfly (y[1], y[3], y[5], y[7], o);
+
+        // o[k] x w^k with w = e^(-+ 2 pi i / 8)
+        constexpr float h = 0.70710678118654752440f;
+        const Complex w1o = inverse ? Complex { h * (o[1].re - o[1].im), h * (o[1].re + o[1].im) }
+                                    : Complex { h * (o[1].re + o[1].im), h * (o[1].im - o[1].re) };
+        const Complex w2o = inverse ? Complex { -o[2].im, o[2].re } : o[2].timesMinusI();
+        const Complex w3o = inverse ? Complex { -h * (o[3].re + o[3].im), h * (o[3].re - o[3].im) }
+                                    : Complex { h * (o[3].im - o[3].re), -h * (o[3].re + o[3].im) };
+
+        storeComplex (dst, e[0] + o[0]);
+        storeComplex (dst + 2, e[1] + w1o);
+        storeComplex (dst + 4, e[2] + w2o);
+        storeComplex (dst + 6, e[3] + w3o);
+        storeComplex (dst + 8, e[0] - o[0]);
+        storeComplex (dst + 10, e[1] - w1o);
+        storeComplex (dst + 12, e[2] - w2o);
+        storeComplex (dst + 14, e[3] - w3o);
+    }
+
+    /** The first pass: gathers the input in bit-reversed order and transforms
+        each run of `radix` values, so that out[radix g + k] is the k-th bin of the
+        radix-point DFT of in[r + m n/radix], r = bit-reverse (g). */
+    template <bool inverse, int radix>
+    void firstPass (const float* in, float* out, int numPoints, float scale) noexcept
+    {
+        const int numGroups = numPoints / radix;
+        int reversed = 0;
+
+        for (int group = 0; group < numGroups; ++group)
+        {
+            const float* src = in + 2 * reversed;
+            float* dst = out + 2 * radix * group;
+
+            if constexpr (radix == 4)
+                dft4<inverse> (src, numGroups, dst, scale);
+            else
+                dft8<inverse> (src, numGroups, dst, scale);
+
+            // Increment the bit-reversed counter.
+            int bit = numGroups >> 1;
+            while (bit > 0 && (reversed & bit) != 0)
+            {
+                reversed ^= bit;
+                bit >>= 1;
+            }
+            reversed |= bit;
+        }
+    }
+
+    int log2Of (int powerOfTwo) noexcept
+    {
+        int result = 0;
+        while ((1 << result) < powerOfTwo)
+            ++result;
+        return result;
+    }
+} // namespace
+
+//==============================================================================
+OouraFFT::OouraFFT (int orderToUse)
+    : order (jlimit (0, FFT::maxOrder, orderToUse)),
+      size (1 << order)
+{
+    constexpr double twoPi = MathConstants<double>::twoPi;
+
+    passOffsets.assign ((size_t) order + 1, 0);
+    size_t total = 0;
+
+    for (int length = 4; 4 * length <= size; length *= 2)
+    {
+        passOffsets[(size_t) log2Of (length)] = total;
+        total += 6 * (size_t) length;
+    }
+
+    twiddles.resize (total);
+
+    for (int length = 4; 4 * length <= size; length *= 2)
+    {
+        float* w = twiddles.data() + passOffsets[(size_t) log2Of (length)];
+
+        for (int multiple = 1; multiple <= 3; ++multiple)
+        {
+            for (int k = 0; k < length; ++k)
+            {
+                const double angle = -twoPi * (double) (multiple * k) / (double) (4 * length);
+                w[2 * k] = (float) std::cos (angle);
+                w[2 * k + 1] = (float) std::sin (angle);
+            }
+
+            w += 2 * length;
+        }
+    }
+
+    const int numRealTwiddles = size / 4 + 1;
+    realTwiddles.resize (2 * (size_t) numRealTwiddles);
+
+    for (int k = 0; k < numRealTwiddles; ++k)
+    {
+        const double angle = -twoPi * (double) k / (double) size;
+        realTwiddles[2 * (size_t) k] = (float) std::cos (angle);
+        realTwiddles[2 * (size_t) k + 1] = (float) std::sin (angle);
+    }
+}
+
+//==============================================================================
+template <bool inverse>
+void OouraFFT::radix4Passes (float* data, int numPoints, int firstLength) const noexcept
+{
+    int log2Length = log2Of (firstLength);
+
+    for (int length = firstLength; length < numPoints; length *= 4, log2Length += 2)
+    {
+        const float* w1 = twiddles.data() + passOffsets[(size_t) log2Length];
+        const float* w2 = w1 + 2 * length;
+        const float* w3 = w2 + 2 * length;
+
+        for (int group = 0; group < numPoints; group += 4 * length)
+        {
+            // Four runs of `length` bins: the transforms of the samples whose
+            // index within the group is 0, 2, 1 and 3 modulo 4.
+            float* a = data + 2 * group;
+            float* b = a + 2 * length;
+            float* c = b + 2 * length;
+            float* d = c + 2 * length;
+
+            for (int i = 0; i < 2 * length; i += 4)
+            {
+                const auto x0 = ComplexPair::load (a + i);
+                const auto x1 = ComplexPair::load (b + i).times<inverse> (ComplexPair::load (w2 + i));
+                const auto x2 = ComplexPair::load (c + i).times<inverse> (ComplexPair::load (w1 + i));
+                const auto x3 = ComplexPair::load (d + i).times<inverse> (ComplexPair::load (w3 + i));
+
+                const auto s0 = x0 + x1, s1 = x0 - x1, s2 = x2 + x3;
+                const auto u = (x2 - x3).timesMinusI();
+
+                (s0 + s2).store (a + i);
+                (s0 - s2).store (c + i);
+                (inverse ? s1 - u : s1 + u).store (b + i);
+                (inverse ? s1 + u : s1 - u).store (d + i);
+            }
+        }
+    }
+}
+
+template <bool inverse>
+void OouraFFT::transform (const float* input, float* output, int numPoints, float scale) const noexcept
+{
+    if (numPoints == 1)
+    {
+        storeComplex (output, loadComplex (input, scale));
+        return;
+    }
+
+    if (numPoints == 2)
+    {
+        const auto a = loadComplex (input, scale), b = loadComplex (input + 2, scale);
+        storeComplex (output, a + b);
+        storeComplex (output + 2, a - b);
+        return;
+    }
+
+    if ((log2Of (numPoints) & 1) != 0)
+    {
+        firstPass<inverse, 8> (input, output, numPoints, scale);
+        radix4Passes<inverse> (output, numPoints, 8);
+    }
+    else
+    {
+        firstPass<inverse, 4> (input, output, numPoints, scale);
+        radix4Passes<inverse> (output, numPoints, 4);
+    }
+}
+
+//==============================================================================
+void OouraFFT::perform (const std::complex<float>* input, std::complex<float>* output, bool inverse) const noexcept
+{
+    const auto* in = reinterpret_cast<const float*> (input);
+    auto* out = reinterpret_cast<float*> (output);
+
+    if (inverse)
+        transform<true> (in, out, size, 1.0f / (float) size);
+    else
+        transform<false> (in, out, size, 1.0f);
+}
+
+void OouraFFT::performRealOnlyForwardTransform (float* data, bool onlyCalculateNonNegativeFrequencies) const noexcept
+{
+    if (order == 0)
+        return;
+
+    // The samples, read as size/2 complex values z[j] = x[2j] + i x[2j+1], are
+    // transformed into the upper half; then each pair of bins k, size/2 - k is
+    // split into the transforms of the even and odd samples and joined:
+    // X[k] = E[k] + w^k O[k], X[size/2 - k] = conj (E[k] - w^k O[k]).
+    const int n = size, half = n / 2;
+    float* upper = data + n;
+    transform<false> (data, upper, half, 1.0f);
+
+    const float z0re = upper[0], z0im = upper[1];
+
+    for (int k = 1; k <= half / 2; ++k)
+    {
+        const int m = half - k;
+        const float zkRe = upper[2 * k], zkIm = upper[2 * k + 1];
+        const float zmRe = upper[2 * m], zmIm = upper[2 * m + 1];
+
+        const float eRe = 0.5f * (zkRe + zmRe), eIm = 0.5f * (zkIm - zmIm);
+        const float oRe = 0.5f * (zkIm + zmIm), oIm = 0.5f * (zmRe - zkRe);
+        const float wRe = realTwiddles[2 * (size_t) k], wIm = realTwiddles[2 * (size_t) k + 1];
+        const float tRe = wRe * oRe - wIm * oIm, tIm = wRe * oIm + wIm * oRe;
+
+        data[2 * k] = eRe + tRe;
+        data[2 * k + 1] = eIm + tIm;
+        data[2 * m] = eRe - tRe;
+        data[2 * m + 1] = tIm - eIm;
+    }
+
+    data[0] = z0re + z0im;
+    data[1] = 0.0f;
+    data[n] = z0re - z0im;
+    data[n + 1] = 0.0f;
+
+    if (! onlyCalculateNonNegativeFrequencies)
+    {
+        for (int i = half + 1; i < n; ++i)
+        {
+            data[2 * i] = data[2 * (n - i)];
+            data[2 * i + 1] = -data[2 * (n - i) + 1];
+        }
+    }
+}
+
+void OouraFFT::performRealOnlyInverseTransform (float* data) const noexcept
+{
+    if (order == 0)
+        return;
+
+    // The reverse of the forward split: the bins are joined into the transform of
+    // z[j] = x[2j] + i x[2j+1] in the upper half (scaled by 1/size), whose
+    // inverse lands in the lower half as the interleaved samples.
+    const int n = size, half = n / 2;
+    float* upper = data + n;
+    const float scale = 1.0f / (float) n;
+    const float x0 = data[0], xHalf = data[n];
+
+    for (int k = 1; k <= half / 2; ++k)
+    {
+        const int m = half - k;
+        const float xkRe = data[2 * k], xkIm = data[2 * k + 1];
+        const float xmRe = data[2 * m], xmIm = data[2 * m + 1];
+
+        const float eRe = xkRe + xmRe, eIm = xkIm - xmIm;
+        const float dRe = xkRe - xmRe, dIm = xkIm + xmIm;
+        const float wRe = realTwiddles[2 * (size_t) k], wIm = -realTwiddles[2 * (size_t) k + 1];
+        const float oRe = dRe * wRe - dIm * wIm, oIm = dRe * wIm + dIm * wRe;
+
+        upper[2 * k] = (eRe - oIm) * scale;
+        upper[2 * k + 1] = (eIm + oRe) * scale;
+        upper[2 * m] = (eRe + oIm) * scale;
+        upper[2 * m + 1] = (oRe - eIm) * scale;
+    }
+
+    upper[0] = (x0 + xHalf) * scale;
+    upper[1] = (x0 - xHalf) * scale;
+
+    transform<true> (upper, data, half, 1.0f);
+}
+} // namespace juce::velk
