@@ -127,6 +127,9 @@ ConvolutionEngine::ConvolutionEngine (const float* samples, int numSamples, int 
     inputSpectra.resize ((size_t) numInputSegments * (size_t) fftSize);
     impulseSpectra.resize ((size_t) numSegments * (size_t) fftSize);
 
+    if (numSegments > 1)
+        fusedSums.resize ((size_t) maxFusedHops * (size_t) fftSize);
+
     distributedReady = distributed && blockSize >= 2;
     if (distributedReady)
     {
@@ -212,6 +215,56 @@ void ConvolutionEngine::accumulatePartitions (int start, int count) noexcept
     }
 }
 
+void ConvolutionEngine::prepareOlderPartitionSums (int firstHop, int numHops) noexcept
+{
+    // Hop m of this call (counted from the block in progress at its start) sits
+    // in slot currentSegment - m and meets partition j with the spectrum in slot
+    // currentSegment - m + j x indexStep. That spectrum predates the call exactly
+    // when j x indexStep > m; the others are summed when their hop comes.
+    fusedFirstHop = firstHop;
+    fusedHopCount = std::min (numHops, maxFusedHops);
+
+    if (fusedHopCount < 2 || fusedSums.empty())
+    {
+        fusedHopCount = 0;
+        return;
+    }
+
+    FloatVectorOperations::clear (fusedSums.data(), fusedHopCount * fftSize);
+
+    for (int segment = 1; segment < numSegments; ++segment)
+    {
+        for (int h = 0; h < fusedHopCount; ++h)
+        {
+            const int hop = firstHop + h;
+            if (segment * indexStep <= hop)
+                continue;
+
+            const int index = ((currentSegment - hop + segment * indexStep) % numInputSegments + numInputSegments)
+                              % numInputSegments;
+            multiplyAccumulate (fusedSums.data() + (size_t) h * (size_t) fftSize, inputSpectrum (index),
+                                impulseSpectrum (segment), fftSize / 2);
+        }
+    }
+}
+
+void ConvolutionEngine::sumOlderPartitions (int hop) noexcept
+{
+    const int h = hop - fusedFirstHop;
+
+    if (h >= 0 && h < fusedHopCount)
+    {
+        // The partitions that meet spectra from this call: j x indexStep <= hop.
+        FloatVectorOperations::copy (bufferTempOutput.data(), fusedSums.data() + (size_t) h * (size_t) fftSize, fftSize);
+        accumulatePartitions (1, hop / indexStep);
+    }
+    else
+    {
+        FloatVectorOperations::clear (bufferTempOutput.data(), fftSize);
+        accumulatePartitions (1, numSegments - 1);
+    }
+}
+
 void ConvolutionEngine::computeBlockSpectrum() noexcept
 {
     multiplyAdd (blockSpectrum.data(), bufferTempOutput.data(), inputSpectrum (currentSegment), impulseSpectrum (0),
@@ -258,6 +311,12 @@ void ConvolutionEngine::processSamples (const float* input, float* output, int n
 
 void ConvolutionEngine::processZeroLatency (const float* input, float* output, int numSamples) noexcept
 {
+    // The hops that start within this call sum the older partitions.
+    const int firstHop = inputDataPos == 0 ? 0 : 1;
+    const int lastHop = (inputDataPos + numSamples - 1) / blockSize;
+    prepareOlderPartitionSums (firstHop, lastHop - firstHop + 1);
+    int hop = 0;
+
     for (int done = 0; done < numSamples;)
     {
         const int n = std::min (numSamples - done, blockSize - inputDataPos);
@@ -266,10 +325,7 @@ void ConvolutionEngine::processZeroLatency (const float* input, float* output, i
         transformInputBlock();
 
         if (inputDataPos == 0)
-        {
-            FloatVectorOperations::clear (bufferTempOutput.data(), fftSize);
-            accumulatePartitions (1, numSegments - 1);
-        }
+            sumOlderPartitions (hop);
 
         computeBlockSpectrum();
         inverseTransformBlockSpectrum();
@@ -285,12 +341,17 @@ void ConvolutionEngine::processZeroLatency (const float* input, float* output, i
         {
             finishBlockBuffers();
             advanceToNextBlock();
+            ++hop;
         }
     }
 }
 
 void ConvolutionEngine::processAddedLatency (const float* input, float* output, int numSamples) noexcept
 {
+    // The hops that complete within this call sum the older partitions.
+    prepareOlderPartitionSums (0, (inputDataPos + numSamples) / blockSize);
+    int hop = 0;
+
     for (int done = 0; done < numSamples;)
     {
         const int n = std::min (numSamples - done, blockSize - inputDataPos);
@@ -305,14 +366,14 @@ void ConvolutionEngine::processAddedLatency (const float* input, float* output, 
         if (inputDataPos == blockSize)
         {
             transformInputBlock();
-            FloatVectorOperations::clear (bufferTempOutput.data(), fftSize);
-            accumulatePartitions (1, numSegments - 1);
+            sumOlderPartitions (hop);
             computeBlockSpectrum();
             inverseTransformBlockSpectrum();
             FloatVectorOperations::add (bufferOutput.data(), bufferOverlap.data(), blockSize);
 
             finishBlockBuffers();
             advanceToNextBlock();
+            ++hop;
         }
     }
 }

@@ -91,6 +91,8 @@ private:
 
     void transformInputBlock() noexcept;
     void accumulatePartitions (int start, int count) noexcept;
+    void prepareOlderPartitionSums (int firstHop, int numHops) noexcept;
+    void sumOlderPartitions (int hop) noexcept;
     void computeBlockSpectrum() noexcept;
     void inverseTransformBlockSpectrum() noexcept;
     void finishBlockBuffers() noexcept;
@@ -113,6 +115,13 @@ private:
     std::vector<float> bufferOverlap;    // fftSize: the tail carried into the next blocks
     std::vector<float> inputSpectra;     // numInputSegments x fftSize, split
     std::vector<float> impulseSpectra;   // numSegments x fftSize, split
+
+    // When one call spans several hops, the sums over the partitions that only
+    // meet spectra from before the call are made in one pass for all those hops,
+    // so each stored spectrum is read once per call rather than once per hop.
+    static constexpr int maxFusedHops = 8;
+    std::vector<float> fusedSums; // maxFusedHops x fftSize, split
+    int fusedFirstHop = 0, fusedHopCount = 0;
 
     // Distributed mode
     bool distributedReady = false;
