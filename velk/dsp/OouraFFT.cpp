@@ -40,6 +40,11 @@ namespace
 
         friend ComplexPair operator+ (ComplexPair a, ComplexPair b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
         friend ComplexPair operator- (ComplexPair a, ComplexPair b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
+        ComplexPair operator* (float s) const noexcept { return { _mm_mul_ps (v, _mm_set1_ps (s)) }; }
+
+        ComplexPair conjugate() const noexcept { return { _mm_xor_ps (v, imaginarySigns()) }; }
+        /** The two values in the opposite order. */
+        ComplexPair reversed() const noexcept { return { _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 0, 3, 2)) }; }
 
         /** (re, im) -> (im, -re) */
         ComplexPair timesMinusI() const noexcept
@@ -86,6 +91,10 @@ namespace
 
         friend ComplexPair operator+ (ComplexPair x, ComplexPair y) noexcept { return { x.a + y.a, x.b + y.b }; }
         friend ComplexPair operator- (ComplexPair x, ComplexPair y) noexcept { return { x.a - y.a, x.b - y.b }; }
+        ComplexPair operator* (float s) const noexcept { return { a * s, b * s }; }
+
+        ComplexPair conjugate() const noexcept { return { { a.re, -a.im }, { b.re, -b.im } }; }
+        ComplexPair reversed() const noexcept { return { b, a }; }
 
         ComplexPair timesMinusI() const noexcept { return { a.timesMinusI(), b.timesMinusI() }; }
 
@@ -104,93 +113,128 @@ namespace
     };
 #endif
 
-    /** 4-point DFT of src[0], src[stride], src[2 stride], src[3 stride]
-        (complex indices), each scaled, into dst[0 .. 3]. */
-    template <bool inverse>
-    inline void dft4 (const float* src, int stride, float* dst, float scale) noexcept
+    /** 4-point DFT of y[0 .. 3] into x[0 .. 3]; T is Complex or ComplexPair. */
+    template <bool inverse, typename T>
+    inline void dft4 (const T* y, T* x) noexcept
     {
-        const auto y0 = loadComplex (src, scale);
-        const auto y1 = loadComplex (src + 2 * stride, scale);
-        const auto y2 = loadComplex (src + 4 * stride, scale);
-        const auto y3 = loadComplex (src + 6 * stride, scale);
+        const T t0 = y[0] + y[2], t1 = y[0] - y[2], t2 = y[1] + y[3];
+        const T u = (y[1] - y[3]).timesMinusI();
 
-        const auto t0 = y0 + y2, t1 = y0 - y2, t2 = y1 + y3;
-        const auto u = (y1 - y3).timesMinusI();
-
-        storeComplex (dst, t0 + t2);
-        storeComplex (dst + 2, inverse ? t1 - u : t1 + u);
-        storeComplex (dst + 4, t0 - t2);
-        storeComplex (dst + 6, inverse ? t1 + u : t1 - u);
+        x[0] = t0 + t2;
+        x[1] = inverse ? t1 - u : t1 + u;
+        x[2] = t0 - t2;
+        x[3] = inverse ? t1 + u : t1 - u;
     }
 
-    /** 8-point DFT of src[m stride], m = 0 .. 7 (complex indices), each scaled,
-        into dst[0 .. 7]: two 4-point DFTs of the even and odd samples. */
-    template <bool inverse>
-    inline void dft8 (const float* src, int stride, float* dst, float scale) noexcept
+    /** 8-point DFT of y[0 .. 7] into x[0 .. 7]: the 4-point DFTs of the even and
+        odd samples, joined with the twiddles e^(-+ 2 pi i k / 8). */
+    template <bool inverse, typename T>
+    inline void dft8 (const T* y, T* x) noexcept
     {
-        Complex y[8];
-        for (int m = 0; m < 8; ++m)
-            y[m] = loadComplex (src + 2 * m * stride, scale);
+        const T even[] = { y[0], y[2], y[4], y[6] }, odd[] = { y[1], y[3], y[5], y[7] };
+        T e[4], o[4];
+        dft4<inverse> (even, e);
+        dft4<inverse> (odd, o);
 
-        const auto butterfly = [] (Complex a, Complex b, Complex c, Complex d, Complex* out)
-        {
-            const auto t0 = a + c, t1 = a - c, t2 = b + d;
-            const auto u = (b - d).timesMinusI();
-            out[0] = t0 + t2;
-            out[1] = inverse ? t1 - u : t1 + u;
-            out[2] = t0 - t2;
-            out[3] = inverse ? t1 + u : t1 - u;
-        };
-
-        Complex e[4], o[4];
-        butterfly (y[0], y[2], y[4], y[6], e);
-        butterfly (y[1], y[3], y[5], y[7], o);
-
-        // o[k] x w^k with w = e^(-+ 2 pi i / 8)
         constexpr float h = 0.70710678118654752440f;
-        const Complex w1o = inverse ? Complex { h * (o[1].re - o[1].im), h * (o[1].re + o[1].im) }
-                                    : Complex { h * (o[1].re + o[1].im), h * (o[1].im - o[1].re) };
-        const Complex w2o = inverse ? Complex { -o[2].im, o[2].re } : o[2].timesMinusI();
-        const Complex w3o = inverse ? Complex { -h * (o[3].re + o[3].im), h * (o[3].re - o[3].im) }
-                                    : Complex { h * (o[3].im - o[3].re), -h * (o[3].re + o[3].im) };
+        const T r1 = o[1].timesMinusI(), r2 = o[2].timesMinusI(), r3 = o[3].timesMinusI();
 
-        storeComplex (dst, e[0] + o[0]);
-        storeComplex (dst + 2, e[1] + w1o);
-        storeComplex (dst + 4, e[2] + w2o);
-        storeComplex (dst + 6, e[3] + w3o);
-        storeComplex (dst + 8, e[0] - o[0]);
-        storeComplex (dst + 10, e[1] - w1o);
-        storeComplex (dst + 12, e[2] - w2o);
-        storeComplex (dst + 14, e[3] - w3o);
+        // Forward: o1 (1 - i) h, -i o2, o3 (-1 - i) h; inverse: the conjugate turns.
+        const T w1 = inverse ? (o[1] - r1) * h : (o[1] + r1) * h;
+        const T w3 = inverse ? (o[3] + r3) * h : (r3 - o[3]) * h;
+
+        x[0] = e[0] + o[0];
+        x[4] = e[0] - o[0];
+        x[1] = e[1] + w1;
+        x[5] = e[1] - w1;
+        x[2] = inverse ? e[2] - r2 : e[2] + r2;
+        x[6] = inverse ? e[2] + r2 : e[2] - r2;
+        x[3] = inverse ? e[3] - w3 : e[3] + w3;
+        x[7] = inverse ? e[3] + w3 : e[3] - w3;
+    }
+
+    template <bool inverse, int radix, typename T>
+    inline void dft (const T* y, T* x) noexcept
+    {
+        if constexpr (radix == 4)
+            dft4<inverse> (y, x);
+        else
+            dft8<inverse> (y, x);
+    }
+
+    /** Steps a counter that runs through 0 .. count - 1 in bit-reversed order. */
+    inline void incrementReversed (int& reversed, int count) noexcept
+    {
+        int bit = count >> 1;
+        while (bit > 0 && (reversed & bit) != 0)
+        {
+            reversed ^= bit;
+            bit >>= 1;
+        }
+        reversed |= bit;
     }
 
     /** The first pass: gathers the input in bit-reversed order and transforms
         each run of `radix` values, so that out[radix g + k] is the k-th bin of the
-        radix-point DFT of in[r + m n/radix], r = bit-reverse (g). */
+        radix-point DFT of in[r + m n/radix] (m = 0 .. radix-1, r the bit-reverse
+        of g), every input scaled. */
     template <bool inverse, int radix>
     void firstPass (const float* in, float* out, int numPoints, float scale) noexcept
     {
         const int numGroups = numPoints / radix;
+
+#if defined(__SSE2__)
+        if (numGroups >= 2)
+        {
+            // Two groups at once: g even and g + 1, whose reversed indices differ by
+            // numGroups / 2, side by side in the two halves of each register.
+            const int numPairs = numGroups / 2;
+            const auto scaleVector = _mm_set1_ps (scale);
+            int reversed = 0;
+
+            for (int pair = 0; pair < numPairs; ++pair)
+            {
+                ComplexPair y[radix], x[radix];
+
+                for (int m = 0; m < radix; ++m)
+                {
+                    const float* p = in + 2 * (reversed + m * numGroups);
+                    const auto both = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (p)),
+                                                    reinterpret_cast<const __m64*> (p + 2 * numPairs));
+                    y[m].v = _mm_mul_ps (both, scaleVector);
+                }
+
+                dft<inverse, radix> (y, x);
+
+                float* dst = out + 4 * radix * pair;
+                for (int q = 0; q < radix; q += 2)
+                {
+                    _mm_storeu_ps (dst + 2 * q, _mm_movelh_ps (x[q].v, x[q + 1].v));
+                    _mm_storeu_ps (dst + 2 * radix + 2 * q, _mm_movehl_ps (x[q + 1].v, x[q].v));
+                }
+
+                incrementReversed (reversed, numPairs);
+            }
+
+            return;
+        }
+#endif
+
         int reversed = 0;
 
         for (int group = 0; group < numGroups; ++group)
         {
-            const float* src = in + 2 * reversed;
-            float* dst = out + 2 * radix * group;
+            Complex y[radix], x[radix];
 
-            if constexpr (radix == 4)
-                dft4<inverse> (src, numGroups, dst, scale);
-            else
-                dft8<inverse> (src, numGroups, dst, scale);
+            for (int m = 0; m < radix; ++m)
+                y[m] = loadComplex (in + 2 * (reversed + m * numGroups), scale);
 
-            // Increment the bit-reversed counter.
-            int bit = numGroups >> 1;
-            while (bit > 0 && (reversed & bit) != 0)
-            {
-                reversed ^= bit;
-                bit >>= 1;
-            }
-            reversed |= bit;
+            dft<inverse, radix> (y, x);
+
+            for (int q = 0; q < radix; ++q)
+                storeComplex (out + 2 * (radix * group + q), x[q]);
+
+            incrementReversed (reversed, numGroups);
         }
     }
 
@@ -344,8 +388,24 @@ void OouraFFT::performRealOnlyForwardTransform (float* data, bool onlyCalculateN
     transform<false> (data, upper, half, 1.0f);
 
     const float z0re = upper[0], z0im = upper[1];
+    const int quarter = half / 2;
+    int k = 1;
 
-    for (int k = 1; k <= half / 2; ++k)
+    // Two pairs of bins at a time: k, k + 1 and half - k, half - k - 1.
+    for (; k + 1 < quarter; k += 2)
+    {
+        const int m = half - k - 1;
+        const auto a = ComplexPair::load (upper + 2 * k);
+        const auto b = ComplexPair::load (upper + 2 * m).reversed().conjugate();
+
+        const auto e = (a + b) * 0.5f;
+        const auto t = ((a - b).timesMinusI() * 0.5f).times<false> (ComplexPair::load (realTwiddles.data() + 2 * k));
+
+        (e + t).store (data + 2 * k);
+        (e - t).conjugate().reversed().store (data + 2 * m);
+    }
+
+    for (; k <= quarter; ++k)
     {
         const int m = half - k;
         const float zkRe = upper[2 * k], zkIm = upper[2 * k + 1];
@@ -389,8 +449,24 @@ void OouraFFT::performRealOnlyInverseTransform (float* data) const noexcept
     float* upper = data + n;
     const float scale = 1.0f / (float) n;
     const float x0 = data[0], xHalf = data[n];
+    const int quarter = half / 2;
+    int k = 1;
 
-    for (int k = 1; k <= half / 2; ++k)
+    // Two pairs of bins at a time: k, k + 1 and half - k, half - k - 1.
+    for (; k + 1 < quarter; k += 2)
+    {
+        const int m = half - k - 1;
+        const auto a = ComplexPair::load (data + 2 * k);
+        const auto b = ComplexPair::load (data + 2 * m).reversed().conjugate();
+
+        const auto e = a + b;
+        const auto rotated = (a - b).times<true> (ComplexPair::load (realTwiddles.data() + 2 * k)).timesMinusI();
+
+        ((e - rotated) * scale).store (upper + 2 * k);
+        ((e + rotated).conjugate().reversed() * scale).store (upper + 2 * m);
+    }
+
+    for (; k <= quarter; ++k)
     {
         const int m = half - k;
         const float xkRe = data[2 * k], xkIm = data[2 * k + 1];
