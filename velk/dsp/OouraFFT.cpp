@@ -1,9 +1,21 @@
 #include "velk/dsp/OouraFFT.h"
 
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+// Processors with AVX run the radix-4 passes four complex values at a time; the
+// choice is made once per instance, and both paths give identical results.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
+#define KALVORA_OOURA_AVX 1
+// The 32-byte vectors below never cross a function boundary that is not
+// inlined, so GCC's note that AVX changes how they are passed does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#else
+#define KALVORA_OOURA_AVX 0
 #endif
 
 namespace juce::velk
@@ -33,6 +45,7 @@ namespace
     /** Two complex values, interleaved (re0, im0, re1, im1), in one SSE register. */
     struct ComplexPair
     {
+        static constexpr int width = 2;
         __m128 v;
 
         static ComplexPair load (const float* p) noexcept { return { _mm_loadu_ps (p) }; }
@@ -80,6 +93,7 @@ namespace
     /** Two complex values, interleaved (re0, im0, re1, im1). */
     struct ComplexPair
     {
+        static constexpr int width = 2;
         Complex a, b;
 
         static ComplexPair load (const float* p) noexcept { return { { p[0], p[1] }, { p[2], p[3] } }; }
@@ -238,6 +252,110 @@ namespace
         }
     }
 
+    /** The radix-4 passes after the first, for run lengths firstLength,
+        4 x firstLength, ... below numPoints, V::width complex values at a time. */
+    template <bool inverse, typename V>
+    __attribute__ ((always_inline)) inline void radix4PassesWith (float* data, int numPoints, int firstLength,
+                                                                  const float* twiddles, const size_t* passOffsets) noexcept
+    {
+        int log2Length = 0;
+        while ((1 << log2Length) < firstLength)
+            ++log2Length;
+
+        for (int length = firstLength; length < numPoints; length *= 4, log2Length += 2)
+        {
+            const float* w1 = twiddles + passOffsets[log2Length];
+            const float* w2 = w1 + 2 * length;
+            const float* w3 = w2 + 2 * length;
+
+            for (int group = 0; group < numPoints; group += 4 * length)
+            {
+                // Four runs of `length` bins: the transforms of the samples whose
+                // index within the group is 0, 2, 1 and 3 modulo 4.
+                float* a = data + 2 * group;
+                float* b = a + 2 * length;
+                float* c = b + 2 * length;
+                float* d = c + 2 * length;
+
+                for (int i = 0; i < 2 * length; i += 2 * V::width)
+                {
+                    const auto x0 = V::load (a + i);
+                    const auto x1 = V::load (b + i).template times<inverse> (V::load (w2 + i));
+                    const auto x2 = V::load (c + i).template times<inverse> (V::load (w1 + i));
+                    const auto x3 = V::load (d + i).template times<inverse> (V::load (w3 + i));
+
+                    const auto s0 = x0 + x1, s1 = x0 - x1, s2 = x2 + x3;
+                    const auto u = (x2 - x3).timesMinusI();
+
+                    (s0 + s2).store (a + i);
+                    (s0 - s2).store (c + i);
+                    (inverse ? s1 - u : s1 + u).store (b + i);
+                    (inverse ? s1 + u : s1 - u).store (d + i);
+                }
+            }
+        }
+    }
+
+#if KALVORA_OOURA_AVX
+    /** Four complex values, interleaved, as a generic vector: compiled into AVX
+        inside functions built for it, and into pairs of SSE operations elsewhere. */
+    struct ComplexQuad
+    {
+        typedef float Floats __attribute__ ((vector_size (32)));
+        typedef int Ints __attribute__ ((vector_size (32)));
+        static constexpr int width = 4;
+
+        Floats v;
+
+        static ComplexQuad load (const float* p) noexcept
+        {
+            ComplexQuad q;
+            std::memcpy (&q.v, p, sizeof (Floats));
+            return q;
+        }
+
+        void store (float* p) const noexcept { std::memcpy (p, &v, sizeof (Floats)); }
+
+        friend ComplexQuad operator+ (ComplexQuad a, ComplexQuad b) noexcept { return { a.v + b.v }; }
+        friend ComplexQuad operator- (ComplexQuad a, ComplexQuad b) noexcept { return { a.v - b.v }; }
+
+        /** (re, im) -> (im, -re) */
+        ComplexQuad timesMinusI() const noexcept { return { flipSigns (swapped (v), imaginarySigns()) }; }
+
+        /** this x w, or this x conj (w) */
+        template <bool conjugateW>
+        ComplexQuad times (ComplexQuad w) const noexcept
+        {
+            const Floats wRe = __builtin_shuffle (w.v, Ints { 0, 0, 2, 2, 4, 4, 6, 6 });
+            const Floats wIm = __builtin_shuffle (w.v, Ints { 1, 1, 3, 3, 5, 5, 7, 7 });
+            const Floats cross = flipSigns (swapped (v) * wIm, conjugateW ? imaginarySigns() : realSigns());
+            return { v * wRe + cross };
+        }
+
+        static Floats swapped (Floats x) noexcept { return __builtin_shuffle (x, Ints { 1, 0, 3, 2, 5, 4, 7, 6 }); }
+        static Floats flipSigns (Floats x, Ints signs) noexcept { return (Floats) ((Ints) x ^ signs); }
+
+        static Ints realSigns() noexcept
+        {
+            constexpr int s = (int) 0x80000000;
+            return Ints { s, 0, s, 0, s, 0, s, 0 };
+        }
+
+        static Ints imaginarySigns() noexcept
+        {
+            constexpr int s = (int) 0x80000000;
+            return Ints { 0, s, 0, s, 0, s, 0, s };
+        }
+    };
+
+    template <bool inverse>
+    __attribute__ ((target ("avx"))) void radix4PassesAvx (float* data, int numPoints, int firstLength,
+                                                           const float* twiddles, const size_t* passOffsets) noexcept
+    {
+        radix4PassesWith<inverse, ComplexQuad> (data, numPoints, firstLength, twiddles, passOffsets);
+    }
+#endif
+
     int log2Of (int powerOfTwo) noexcept
     {
         int result = 0;
@@ -248,10 +366,14 @@ namespace
 } // namespace
 
 //==============================================================================
-OouraFFT::OouraFFT (int orderToUse)
+OouraFFT::OouraFFT (int orderToUse, bool allowAvx)
     : order (jlimit (0, FFT::maxOrder, orderToUse)),
       size (1 << order)
 {
+#if KALVORA_OOURA_AVX
+    useAvx = allowAvx && __builtin_cpu_supports ("avx") != 0;
+#endif
+
     constexpr double twoPi = MathConstants<double>::twoPi;
 
     passOffsets.assign ((size_t) order + 1, 0);
@@ -297,40 +419,15 @@ OouraFFT::OouraFFT (int orderToUse)
 template <bool inverse>
 void OouraFFT::radix4Passes (float* data, int numPoints, int firstLength) const noexcept
 {
-    int log2Length = log2Of (firstLength);
-
-    for (int length = firstLength; length < numPoints; length *= 4, log2Length += 2)
+#if KALVORA_OOURA_AVX
+    if (useAvx)
     {
-        const float* w1 = twiddles.data() + passOffsets[(size_t) log2Length];
-        const float* w2 = w1 + 2 * length;
-        const float* w3 = w2 + 2 * length;
-
-        for (int group = 0; group < numPoints; group += 4 * length)
-        {
-            // Four runs of `length` bins: the transforms of the samples whose
-            // index within the group is 0, 2, 1 and 3 modulo 4.
-            float* a = data + 2 * group;
-            float* b = a + 2 * length;
-            float* c = b + 2 * length;
-            float* d = c + 2 * length;
-
-            for (int i = 0; i < 2 * length; i += 4)
-            {
-                const auto x0 = ComplexPair::load (a + i);
-                const auto x1 = ComplexPair::load (b + i).times<inverse> (ComplexPair::load (w2 + i));
-                const auto x2 = ComplexPair::load (c + i).times<inverse> (ComplexPair::load (w1 + i));
-                const auto x3 = ComplexPair::load (d + i).times<inverse> (ComplexPair::load (w3 + i));
-
-                const auto s0 = x0 + x1, s1 = x0 - x1, s2 = x2 + x3;
-                const auto u = (x2 - x3).timesMinusI();
-
-                (s0 + s2).store (a + i);
-                (s0 - s2).store (c + i);
-                (inverse ? s1 - u : s1 + u).store (b + i);
-                (inverse ? s1 + u : s1 - u).store (d + i);
-            }
-        }
+        radix4PassesAvx<inverse> (data, numPoints, firstLength, twiddles.data(), passOffsets.data());
+        return;
     }
+#endif
+
+    radix4PassesWith<inverse, ComplexPair> (data, numPoints, firstLength, twiddles.data(), passOffsets.data());
 }
 
 template <bool inverse>

@@ -29,8 +29,11 @@ class OouraFFT final : public FFT::Instance
 public:
     static constexpr int priority = 2;
 
-    /** Builds the tables for 2^order points, order 0 .. FFT::maxOrder. Allocates. */
-    explicit OouraFFT (int order);
+    /** Builds the tables for 2^order points, order 0 .. FFT::maxOrder. On
+        processors with AVX the radix-4 passes use it unless allowAvx is false
+        (which tests and benchmarks use to reach the SSE path); both paths give
+        bit-identical results. Allocates. */
+    explicit OouraFFT (int order, bool allowAvx = true);
 
     void perform (const std::complex<float>* input, std::complex<float>* output, bool inverse) const noexcept override;
     void performRealOnlyForwardTransform (float* data, bool onlyCalculateNonNegativeFrequencies) const noexcept override;
@@ -45,6 +48,7 @@ private:
 
     const int order;
     const int size;
+    bool useAvx = false;
 
     /** For every pass length L = 4, 8 .. size/4: w^k, w^2k, w^3k for k < L, with
         w = e^(-2 pi i / 4L), interleaved complex; passOffsets[log2 L] finds them. */

@@ -132,6 +132,7 @@ namespace
 
     const EngineCase engineCases[] = {
         { "Ooura", [] (int order) { return std::make_unique<OouraFFT> (order); } },
+        { "OouraWithoutAvx", [] (int order) { return std::make_unique<OouraFFT> (order, false); } },
         { "Fallback", [] (int order) { return std::make_unique<FFTFallback> (order); } },
     };
 
@@ -351,6 +352,38 @@ TEST (FFT, FrontEndForwardsToOouraAndOutOfRangeOrdersGiveNoEngine)
         none.performRealOnlyInverseTransform (untouched.data());
         none.perform (reinterpret_cast<const Complex*> (data.data()), reinterpret_cast<Complex*> (untouched.data()), false);
         EXPECT_EQ (untouched, data) << badOrder;
+    }
+}
+
+TEST (OouraFFT, VectorPathsGiveIdenticalResults)
+{
+    std::mt19937 random (6);
+    std::uniform_real_distribution<float> value (-1.0f, 1.0f);
+
+    for (const int order : { 4, 5, 9, 10, 13 })
+    {
+        const int n = 1 << order;
+        OouraFFT wide (order), narrow (order, false);
+        std::vector<float> data ((size_t) 2 * n);
+        for (auto& v : data)
+            v = value (random);
+
+        auto a = data, b = data;
+        wide.performRealOnlyForwardTransform (a.data(), false);
+        narrow.performRealOnlyForwardTransform (b.data(), false);
+        EXPECT_EQ (a, b) << order;
+
+        wide.performRealOnlyInverseTransform (a.data());
+        narrow.performRealOnlyInverseTransform (b.data());
+        EXPECT_EQ (a, b) << order;
+
+        for (const bool inverse : { false, true })
+        {
+            std::vector<Complex> outA ((size_t) n), outB ((size_t) n);
+            wide.perform (reinterpret_cast<const Complex*> (data.data()), outA.data(), inverse);
+            narrow.perform (reinterpret_cast<const Complex*> (data.data()), outB.data(), inverse);
+            EXPECT_EQ (outA, outB) << order;
+        }
     }
 }
 
