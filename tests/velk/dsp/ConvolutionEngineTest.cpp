@@ -1,5 +1,6 @@
 #include "velk/dsp/ConvolutionEngine.h"
 
+#include "support/AllocationWatch.h"
 #include "support/ConvolutionReference.h"
 
 #include <gtest/gtest.h>
@@ -169,5 +170,36 @@ TEST (ConvolutionEngine, ResetForgetsEverythingAndDistributedRequestsFallBackToA
 
         ConvolutionEngine fresh (impulse.data(), 700, 48, true);
         EXPECT_EQ (run (used, x, lengths, mode, false), run (fresh, x, lengths, mode, false)) << nameOf (mode);
+    }
+}
+
+TEST (ConvolutionEngine, ProcessingAndResetAllocateNothing)
+{
+    if (! AllocationWatch::isAvailable())
+        GTEST_SKIP() << "needs the AddressSanitizer allocator hooks";
+
+    const auto impulse = noise (9000, 15u);
+    const auto x = noise (5000, 16u);
+
+    for (const auto mode : { Mode::zeroLatency, Mode::addedLatency, Mode::distributed })
+    {
+        // Hop 64 with a long impulse: three-hop partitions, and calls that span
+        // several hops (one pass over the spectra for all of them).
+        ConvolutionEngine engine (impulse.data(), 9000, 64, true);
+        std::vector<float> y (x.size());
+        const auto lengths = blockLengths (Driving::unevenBlocks, 2500, 700, 17u);
+
+        AllocationWatch watch;
+        int position = 0;
+        for (const int length : lengths)
+        {
+            engine.processSamples (x.data() + position, y.data() + position, length, mode == Mode::addedLatency,
+                                   mode == Mode::distributed);
+            position += length;
+        }
+        engine.reset();
+        engine.processSamples (x.data(), y.data(), 2500, mode == Mode::addedLatency, mode == Mode::distributed);
+
+        EXPECT_EQ (watch.count(), 0) << nameOf (mode);
     }
 }

@@ -1,5 +1,6 @@
 #include "velk/dsp/MultichannelConvolutionEngine.h"
 
+#include "support/AllocationWatch.h"
 #include "support/ConvolutionReference.h"
 
 #include <gtest/gtest.h>
@@ -93,11 +94,18 @@ TEST (MultichannelConvolutionEngine, BlocksOfThreeTimesTheMaximumArePiecewise)
     const std::vector<std::vector<float>> x { noise (3000, 43u), noise (3000, 44u) };
 
     MultichannelConvolutionEngine engine (impulseOf (impulse), maxBlockSize, maxBlockSize, 2, 256, true);
-    const std::vector<int> lengths (3000 / (3 * maxBlockSize) + 1, 3 * maxBlockSize);
-    auto trimmed = lengths;
-    trimmed.back() = 3000 - 3 * maxBlockSize * (int) (lengths.size() - 1);
+    auto y = x;
+    float* channels[] = { y[0].data(), y[1].data() };
 
-    const auto y = run (engine, x, trimmed);
+    AllocationWatch watch;
+    for (int position = 0; position < 3000; position += 3 * maxBlockSize)
+    {
+        const int length = std::min (3 * maxBlockSize, 3000 - position);
+        juce::dsp::AudioBlock<float> block (channels, 2, (size_t) position, (size_t) length);
+        engine.processSamples (block, block);
+    }
+    EXPECT_EQ (watch.count(), 0);
+
     for (int channel = 0; channel < 2; ++channel)
         EXPECT_LT (relativeError (y[(size_t) channel], directConvolution (x[(size_t) channel], impulse[(size_t) channel])),
                    1.0e-5)
