@@ -64,6 +64,7 @@ public:
             cannot serve that order. Allocates; never call it on the audio thread. */
         virtual std::unique_ptr<Instance> create (int order) const = 0;
 
+        /** Higher priorities come first in the list; the built-in engines use 2 and -1. */
         const int priority;
 
         JUCE_DECLARE_NON_COPYABLE (Engine)

@@ -9,7 +9,8 @@ namespace juce::velk
 /**
     The module's main transform engine (priority 2): an iterative Cooley-Tukey
     FFT, decimation in time, with a radix-4 or radix-8 first pass fused into the
-    bit-reversal permutation and radix-4 passes after it, vectorised with SSE.
+    bit-reversal permutation and radix-4 passes after it, vectorised with SSE
+    (and with AVX for the radix-4 passes where the processor has it).
     A real transform of n points runs as a complex transform of n/2 points plus
     one pass that splits (or joins) the even and odd halves.
 
