@@ -1,6 +1,6 @@
 #include "velk/dsp/ConvolutionEngine.h"
 
-#include "support/AllocationWatch.h"
+#include "support/AllocationCounter.h"
 #include "support/ConvolutionReference.h"
 
 #include <gtest/gtest.h>
@@ -175,9 +175,6 @@ TEST (ConvolutionEngine, ResetForgetsEverythingAndDistributedRequestsFallBackToA
 
 TEST (ConvolutionEngine, ProcessingAndResetAllocateNothing)
 {
-    if (! AllocationWatch::isAvailable())
-        GTEST_SKIP() << "needs the AddressSanitizer allocator hooks";
-
     const auto impulse = noise (9000, 15u);
     const auto x = noise (5000, 16u);
 
@@ -189,7 +186,7 @@ TEST (ConvolutionEngine, ProcessingAndResetAllocateNothing)
         std::vector<float> y (x.size());
         const auto lengths = blockLengths (Driving::unevenBlocks, 2500, 700, 17u);
 
-        AllocationWatch watch;
+        AllocationCounter allocations;
         int position = 0;
         for (const int length : lengths)
         {
@@ -200,6 +197,6 @@ TEST (ConvolutionEngine, ProcessingAndResetAllocateNothing)
         engine.reset();
         engine.processSamples (x.data(), y.data(), 2500, mode == Mode::addedLatency, mode == Mode::distributed);
 
-        EXPECT_EQ (watch.count(), 0) << nameOf (mode);
+        EXPECT_EQ (allocations.count(), 0) << nameOf (mode);
     }
 }

@@ -1,6 +1,6 @@
 #include "velk/dsp/MultichannelConvolutionEngine.h"
 
-#include "support/AllocationWatch.h"
+#include "support/AllocationCounter.h"
 #include "support/ConvolutionReference.h"
 
 #include <gtest/gtest.h>
@@ -97,14 +97,14 @@ TEST (MultichannelConvolutionEngine, BlocksOfThreeTimesTheMaximumArePiecewise)
     auto y = x;
     float* channels[] = { y[0].data(), y[1].data() };
 
-    AllocationWatch watch;
+    AllocationCounter allocations;
     for (int position = 0; position < 3000; position += 3 * maxBlockSize)
     {
         const int length = std::min (3 * maxBlockSize, 3000 - position);
         juce::dsp::AudioBlock<float> block (channels, 2, (size_t) position, (size_t) length);
         engine.processSamples (block, block);
     }
-    EXPECT_EQ (watch.count(), 0);
+    EXPECT_EQ (allocations.count(), 0);
 
     for (int channel = 0; channel < 2; ++channel)
         EXPECT_LT (relativeError (y[(size_t) channel], directConvolution (x[(size_t) channel], impulse[(size_t) channel])),
