@@ -39,15 +39,6 @@ MultichannelConvolutionEngine::MultichannelConvolutionEngine (const AudioBuffer<
 
 MultichannelConvolutionEngine::~MultichannelConvolutionEngine() = default;
 
-void MultichannelConvolutionEngine::reset() noexcept
-{
-    for (auto& engine : head)
-        engine->reset();
-
-    for (auto& engine : tail)
-        engine->reset();
-}
-
 void MultichannelConvolutionEngine::processSamples (const dsp::AudioBlock<const float>& input,
                                                     const dsp::AudioBlock<float>& output) noexcept
 {

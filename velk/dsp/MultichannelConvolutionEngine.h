@@ -46,9 +46,6 @@ public:
         block size are processed in pieces. Audio thread; no allocation, no lock. */
     void processSamples (const dsp::AudioBlock<const float>& input, const dsp::AudioBlock<float>& output) noexcept;
 
-    /** Clears every engine's audio state. Audio thread; no allocation, no lock. */
-    void reset() noexcept;
-
     //==============================================================================
     /** The impulse length in samples. */
     int getIRSize() const noexcept { return irSize; }
