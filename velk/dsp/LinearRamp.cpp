@@ -1,0 +1,80 @@
+#include "LinearRamp.h"
+
+#include <cmath>
+
+namespace juce::velk
+{
+namespace
+{
+    int rampLengthFor (double sampleRate, double rampSeconds) noexcept
+    {
+        const auto steps = std::floor (sampleRate * rampSeconds);
+        return steps > 0.0 && steps < (double) std::numeric_limits<int>::max() ? (int) steps : 0;
+    }
+} // namespace
+
+void LinearRamp::reset (double sampleRate, double rampSeconds) noexcept
+{
+    rampLength = rampLengthFor (sampleRate, rampSeconds);
+    countdown = 0;
+    current = target;
+}
+
+void LinearRamp::setTarget (float newTarget) noexcept
+{
+    if (newTarget == target || ! std::isfinite (newTarget))
+        return;
+
+    target = newTarget;
+    countdown = rampLength;
+
+    if (rampLength > 0)
+        step = (newTarget - current) / (float) rampLength;
+    else
+        current = newTarget;
+}
+
+float LinearRamp::getNextValue() noexcept
+{
+    if (countdown <= 0)
+        return target;
+
+    current += step;
+    --countdown;
+    return current;
+}
+
+void LinearRamp::applyGain (const dsp::AudioBlock<float>& block) noexcept
+{
+    const auto numChannels = block.getNumChannels();
+    const auto numSamples = block.getNumSamples();
+
+    if (countdown < 1)
+    {
+        block.multiplyBy (reciprocal ? 1.0f / target : target);
+        return;
+    }
+
+    if (numChannels == 1)
+    {
+        auto* samples = block.getChannelPointer (0);
+
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            const auto v = getNextValue();
+            samples[i] = reciprocal ? samples[i] / v : samples[i] * v;
+        }
+
+        return;
+    }
+
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        const auto v = getNextValue();
+        const auto factor = reciprocal ? 1.0f / v : v;
+
+        for (size_t c = 0; c < numChannels; ++c)
+            block.getChannelPointer (c)[i] *= factor;
+    }
+}
+} // namespace juce::velk
