@@ -55,7 +55,7 @@ TEST (KalvoraAudioProcessor, RegistersTheSpineParameters)
     EXPECT_EQ (processor.findParameter ("ATT_VOL")->getText (0.0f, 0), "OFF");
     EXPECT_NEAR (processor.decay->getRange().convertTo0to1 (100.0f), 0.5f, 1e-5f);
     EXPECT_FALSE (processor.paramsDirty.load());
-    EXPECT_FALSE (processor.stateReady.load());
+    EXPECT_FALSE (processor.isStateReady());
     EXPECT_FLOAT_EQ (processor.getWaveformDisplay().getSamplesPerPoint(), 1000.0f);
 }
 
