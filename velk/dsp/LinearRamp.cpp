@@ -1,5 +1,7 @@
 #include "LinearRamp.h"
 
+#include "RampGain.h"
+
 #include <cmath>
 
 namespace juce::velk
@@ -46,35 +48,6 @@ float LinearRamp::getNextValue() noexcept
 
 void LinearRamp::applyGain (const dsp::AudioBlock<float>& block) noexcept
 {
-    const auto numChannels = block.getNumChannels();
-    const auto numSamples = block.getNumSamples();
-
-    if (countdown < 1)
-    {
-        block.multiplyBy (reciprocal ? 1.0f / target : target);
-        return;
-    }
-
-    if (numChannels == 1)
-    {
-        auto* samples = block.getChannelPointer (0);
-
-        for (size_t i = 0; i < numSamples; ++i)
-        {
-            const auto v = getNextValue();
-            samples[i] = reciprocal ? samples[i] / v : samples[i] * v;
-        }
-
-        return;
-    }
-
-    for (size_t i = 0; i < numSamples; ++i)
-    {
-        const auto v = getNextValue();
-        const auto factor = reciprocal ? 1.0f / v : v;
-
-        for (size_t c = 0; c < numChannels; ++c)
-            block.getChannelPointer (c)[i] *= factor;
-    }
+    detail::applyRampGain (*this, block);
 }
 } // namespace juce::velk
