@@ -247,7 +247,8 @@ void TransientClassificator::process (const juce::dsp::AudioBlock<const float>& 
         }
 
         const auto smoothed = gateFilter.processSample (0, gate);
-        const auto share = std::pow (juce::jlimit (0.0f, 1.0f, smoothed), exponent);
+        const auto clamped = juce::jlimit (0.0f, 1.0f, smoothed);
+        const auto share = exponent == 1.0f ? clamped : std::pow (clamped, exponent); // x^1 is x exactly
 
         const auto gainA = attackGain.getNextValue();
         const auto gainS = sustainGain.getNextValue();
