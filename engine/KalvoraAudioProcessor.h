@@ -177,6 +177,11 @@ private:
     void readHostTempo();
 
     //==============================================================================
+    // Declared so that destruction runs: engines, buffers, classifier, alignment
+    // delays, mixer, look-and-feel set, chain arrays, displays.
+    std::unique_ptr<Meter> outputMeter;
+    std::unique_ptr<WaveformDisplay> waveformDisplay;
+
     std::array<ChainParameters, 2> chains;
     std::array<std::array<std::atomic<int>, numEffectTypes>, 2> chainIndices;
 
@@ -184,13 +189,10 @@ private:
     std::atomic<int> stateHolds { 0 };
     std::atomic<bool> stateInitialised { false };
 
-    std::unique_ptr<TransientClassificator> classifier;
     std::unique_ptr<juce::dsp::DryWetMixer<float>> dryWetMixer;
     std::array<std::unique_ptr<ModulatedDelay>, 4> alignmentDelays; // attack L, attack R, sustain L, sustain R
     bool alignAttack = false, alignSustain = false;
-
-    std::unique_ptr<Meter> outputMeter;
-    std::unique_ptr<WaveformDisplay> waveformDisplay;
+    std::unique_ptr<TransientClassificator> classifier;
 
     juce::AudioBuffer<float> attackBuffer, sustainBuffer, displayBuffer;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain;
