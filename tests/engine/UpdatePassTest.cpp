@@ -323,7 +323,7 @@ TEST (UpdatePass, NeitherThePassNorABlockAllocates)
     {
         AllocationCounter control; // the counter does see allocations
         auto text = std::make_unique<juce::String> ("a text long enough to need memory of its own");
-        EXPECT_GE (control.count(), 1u);
+        EXPECT_GE (control.count(), 1);
     }
 
     AllocationCounter counter;
@@ -331,5 +331,5 @@ TEST (UpdatePass, NeitherThePassNorABlockAllocates)
     harness.bpm = 97.0; // a tempo change moves the synced delay's free time in the next pass
     harness.processor.processBlock (block, midi);
     harness.processor.processBlock (block, midi);
-    EXPECT_EQ (counter.count(), 0u);
+    EXPECT_EQ (counter.count(), 0);
 }

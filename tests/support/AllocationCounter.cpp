@@ -1,84 +1,70 @@
 #include "AllocationCounter.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 
 namespace
 {
-    thread_local std::size_t allocations = 0;
-    thread_local bool counting = false;
+    thread_local AllocationCounter* activeCounter = nullptr;
+}
 
-    void* allocate (std::size_t size)
+void AllocationCounter::noteAllocation() noexcept
+{
+    if (auto* counter = activeCounter)
+        ++counter->allocations;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, std::size_t),
+                                                          void (*freeHook) (const volatile void*));
+
+namespace
+{
+    void onMalloc (const volatile void*, std::size_t) { AllocationCounter::noteAllocation(); }
+    void onFree (const volatile void*) {}
+
+    void installHooksOnce()
     {
-        if (counting)
-            ++allocations;
-
-        if (auto* p = std::malloc (size == 0 ? 1 : size))
-            return p;
-
-        throw std::bad_alloc();
-    }
-
-    void* allocateAligned (std::size_t size, std::align_val_t alignment)
-    {
-        if (counting)
-            ++allocations;
-
-        auto align = static_cast<std::size_t> (alignment);
-        if (align < sizeof (void*))
-            align = sizeof (void*);
-
-        void* p = nullptr;
-        if (posix_memalign (&p, align, size == 0 ? align : size) != 0)
-            throw std::bad_alloc();
-
-        return p;
-    }
-
-    void* allocateNoThrow (std::size_t size) noexcept
-    {
-        try
-        {
-            return allocate (size);
-        }
-        catch (...)
-        {
-            return nullptr;
-        }
+        static const int installed = __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree);
+        (void) installed;
     }
 } // namespace
 
-AllocationCounter::AllocationCounter() noexcept : start (allocations), wasCounting (counting)
+#else
+
+void* operator new (std::size_t size)
 {
-    counting = true;
+    AllocationCounter::noteAllocation();
+
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
 }
 
-AllocationCounter::~AllocationCounter()
-{
-    counting = wasCounting;
-}
-
-std::size_t AllocationCounter::count() const noexcept
-{
-    return allocations - start;
-}
-
-//==============================================================================
-// The replaceable global allocation functions of the test executable.
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocateNoThrow (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocateNoThrow (size); }
-void* operator new (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-void* operator new[] (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-
+void* operator new[] (std::size_t size) { return operator new (size); }
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+namespace
+{
+    void installHooksOnce() {}
+}
+
+#endif
+
+AllocationCounter::AllocationCounter() noexcept
+{
+    installHooksOnce();
+    previous = activeCounter;
+    activeCounter = this;
+}
+
+AllocationCounter::~AllocationCounter()
+{
+    activeCounter = previous;
+}

@@ -1,12 +1,15 @@
 #pragma once
 
-#include <cstddef>
-
 /**
-    Counts the calls of the global operator new made on the current thread while
-    an instance lives. The test executable replaces the global allocation
-    functions (they forward to malloc and free), so every C++ allocation on the
-    thread is seen, the framework's included.
+    Counts the heap allocations that the calling thread makes while an instance
+    lives: every malloc, calloc, realloc and operator new in the sanitised test
+    build (through the sanitiser's allocation hooks), every operator new
+    otherwise. Other threads' allocations are not counted.
+
+    Used to show that audio-thread code does not allocate:
+        AllocationCounter counter;
+        display.pushBuffer (block, 1.0f);
+        EXPECT_EQ (counter.count(), 0);
 */
 class AllocationCounter
 {
@@ -14,10 +17,16 @@ public:
     AllocationCounter() noexcept;
     ~AllocationCounter();
 
-    /** Allocations since this counter was created. */
-    std::size_t count() const noexcept;
+    /** Allocations made by this thread since construction. */
+    int count() const noexcept { return allocations; }
+
+    /** Called by the allocation hook. */
+    static void noteAllocation() noexcept;
 
 private:
-    std::size_t start;
-    bool wasCounting;
+    AllocationCounter* previous = nullptr;
+    int allocations = 0;
+
+    AllocationCounter (const AllocationCounter&) = delete;
+    AllocationCounter& operator= (const AllocationCounter&) = delete;
 };
