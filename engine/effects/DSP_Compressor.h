@@ -11,7 +11,6 @@
 
 #include <array>
 #include <memory>
-#include <vector>
 
 /**
     The Compressor effect's engine, also the two stages of the Limiter: a
@@ -28,6 +27,9 @@
     With look-ahead the audio is delayed by round (rate x 0.005) samples and every
     gain reduction is preceded by a ramp in dB of that length, which ends on the
     sample that caused it. The dry signal of the blend is not delayed.
+
+    Samples that are not finite count as silence in the detector, so they cannot
+    leave the envelope stuck; ratios under 1 act as 1.
 
     Threads: everything runs on the audio thread; prepare() runs on the thread
     that prepares the processor and is the only call that allocates.

@@ -302,6 +302,31 @@ TEST (DSP_Compressor, NonFiniteInputDoesNotStickInTheDetector)
     }
 }
 
+TEST (DSP_Compressor, SettingsOutsideTheirRangesGiveFiniteOutput)
+{
+    // A threshold of -200 dB has no linear value in float (the silence before
+    // the sine would divide 0 by 0); ratios of 0 or NaN would divide by 0.
+    for (const auto ratio : { 0.0f, std::numeric_limits<float>::quiet_NaN(), 4.0f })
+    {
+        for (const int mode : { 0, 1 })
+        {
+            DSP_Compressor compressor;
+            compressor.setThreshold (-200.0f);
+            compressor.setRatio (ratio);
+            compressor.setDetectorMode (mode);
+            compressor.prepare (rate, blockSize);
+
+            auto input = ProcessorHarness::sine (4 * blockSize, 1000.0, rate, 0.5f);
+            input.clear (0, blockSize);
+            const auto output = run (compressor, input);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < output.getNumSamples(); ++i)
+                    ASSERT_TRUE (std::isfinite (output.getSample (ch, i))) << ratio << " " << mode << " " << i;
+        }
+    }
+}
+
 TEST (DSP_Compressor, PassesAudioUntouchedBeforePrepare)
 {
     DSP_Compressor compressor;
