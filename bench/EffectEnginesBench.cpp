@@ -1,0 +1,84 @@
+// Cost of the modulation and time effect engines, reported per stereo sample
+// at 48 kHz in the "per_sample" counter (seconds, shown with an SI prefix).
+
+#include "engine/effects/DSP_Chorus.h"
+#include "engine/effects/DSP_LoFi.h"
+#include "engine/effects/DSP_StereoTools.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+
+    juce::AudioBuffer<float> makeNoise()
+    {
+        juce::Random random (1);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
+
+        return buffer;
+    }
+
+    /** Times process() on blocks of noise. Restoring the input is timed too: a
+        copy of 1024 floats, small next to any engine. */
+    template <typename Engine>
+    void runEngine (benchmark::State& state, Engine& engine)
+    {
+        const auto input = makeNoise();
+        auto buffer = input;
+
+        for (auto _ : state)
+        {
+            buffer.makeCopyOf (input, true);
+
+            engine.process (buffer, blockSize);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+
+        state.counters["per_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+} // namespace
+
+static void BM_LoFi (benchmark::State& state)
+{
+    DSP_LoFi lofi;
+    lofi.setBits (6);
+    lofi.setRate (4);
+    lofi.setMix (1.0f);
+    lofi.setOutputGain (1.0f);
+    lofi.prepare (sampleRate);
+    runEngine (state, lofi);
+}
+BENCHMARK (BM_LoFi);
+
+static void BM_StereoTools (benchmark::State& state)
+{
+    DSP_StereoTools tools;
+    tools.setPan (1.0f, 0.7f);
+    tools.setMidGain (1.0f);
+    tools.setSideGain (1.5f);
+    tools.setOutputGain (1.0f);
+    tools.prepare (sampleRate);
+    runEngine (state, tools);
+}
+BENCHMARK (BM_StereoTools);
+
+static void BM_Chorus (benchmark::State& state)
+{
+    DSP_Chorus chorus;
+    chorus.setRandomSeed (1);
+    chorus.setDepth (100.0f);
+    chorus.setStereo (1.0f);
+    chorus.setMix (0.5f);
+    chorus.setOutputGain (1.0f);
+    chorus.prepare (sampleRate);
+    chorus.setSpeed (1.0f);
+    runEngine (state, chorus);
+}
+BENCHMARK (BM_Chorus);
