@@ -2,8 +2,11 @@
 // at 48 kHz in the "per_sample" counter (seconds, shown with an SI prefix).
 
 #include "engine/effects/DSP_Chorus.h"
+#include "engine/effects/DSP_Flanger.h"
 #include "engine/effects/DSP_LoFi.h"
 #include "engine/effects/DSP_StereoTools.h"
+#include "engine/effects/DSP_Tremolo.h"
+#include "engine/effects/DSP_Vibrato.h"
 
 #include <benchmark/benchmark.h>
 
@@ -82,3 +85,44 @@ static void BM_Chorus (benchmark::State& state)
     runEngine (state, chorus);
 }
 BENCHMARK (BM_Chorus);
+
+static void BM_Flanger (benchmark::State& state)
+{
+    DSP_Flanger flanger;
+    flanger.setDepth (0.5f);
+    flanger.setSpeed (2.0f);
+    flanger.setFeedback (0.5f);
+    flanger.setMix (0.5f);
+    flanger.setOutputGain (1.0f);
+    flanger.prepare (sampleRate);
+    flanger.setPhase (90.0f);
+    runEngine (state, flanger);
+}
+BENCHMARK (BM_Flanger);
+
+static void BM_Tremolo (benchmark::State& state)
+{
+    DSP_Tremolo tremolo;
+    tremolo.setDepth (0.5f);
+    tremolo.setSpeed (2.0f);
+    tremolo.setMix (1.0f);
+    tremolo.setOutputGain (1.0f);
+    tremolo.prepare (sampleRate);
+    tremolo.setPhase (180.0f);
+    runEngine (state, tremolo);
+}
+BENCHMARK (BM_Tremolo);
+
+static void BM_Vibrato (benchmark::State& state)
+{
+    DSP_Vibrato vibrato;
+    vibrato.setDepth (0.5f);
+    vibrato.setSpeed (2.0f);
+    vibrato.setMix (1.0f);
+    vibrato.setOutputGain (1.0f);
+    vibrato.prepare (sampleRate);
+    vibrato.setPhase (180.0f);
+    runEngine (state, vibrato);
+}
+BENCHMARK (BM_Vibrato);
+
