@@ -227,42 +227,73 @@ float MultiModeFilter::processSample (int channel, float x) noexcept
     return low * lp + band * bp + high * hp;
 }
 
+bool MultiModeFilter::weightsAtRest (size_t channel) const noexcept
+{
+    return ! (mixLow[channel].isSmoothing() || mixBand[channel].isSmoothing() || mixHigh[channel].isSmoothing());
+}
+
 void MultiModeFilter::process (const dsp::AudioBlock<float>& block) noexcept
 {
     const auto numChannels = jmin (block.getNumChannels(), s1.size());
     const auto numSamples = block.getNumSamples();
 
-    for (size_t c = 0; c < numChannels; ++c)
+    // Weights at rest: the targets are constants and the states stay in registers.
+    // A stereo pair runs in one loop, so the two channels' recursions overlap.
+    const auto runAtRest = [this, numSamples] (size_t first, size_t count, float* const* channels)
     {
-        auto* samples = block.getChannelPointer (c);
+        float low[2], band[2], high[2], state1[2], state2[2];
 
-        if (mixLow[c].isSmoothing() || mixBand[c].isSmoothing() || mixHigh[c].isSmoothing() || saturate)
+        for (size_t c = 0; c < count; ++c)
         {
-            for (size_t i = 0; i < numSamples; ++i)
-                samples[i] = processSample ((int) c, samples[i]);
-
-            continue;
+            low[c] = mixLow[first + c].target;
+            band[c] = mixBand[first + c].target;
+            high[c] = mixHigh[first + c].target;
+            state1[c] = s1[first + c];
+            state2[c] = s2[first + c];
         }
-
-        // Weights at rest: constants, and the states kept in registers.
-        const auto low = mixLow[c].target;
-        const auto band = mixBand[c].target;
-        const auto high = mixHigh[c].target;
-        auto state1 = s1[c];
-        auto state2 = s2[c];
 
         for (size_t i = 0; i < numSamples; ++i)
         {
-            const auto hp = (samples[i] - state1 * kPlusG - state2) * h;
-            const auto bp = state1 + g * hp;
-            state1 = bp + g * hp;
-            const auto lp = g * bp + state2;
-            state2 = lp + g * bp;
-            samples[i] = low * lp + band * bp + high * hp;
+            for (size_t c = 0; c < count; ++c)
+            {
+                const auto hp = (channels[c][i] - state1[c] * kPlusG - state2[c]) * h;
+                const auto bp = state1[c] + g * hp;
+                state1[c] = bp + g * hp;
+                const auto lp = g * bp + state2[c];
+                state2[c] = lp + g * bp;
+                channels[c][i] = low[c] * lp + band[c] * bp + high[c] * hp;
+            }
         }
 
-        s1[c] = state1;
-        s2[c] = state2;
+        for (size_t c = 0; c < count; ++c)
+        {
+            s1[first + c] = state1[c];
+            s2[first + c] = state2[c];
+        }
+    };
+
+    for (size_t c = 0; c < numChannels;)
+    {
+        float* channels[2] = { block.getChannelPointer (c), nullptr };
+
+        if (saturate || ! weightsAtRest (c))
+        {
+            for (size_t i = 0; i < numSamples; ++i)
+                channels[0][i] = processSample ((int) c, channels[0][i]);
+
+            ++c;
+        }
+        else if (c + 1 < numChannels && weightsAtRest (c + 1))
+        {
+            channels[1] = block.getChannelPointer (c + 1);
+            runAtRest (c, 2, channels);
+            c += 2;
+        }
+        else
+        {
+            runAtRest (c, 1, channels);
+            ++c;
+        }
     }
 }
 } // namespace juce::velk

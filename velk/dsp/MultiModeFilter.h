@@ -91,6 +91,7 @@ public:
 private:
     //==============================================================================
     void setTargets (float low, float band, float high) noexcept;
+    bool weightsAtRest (size_t channel) const noexcept;
 
     float g = 0.0f, k = 0.0f, kPlusG = 0.0f, h = 1.0f;
     std::vector<float> s1, s2;
