@@ -92,6 +92,7 @@ TEST (DSP_Reverb, LateFieldDecaysOverTheSetTime)
             energy[(size_t) i] = std::pow (buffer.getSample (0, i), 2.0) + std::pow (buffer.getSample (1, i), 2.0);
 
         const auto measured = reverberationTime (energy, settings.fs);
+        std::cout << "Reverb TIME " << timeMs << " ms: measured RT60 " << measured * 1000.0 << " ms\n";
         EXPECT_NEAR (measured, timeMs * 0.001, timeMs * 0.001 * 0.1) << timeMs << " ms";
     }
 }

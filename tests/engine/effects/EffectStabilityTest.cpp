@@ -1,6 +1,7 @@
 // Every modulation and time engine at its minimum, maximum and seeded random
 // settings, at three sample rates and several block sizes: the output must stay
-// finite and bounded, and the tail after the input stops must not grow.
+// finite and bounded, and the tail after the input stops must not grow. Once
+// prepared, no engine allocates in its setters or its process().
 
 #include "engine/effects/DSP_Chorus.h"
 #include "engine/effects/DSP_Delay.h"
@@ -12,6 +13,7 @@
 #include "engine/effects/DSP_Tremolo.h"
 #include "engine/effects/DSP_Vibrato.h"
 #include "EffectTestHelpers.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -170,5 +172,33 @@ TEST (EffectStability, FiniteBoundedAndDecayingAtEveryRateBlockSizeAndSetting)
                 EXPECT_LE (finalTail, earlierTail * 1.05 + 1e-5) << context;
             }
         }
+    }
+}
+
+TEST (EffectStability, NoEngineAllocatesAfterPrepare)
+{
+    if (! AllocationCounter::isAvailable())
+        GTEST_SKIP() << "allocation hooks need the sanitised build";
+
+    for (const auto& named : engines)
+    {
+        auto engine = named.make();
+        engine->prepare (48000.0, 512);
+        juce::Random random (17);
+        const Draw draw = [&random] { return random.nextFloat(); };
+        auto buffer = noise (2048, 0.5f);
+
+        AllocationCounter counter;
+
+        for (int round = 0; round < 4; ++round)
+        {
+            engine->configure (draw);
+
+            // Uneven blocks, one longer than the prepared maximum.
+            for (const auto n : { 1, 37, 512, 1498 })
+                engine->process (buffer, n);
+        }
+
+        EXPECT_EQ (counter.getCount(), 0) << named.name;
     }
 }
