@@ -177,9 +177,6 @@ TEST (EffectStability, FiniteBoundedAndDecayingAtEveryRateBlockSizeAndSetting)
 
 TEST (EffectStability, NoEngineAllocatesAfterPrepare)
 {
-    if (! AllocationCounter::isAvailable())
-        GTEST_SKIP() << "allocation hooks need the sanitised build";
-
     for (const auto& named : engines)
     {
         auto engine = named.make();
@@ -199,6 +196,6 @@ TEST (EffectStability, NoEngineAllocatesAfterPrepare)
                 engine->process (buffer, n);
         }
 
-        EXPECT_EQ (counter.getCount(), 0) << named.name;
+        EXPECT_EQ (counter.count(), 0) << named.name;
     }
 }
