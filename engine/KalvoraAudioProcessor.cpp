@@ -134,6 +134,20 @@ KalvoraAudioProcessor::ScopedStateHold::~ScopedStateHold()
     processor.stateHolds.fetch_sub (1);
 }
 
+void KalvoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const ScopedStateHold hold (*this);
+    SuperAudioProcessor::getStateInformation (destData);
+}
+
+void KalvoraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // Rows arrive one INDEX at a time; renumbering in between would rearrange a
+    // consistent stored order into a wrong one.
+    const ScopedStateHold hold (*this);
+    SuperAudioProcessor::setStateInformation (data, sizeInBytes);
+}
+
 void KalvoraAudioProcessor::collectChainIndices (ChainHalf half)
 {
     const auto& parameters = getChainParameters (half);

@@ -49,6 +49,12 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
+    /** The base's host state, with chain renumbering held off while it runs. */
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    /** The base's host state restore, with chain renumbering held off while the
+        stored rows are applied one parameter at a time. */
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
     juce::String getDefaultPresetName() const override { return "Default"; }
     juce::String getPresetExtension() const override { return ".kvp"; }
 

@@ -156,3 +156,24 @@ TEST (ChainOrder, HoldsFromManyThreadsBalanceOut)
     EXPECT_FALSE (sawReady.load()); // never ready while any hold lives
     EXPECT_TRUE (h.processor.isStateReady());
 }
+
+TEST (ChainOrder, RestoringAStateAppliesItsRowsAsStored)
+{
+    // Applied one INDEX at a time with renumbering running, the stored chain
+    // EQ, Chorus over a chain Chorus, Delay would pass through Chorus alone at
+    // row 1, be renumbered to 0 and end as two effects on row 0.
+    ProcessorHarness source;
+    source.setChainRow (ChainHalf::attack, eq, 0);
+    source.setChainRow (ChainHalf::attack, chorus, 1);
+    juce::MemoryBlock state;
+    source.processor.getStateInformation (state);
+
+    ProcessorHarness target;
+    target.setChainRow (ChainHalf::attack, chorus, 0);
+    target.setChainRow (ChainHalf::attack, delay, 1);
+    target.processor.setStateInformation (state.getData(), (int) state.getSize());
+
+    EXPECT_TRUE (target.processor.isStateReady());
+    EXPECT_EQ (rowsOf (target.processor, ChainHalf::attack, { { chorus, 0 }, { delay, 0 }, { eq, 0 } }),
+               (Rows { { chorus, 1 }, { delay, -1 }, { eq, 0 } }));
+}
