@@ -241,15 +241,32 @@ void DSP_Compressor::process (const juce::dsp::AudioBlock<float>& block, int num
     if (! prepared)
         return;
 
-    const auto n = juce::jmin (numSamples, (int) block.getNumSamples(), sidechain.getNumSamples());
+    const auto total = juce::jmin (numSamples, (int) block.getNumSamples());
     const auto nc = juce::jmin ((int) block.getNumChannels(), 2);
 
-    if (n <= 0 || nc <= 0)
+    if (total <= 0 || nc <= 0)
         return;
 
+    // Longer blocks than prepared for are taken in pieces that fit the buffers.
+    const auto chunk = sidechain.getNumSamples();
+    auto meterMin = 1.0f;
+
+    for (int start = 0; start < total; start += chunk)
+    {
+        const auto n = juce::jmin (chunk, total - start);
+        meterMin = juce::jmin (meterMin, processChunk (block.getSubsetChannelBlock (0, (size_t) nc)
+                                                           .getSubBlock ((size_t) start, (size_t) n)));
+    }
+
+    gainReduction = meterMin > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (meterMin)) : -100.0f;
+}
+
+float DSP_Compressor::processChunk (const juce::dsp::AudioBlock<float>& audio) noexcept
+{
+    const auto n = (int) audio.getNumSamples();
+    const auto nc = (int) audio.getNumChannels();
     const auto nd = linked ? 1 : nc;
     const auto rms = detectorMode != 0;
-    auto audio = block.getSubsetChannelBlock (0, (size_t) nc).getSubBlock (0, (size_t) n);
 
     // 1. Side chain.
     auto* side0 = sidechain.getWritePointer (0);
@@ -335,7 +352,7 @@ void DSP_Compressor::process (const juce::dsp::AudioBlock<float>& block, int num
     makeupGain.applyGain (audio);
     mixer.mixWetSamples (audio);
 
-    gainReduction = meterMin > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (meterMin)) : -100.0f;
+    return meterMin;
 }
 
 void DSP_Compressor::applyLookahead (int numDetectorChannels, int n) noexcept

@@ -49,8 +49,9 @@ public:
     void reset();
 
     /** Compresses the first numSamples of the block in place. The block may hold
-        one or two channels and at most the prepared block size; does nothing
-        before prepare(). Lock- and allocation-free. */
+        one or two channels (further ones are left alone); blocks longer than the
+        prepared size are taken in pieces. Does nothing before prepare().
+        Lock- and allocation-free. */
     void process (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
 
     //==============================================================================
@@ -91,6 +92,8 @@ private:
     //==============================================================================
     using ThiranDelay = juce::velk::DelayLine<float, juce::velk::DelayLineInterpolationTypes::Thiran>;
 
+    /** Compresses at most one prepared block; returns the lowest meter gain. */
+    float processChunk (const juce::dsp::AudioBlock<float>& audio) noexcept;
     void updateGainComputer() noexcept;
     void clearRunningState() noexcept;
     void applyLookahead (int numDetectorChannels, int numSamples) noexcept;

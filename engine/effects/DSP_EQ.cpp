@@ -32,8 +32,16 @@ void DSP_EQ::setBandOn (int band, bool shouldBeOn) noexcept
 
 void DSP_EQ::setBandQ (int band, float q) noexcept
 {
-    if (isValidBand (band))
-        bands[(size_t) band].setQ (q);
+    if (! isValidBand (band))
+        return;
+
+    // A new Q acts on the next sample: the band's weights jump with its damping.
+    auto& filter = bands[(size_t) band];
+    const auto previous = filter.getQ();
+    filter.setQ (q);
+
+    if (filter.getQ() != previous)
+        filter.snapWeights();
 }
 
 void DSP_EQ::setBandGain (int band, float gain) noexcept
@@ -50,8 +58,16 @@ void DSP_EQ::setBandFrequency (int band, float frequency) noexcept
 
 void DSP_EQ::setBandType (int band, int filterMode) noexcept
 {
-    if (isValidBand (band))
-        bands[(size_t) band].setMode (filterMode);
+    if (! isValidBand (band))
+        return;
+
+    // A new response acts on the next sample, like a new Q.
+    auto& filter = bands[(size_t) band];
+    const auto previous = filter.getMode();
+    filter.setMode (filterMode);
+
+    if (filter.getMode() != previous)
+        filter.snapWeights();
 }
 
 void DSP_EQ::setMix (float wetProportion) noexcept
@@ -70,25 +86,35 @@ void DSP_EQ::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
     if (! prepared)
         return;
 
-    const auto n = juce::jmin (numSamples, buffer.getNumSamples(), dryBuffer.getNumSamples());
+    const auto total = juce::jmin (numSamples, buffer.getNumSamples());
     const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
 
-    if (n <= 0 || numChannels <= 0)
+    if (total <= 0 || numChannels <= 0)
         return;
 
-    for (int c = 0; c < numChannels; ++c)
-        dryBuffer.copyFrom (c, 0, buffer, c, 0, n);
+    // Longer blocks than prepared for are taken in pieces that fit the dry copy.
+    const auto chunk = dryBuffer.getNumSamples();
 
-    const auto block = juce::dsp::AudioBlock<float> (buffer)
-                           .getSubsetChannelBlock (0, (size_t) numChannels)
-                           .getSubBlock (0, (size_t) n);
+    for (int start = 0; start < total; start += chunk)
+        processChunk (juce::dsp::AudioBlock<float> (buffer)
+                          .getSubsetChannelBlock (0, (size_t) numChannels)
+                          .getSubBlock ((size_t) start, (size_t) juce::jmin (chunk, total - start)));
+}
+
+void DSP_EQ::processChunk (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const auto n = (int) block.getNumSamples();
+    const auto numChannels = (int) block.getNumChannels();
+
+    for (int c = 0; c < numChannels; ++c)
+        juce::FloatVectorOperations::copy (dryBuffer.getWritePointer (c), block.getChannelPointer ((size_t) c), n);
 
     for (size_t b = 0; b < bands.size(); ++b)
         if (bandOn[b].load())
             bands[b].process (block);
 
-    auto* const* wet = buffer.getArrayOfWritePointers();
     const auto* const* dry = dryBuffer.getArrayOfReadPointers();
+    float* wet[2] = { block.getChannelPointer (0), block.getChannelPointer ((size_t) (numChannels - 1)) };
 
     for (int i = 0; i < n; ++i)
     {

@@ -2,7 +2,7 @@
 
 #include "velk/dsp/MultiModeFilter.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
@@ -13,8 +13,9 @@
 
     Band modes are those of the multi-mode filter (0 low-pass, 1 band-pass with a
     unity peak, 2 high-pass, 3 bell, 4 low shelf, 5 high shelf, 6 notch). A
-    band's frequency, Q and mode act on the next sample; its gain glides through
-    the filter's own 50 ms weights; switching a band off removes it at once.
+    band's frequency, Q and mode act on the next sample (its weights jump with a
+    new Q or mode, so they always match its damping); its gain glides through the
+    filter's own 50 ms weights; switching a band off removes it at once.
     Mix and output gain glide over 50 ms and start at 0, so the first update
     after prepare() fades the effect in.
 
@@ -33,8 +34,9 @@ public:
         maximumBlockSize samples. Allocates. */
     void prepare (double sampleRate, int maximumBlockSize);
 
-    /** Equalises the first numSamples of a stereo buffer in place (at most the
-        prepared block size); does nothing before prepare(). Lock- and allocation-free. */
+    /** Equalises the first numSamples of a stereo buffer in place (longer blocks
+        than prepared for are taken in pieces); does nothing before prepare().
+        Lock- and allocation-free. */
     void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
     //==============================================================================
@@ -56,6 +58,7 @@ public:
 
 private:
     //==============================================================================
+    void processChunk (const juce::dsp::AudioBlock<float>& block) noexcept;
     static bool isValidBand (int band) noexcept { return band >= 0 && band < numBands; }
 
     std::array<juce::velk::MultiModeFilter, numBands> bands;
