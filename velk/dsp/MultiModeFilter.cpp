@@ -227,6 +227,13 @@ float MultiModeFilter::processSample (int channel, float x) noexcept
     return low * lp + band * bp + high * hp;
 }
 
+void MultiModeFilter::snapWeights() noexcept
+{
+    for (auto* ramps : { &mixLow, &mixBand, &mixHigh })
+        for (auto& ramp : *ramps)
+            ramp.reset (sampleRate, 0.05);
+}
+
 bool MultiModeFilter::weightsAtRest (size_t channel) const noexcept
 {
     return ! (mixLow[channel].isSmoothing() || mixBand[channel].isSmoothing() || mixHigh[channel].isSmoothing());

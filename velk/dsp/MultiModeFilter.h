@@ -75,6 +75,13 @@ public:
         weight ramps their new targets (a ramp already heading there is left alone). */
     void update() noexcept;
 
+    /** Ends every weight glide at once: each weight takes its target, the states
+        are kept. For owners whose Q or response changes must act on the next
+        sample: k jumps with them, and weights still gliding from values made for
+        the old k would give a large transient (with Q 20 up to about +40 dB at
+        the centre for 50 ms). Audio thread; never allocates. */
+    void snapWeights() noexcept;
+
     /** Filters one sample of a channel (below the prepared count); the channel's
         weight ramps advance one step. */
     float processSample (int channel, float x) noexcept;

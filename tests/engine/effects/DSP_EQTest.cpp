@@ -235,6 +235,56 @@ INSTANTIATE_TEST_SUITE_P (DSP_EQ, EqBlend,
                                              BlendCase { 0.0f, true, 0.5f, SignalMeasure::toDb (0.5) },
                                              BlendCase { 0.3f, false, 2.0f, SignalMeasure::toDb (2.0) }));
 
+struct JumpCase
+{
+    int fromMode;
+    float fromQ;
+    int toMode;
+    float toQ;
+    double settledGain; // of a sine at the band's centre, after the change
+};
+
+class EqQAndTypeJump : public ::testing::TestWithParam<JumpCase>
+{
+};
+
+TEST_P (EqQAndTypeJump, ActsAtOnceWithoutABurst)
+{
+    // A +12 dB band at 1 kHz under a 1 kHz sine of 0.1. Were the weights to
+    // glide for 50 ms from values made for the old Q while the damping jumps,
+    // a bell going from Q 0.707 to 20 would pass about 113 times the input
+    // (+41 dB) at first.
+    const auto& c = GetParam();
+
+    DSP_EQ eq;
+    configureSingleBand (eq, c.fromMode, 1000.0f, c.fromQ, 12.0f);
+    eq.prepare (rate, blockSize);
+
+    const auto input = ProcessorHarness::sine (48000, 1000.0, rate, 0.1f);
+    juce::AudioBuffer<float> first (2, 24000), second (2, 24000);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        first.copyFrom (ch, 0, input, ch, 0, 24000);
+        second.copyFrom (ch, 0, input, ch, 24000, 24000);
+    }
+
+    run (eq, first);
+    eq.setBandQ (0, c.toQ);
+    eq.setBandType (0, c.toMode);
+    const auto output = run (eq, second);
+
+    // What the new band rings with while its states adjust stays near the
+    // larger of the two steady levels (0.4).
+    EXPECT_LT (SignalMeasure::peak (output, 0, 0, 24000), 0.6f);
+    EXPECT_NEAR (std::abs (SignalMeasure::tone (output, 0, 12000, 12000, 1000.0, rate)), 0.1 * c.settledGain, 0.002);
+}
+
+INSTANTIATE_TEST_SUITE_P (DSP_EQ, EqQAndTypeJump,
+                          ::testing::Values (JumpCase { bell, 0.707f, bell, 20.0f, 3.9810717 },
+                                             JumpCase { bell, 0.707f, notch, 20.0f, 0.0 },
+                                             JumpCase { lowShelf, 0.3f, bandPass, 20.0f, 1.0 },
+                                             JumpCase { notch, 0.5f, bell, 10.0f, 3.9810717 }));
+
 TEST (DSP_EQ, FadesInFromSilenceAfterPrepare)
 {
     DSP_EQ eq;

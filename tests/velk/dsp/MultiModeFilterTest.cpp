@@ -433,3 +433,49 @@ TEST (MultiModeFilter, UnrepresentableOrNonFiniteBiquadsNeverProduceNaN)
         }
     }
 }
+
+TEST (MultiModeFilter, SnapWeightsEndsTheGlideAndKeepsTheStates)
+{
+    // A bell's output is x + (gain - 1) k bp, with bp the raw band-pass state
+    // output: the unity-peak band-pass of the same g and k times 1. A bell that
+    // goes from gain 1 to gain 4 and has its weights snapped must give exactly
+    // x + 3 x (that band-pass) from the next sample on, its states carried over.
+    constexpr float q = 2.0f;
+    MultiModeFilter gliding, snapped, bandPass;
+
+    for (auto* f : { &gliding, &snapped })
+    {
+        f->setMode (3);
+        f->setQ (q);
+        f->prepare (48000.0, 512, 1);
+    }
+
+    bandPass.setMode (1);
+    bandPass.setQ (q); // k = 1 / q, the bell's at gain 1
+    bandPass.prepare (48000.0, 512, 1);
+
+    const auto noise = seededNoise (4800, 61);
+    for (int i = 0; i < 2400; ++i)
+        for (auto* f : { &gliding, &snapped, &bandPass })
+            f->processSample (0, noise[(size_t) i]);
+
+    // Gain 4: the bell's k becomes 1 / (2 q); the band-pass follows with Q 2 q.
+    gliding.setGain (4.0f);
+    snapped.setGain (4.0f);
+    snapped.snapWeights();
+    bandPass.setQ (2.0f * q);
+    bandPass.snapWeights();
+
+    for (int i = 2400; i < 2600; ++i)
+    {
+        const auto x = noise[(size_t) i];
+        const auto expected = x + 3.0f * bandPass.processSample (0, x);
+        const auto glidingOutput = gliding.processSample (0, x);
+        ASSERT_NEAR (snapped.processSample (0, x), expected, 1e-5f) << i;
+
+        if (i == 2400)
+        {
+            EXPECT_GT (std::abs (glidingOutput - expected), 1e-3f); // still on the gain-1 weights
+        }
+    }
+}
