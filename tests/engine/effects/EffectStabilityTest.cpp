@@ -1,14 +1,19 @@
-// Every modulation and time engine at its minimum, maximum and seeded random
+// Every effect engine but the pitch shifter and the convolution at its minimum, maximum and seeded random
 // settings, at three sample rates and several block sizes: the output must stay
 // finite and bounded, and the tail after the input stops must not grow. Once
 // prepared, no engine allocates in its setters or its process().
 
 #include "engine/effects/DSP_Chorus.h"
+#include "engine/effects/DSP_Compressor.h"
 #include "engine/effects/DSP_Delay.h"
+#include "engine/effects/DSP_EQ.h"
+#include "engine/effects/DSP_Enhancer.h"
 #include "engine/effects/DSP_Flanger.h"
+#include "engine/effects/DSP_Limiter.h"
 #include "engine/effects/DSP_LoFi.h"
 #include "engine/effects/DSP_Phaser.h"
 #include "engine/effects/DSP_Reverb.h"
+#include "engine/effects/DSP_Saturation.h"
 #include "engine/effects/DSP_StereoTools.h"
 #include "engine/effects/DSP_Tremolo.h"
 #include "engine/effects/DSP_Vibrato.h"
@@ -108,6 +113,33 @@ namespace
               const auto p = u(); e.setPan (juce::jmin (1.0f, 2.0f - 2.0f * p), juce::jmin (1.0f, 2.0f * p));
               e.setMidGain (decibelsToGain (between (u, -96.0f, 12.0f))); e.setSideGain (decibelsToGain (between (u, -96.0f, 12.0f)));
               e.setInvertLeft (u() > 0.5f); e.setInvertRight (u() > 0.5f);
+              e.setOutputGain (decibelsToGain (between (u, -24.0f, 24.0f))); }); } },
+        { "Compressor", [] { return withRateAndBlock<DSP_Compressor> ([] (DSP_Compressor& e, const Draw& u) {
+              e.setThreshold (between (u, -80.0f, 6.0f)); e.setRatio (logBetween (u, 1.0f, 25.0f));
+              e.setAttack (between (u, 0.01f, 150.0f) * 0.001f); e.setRelease (between (u, 10.0f, 1000.0f) * 0.001f);
+              e.setMix (u()); e.setMakeup (between (u, -24.0f, 24.0f)); e.setAutoMakeup (u() > 0.5f);
+              e.setDetectorMode (u() > 0.5f ? 1 : 0); e.setFullAutoMakeup (u() > 0.5f); e.setLookahead (u() > 0.5f);
+              e.setLinked (u() > 0.5f); }); } },
+        { "Limiter", [] { return withRateAndBlock<DSP_Limiter> ([] (DSP_Limiter& e, const Draw& u) {
+              e.setInputGain (decibelsToGain (between (u, 0.0f, 48.0f))); e.setCeiling (between (u, -3.0f, 0.0f));
+              e.setLookahead (u() > 0.5f); e.setOutputGain (decibelsToGain (between (u, -24.0f, 24.0f))); }); } },
+        { "EQ", [] { return withRateAndBlock<DSP_EQ> ([] (DSP_EQ& e, const Draw& u) {
+              const int modes[] = { 3, 2, 4, 0, 5, 1, 6 };
+              for (int b = 0; b < DSP_EQ::numBands; ++b)
+              {
+                  e.setBandOn (b, u() > 0.2f); e.setBandQ (b, logBetween (u, 0.1f, 20.0f));
+                  e.setBandGain (b, decibelsToGain (between (u, -12.0f, 12.0f)));
+                  e.setBandFrequency (b, logBetween (u, 20.0f, 20000.0f)); e.setBandType (b, modes[(int) (u() * 6.999f)]);
+              }
+              e.setMix (u()); e.setOutputGain (decibelsToGain (between (u, -24.0f, 24.0f))); }); } },
+        { "Saturation", [] { return withRate<DSP_Saturation> ([] (DSP_Saturation& e, const Draw& u) {
+              e.setDrive (between (u, 0.0f, 48.0f)); e.setHighCut (logBetween (u, 10.0f, 22000.0f)); e.setCharacter (u());
+              e.setDynamic (u()); e.setCurve ((int) (u() * 4.999f)); e.setMix (u());
+              e.setOutputGain (decibelsToGain (between (u, -24.0f, 24.0f))); }); } },
+        { "Enhancer", [] { return withRate<DSP_Enhancer> ([] (DSP_Enhancer& e, const Draw& u) {
+              e.setDrive (between (u, -12.0f, 12.0f)); e.setLowGain (decibelsToGain (between (u, 0.0f, 12.0f)));
+              e.setLowFrequency (logBetween (u, 20.0f, 20000.0f)); e.setHighGain (decibelsToGain (between (u, 0.0f, 12.0f)));
+              e.setHighFrequency (logBetween (u, 20.0f, 20000.0f)); e.setDeEmphasis (u() > 0.5f); e.setMix (2.0f * u());
               e.setOutputGain (decibelsToGain (between (u, -24.0f, 24.0f))); }); } },
     };
 
