@@ -74,7 +74,7 @@ SuperAudioProcessorEditor::SuperAudioProcessorEditor (SuperAudioProcessor* proce
       processor (processorToEdit)
 {
     // The bubble is a window of its own; it goes onto the desktop the first time
-    // it shows, so that editors that never show it open no window.
+    // it shows, so that the many editors that never show it open no window.
 }
 
 SuperAudioProcessorEditor::~SuperAudioProcessorEditor()
@@ -394,7 +394,11 @@ void SuperAudioProcessorEditor::showValueBubble (Component& control, const Strin
 
     if (! valueBubble->isOnDesktop())
     {
-        valueBubble->addToDesktop (0);
+        // A temporary window, as tooltips and menus are: the X11 window manager
+        // leaves it unframed, so the fade-out's stand-in window can be stacked
+        // against it (a framed bubble makes that restacking an X error, which
+        // ends the host process).
+        valueBubble->addToDesktop (ComponentPeer::windowIsTemporary);
         valueBubble->setAlwaysOnTop (true);
     }
 

@@ -95,17 +95,15 @@ namespace
             return file.getFullPathName().isEmpty() ? juce::String ("Default") : file.getFileNameWithoutExtension();
         }
 
-        /** Picks an item of the box as the user does; the load arrives asynchronously. */
-        void choose (int itemId)
-        {
-            editor->presetBox.setSelectedId (itemId, juce::sendNotificationAsync);
-            runMessageLoop (20);
-        }
+        /** Picks an item of the box, as the user does. */
+        void choose (int itemId) { editor->presetBox.setSelectedId (itemId, juce::sendNotificationSync); }
 
+        /** Next or previous; the load arrives asynchronously. */
         std::string step (bool next)
         {
+            const auto before = processor.getCurrentPresetFile();
             next ? editor->selectNextPreset() : editor->selectPreviousPreset();
-            runMessageLoop (20);
+            runMessageLoopUntil ([&] { return processor.getCurrentPresetFile() != before; }, 300);
             return currentPresetName().toStdString();
         }
 

@@ -197,7 +197,7 @@ TEST_F (SuperAudioProcessorEditorTest, AProcessorChangeMessageRefreshesEveryCont
     processor.loadPresetFile (warm); // broadcasts a change message
     EXPECT_TRUE (editor->enabledButton.getToggleState()); // not yet: the message is asynchronous
 
-    runMessageLoop (20);
+    runMessageLoopUntil ([&] { return ! editor->enabledButton.getToggleState(); });
     EXPECT_DOUBLE_EQ (editor->gainSlider.getValue(), (double) processor.gain->getValue());
     EXPECT_FALSE (editor->enabledButton.getToggleState());
     EXPECT_EQ (editor->shapeBox.getSelectedId(), 1);
