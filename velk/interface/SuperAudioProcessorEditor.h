@@ -29,7 +29,8 @@ namespace juce::velk
 
     Message thread only. Parameters may change on any thread; their values are
     atomic, and the poll picks changes up within 50 ms. The processor must outlive
-    the editor; bound controls are owned by the subclass.
+    the editor. Bound controls and the preset box are owned by the subclass and
+    must not outlive the editor, which stays registered as their listener.
 */
 class SuperAudioProcessorEditor : public AudioProcessorEditor,
                                   public Slider::Listener,
@@ -100,6 +101,11 @@ public:
     void timerCallback() override;
 
     //==============================================================================
+    /** Control callbacks: a bound control's move is written into its parameter
+        (sliders without a gesture of their own: drag start and end carry it);
+        Save and Save As buttons and the preset box run their preset actions;
+        controls that are not bound are ignored. Message thread; they allocate
+        only for value texts. */
     void sliderValueChanged (Slider* slider) override;
     void sliderDragStarted (Slider* slider) override;
     void sliderDragEnded (Slider* slider) override;
@@ -114,6 +120,9 @@ public:
     void labelTextChanged (Label* label) override;
     void editorShown (Label* label, TextEditor& textEditor) override;
     void editorHidden (Label* label, TextEditor& textEditor) override;
+    /** A change message of the processor (a preset load, a state restore):
+        reselects the preset item, refreshes every control, then calls
+        processorChanged and resized. */
     void changeListenerCallback (ChangeBroadcaster* source) override;
 
     /** The host parameter index of a bound control, or -1 for an unbound control
