@@ -1,8 +1,12 @@
 #!/bin/sh
 # Runs a command inside a virtual X server of its own (Debian's Xvfb) with a
 # window manager (openbox), so that tests can open real windows, menus and
-# message boxes. Xvfb picks a free display itself (-displayfd), so any number of
-# these can run side by side. Usage: run-with-display.sh command [arguments...]
+# message boxes. Usage: run-with-display.sh command [arguments...]
+#
+# Display numbers start at 100 + (process ID mod 400) and go up until Xvfb gets
+# one (its lock file makes the choice safe when several run side by side).
+# Display :0 is never used: JUCE falls back to it when DISPLAY is unset, so a
+# server there would capture the headless tests.
 set -eu
 
 work=$(mktemp -d)
@@ -18,21 +22,37 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
+# Starts Xvfb on one display number; succeeds once the server is ready.
+start_xvfb() {
+    : >"$work/display"
+    Xvfb ":$1" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    tries=0
+    until [ -s "$work/display" ]; do
+        if ! kill -0 "$xvfb_pid" 2>/dev/null || [ "$tries" -gt 1000 ]; then
+            kill "$xvfb_pid" 2>/dev/null || true
+            wait "$xvfb_pid" 2>/dev/null || true
+            xvfb_pid=""
+            return 1
+        fi
+        tries=$((tries + 1))
+        sleep 0.01
+    done
+}
 
-tries=0
-until [ -s "$work/display" ]; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 500 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+number=$((100 + $$ % 400))
+attempts=0
+until start_xvfb "$number"; do
+    attempts=$((attempts + 1))
+    if [ "$attempts" -ge 50 ]; then
         echo "run-with-display: Xvfb did not start" >&2
         cat "$work/xvfb.log" >&2
         exit 1
     fi
-    sleep 0.01
+    number=$((number + 1))
 done
 
-DISPLAY=":$(head -n 1 "$work/display")"
+DISPLAY=":$number"
 export DISPLAY
 
 openbox >"$work/openbox.log" 2>&1 &
@@ -41,7 +61,7 @@ wm_pid=$!
 tries=0
 until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
     tries=$((tries + 1))
-    if [ "$tries" -gt 500 ]; then
+    if [ "$tries" -gt 1000 ]; then
         echo "run-with-display: the window manager did not start" >&2
         cat "$work/openbox.log" >&2
         exit 1

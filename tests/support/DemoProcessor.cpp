@@ -4,8 +4,10 @@
 using namespace juce::velk;
 
 DemoProcessor::DemoProcessor()
-    : dataFolder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("kalvora-demo-processor", {}, false))
+    // Inside the test process's own configuration folder (see TestMain), so that
+    // test processes running side by side never share a folder.
+    : dataFolder (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                      .getNonexistentChildFile ("demo-processor", {}, false))
 {
     dataFolder.createDirectory();
     const auto changed = [this] { onParameterChanged(); };

@@ -12,7 +12,8 @@
     of each kind, an OUTPUT parameter that presets leave alone and an internal
     INDEX parameter. Every change marks the parameters dirty and the preset
     modified, as the plug-in's processor does. Its data folder (presets under
-    "./Presets/") is a fresh temporary folder, deleted with the processor.
+    "./Presets/") is a fresh folder inside the test process's temporary
+    configuration folder, deleted with the processor.
 */
 class DemoProcessor : public juce::velk::SuperAudioProcessor
 {
