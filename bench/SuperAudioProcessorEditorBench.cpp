@@ -9,6 +9,8 @@ namespace
         as the window, its panels, chain entries and band buttons hold together. */
     struct EveryParameterEditor
     {
+        const juce::ScopedJuceInitialiser_GUI gui;
+
         EveryParameterEditor()
         {
             for (auto* p : processor.getParameters())

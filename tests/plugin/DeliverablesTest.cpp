@@ -18,13 +18,9 @@ namespace
         { "VST2", KALVORA_VST2_BINARY, "VST" },
     };
 
-    /** Host parameters registered so far: the globals and every effect's switch
-        in each half, plus whatever effect parameters the processor adds. */
-    int expectedHostParameterCount (const juce::String& formatName, int registered)
-    {
-        // The VST3 client adds a bypass parameter of its own.
-        return formatName == "VST3" ? registered + 1 : registered;
-    }
+    /** The processor's host parameters: the eleven globals and each effect's
+        switch in both halves. */
+    constexpr int processorHostParameters = 43;
 
     void PrintTo (const Deliverable& deliverable, std::ostream* stream) { *stream << deliverable.label; }
 
@@ -58,9 +54,9 @@ TEST_P (DeliverableTest, LoadsWithItsIdentity)
 
     // Every host parameter of the processor, in its order, and no INDEX parameter.
     const auto& parameters = plugin->getParameters();
-    const auto registered = parameters.size() - (juce::String (deliverable.formatName) == "VST3" ? 1 : 0);
-    EXPECT_EQ (parameters.size(), expectedHostParameterCount (deliverable.formatName, registered));
-    EXPECT_GE (registered, 43);
+    // The VST3 client adds a bypass parameter of its own at the end.
+    const auto clientParameters = juce::String (deliverable.formatName) == "VST3" ? 1 : 0;
+    EXPECT_EQ (parameters.size(), processorHostParameters + clientParameters);
     EXPECT_EQ (parameters[0]->getName (100), "Sensitivity");
     EXPECT_EQ (parameters[11]->getName (100).substring (0, 8), "Attack -");
 

@@ -1,6 +1,8 @@
 #include "SuperAudioProcessor.h"
 #include "CustomAudioParameterChoice.h"
 
+#include <cstring>
+
 namespace juce::velk
 {
 namespace
@@ -18,14 +20,28 @@ namespace
 
             const auto index = element.getIntAttribute (id);
             return jlimit (0.0f, 1.0f, (float) index / (float) (choice->getNumChoices() - 1));
+
         }
 
         if (! element.hasAttribute (id))
             return parameter.getNormalisedDefaultValue();
 
+        // A state or preset may hold garbage: a value that is not a finite number
+        // gives the host default, anything else is held inside 0..1.
         const auto x = element.getDoubleAttribute (id);
-        // A state or preset may hold garbage; only finite values reach a parameter.
-        return std::isfinite (x) ? (float) x : parameter.getValue();
+        return std::isfinite (x) ? jlimit (0.0f, 1.0f, (float) x) : parameter.getNormalisedDefaultValue();
+    }
+
+    /** The framework's parser accepts some cut-off documents ("<Tag A="); a
+        complete state or preset always closes its element. */
+    std::unique_ptr<XmlElement> parseXmlStrictly (const String& text)
+    {
+        if (! text.trimEnd().endsWithChar ('>'))
+            return {};
+
+        XmlDocument document (text);
+        auto element = document.getDocumentElement();
+        return document.getLastParseError().isEmpty() ? std::move (element) : nullptr;
     }
 
     String presetText (const XmlElement& element)
@@ -213,18 +229,35 @@ void SuperAudioProcessor::getStateInformation (MemoryBlock& destData)
     copyXmlToBinary (*element, destData);
 }
 
+std::unique_ptr<XmlElement> SuperAudioProcessor::parseStateBlock (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes < 8)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (std::memcmp (bytes, "VC2!", 4) != 0)
+        return {};
+
+    const auto length = (int64) ByteOrder::littleEndianInt (bytes + 4);
+
+    if (length <= 0 || length > (int64) sizeInBytes - 8)
+        return {};
+
+    return parseXmlStrictly (String::fromUTF8 (bytes + 8, (int) length));
+}
+
 void SuperAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto element = getXmlFromBinary (data, sizeInBytes);
+    const auto element = parseStateBlock (data, sizeInBytes);
 
     if (! loadStateFromXml (element.get(), false))
         return;
 
-    const auto folder = getPresetsFolder (element->getIntAttribute ("PRESETUSER", 0) == 1);
-    const auto path = element->getStringAttribute ("FILEPRESET");
-    const auto file = path.isNotEmpty() ? folder.getChildFile (path) : File();
+    const auto file = resolvePresetPath (element->getStringAttribute ("FILEPRESET"),
+                                         element->getIntAttribute ("PRESETUSER", 0) == 1);
 
-    if (path.isNotEmpty() && file.existsAsFile())
+    if (file.existsAsFile())
         setCurrentPresetFile (file);
 
     paramsDirty = true;
@@ -259,7 +292,7 @@ void SuperAudioProcessor::loadPresetFile (const File& file)
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return;
 
-    const auto element = XmlDocument::parse (file.loadFileAsString());
+    const auto element = parseXmlStrictly (file.loadFileAsString());
 
     if (! loadStateFromXml (element.get(), true))
         return;
@@ -272,25 +305,25 @@ void SuperAudioProcessor::loadPresetFile (const File& file)
     presetModified = false;
 }
 
-void SuperAudioProcessor::savePresetFile (const File& file)
+bool SuperAudioProcessor::savePresetFile (const File& file)
 {
     if (file.isDirectory() || ! file.hasFileExtension (getPresetExtension()))
-        return;
+        return false;
 
-    if (file.isAChildOf (getPresetsFolder (false)))
-        setCurrentPresetFile (file);
-    else if (file.isAChildOf (getPresetsFolder (true)))
+    if (! writeTextWithCrLf (file, presetText (*createStateXml())))
+        return false;
+
+    if (file.isAChildOf (getPresetsFolder (false)) || file.isAChildOf (getPresetsFolder (true)))
         setCurrentPresetFile (file);
     else
         setCurrentPresetFile ({});
 
-    const auto text = presetText (*createStateXml());
     updateHostDisplay();
     presetModified = false;
-    writeTextWithCrLf (file, text);
+    return true;
 }
 
-void SuperAudioProcessor::writeTextWithCrLf (const File& file, const String& text)
+bool SuperAudioProcessor::writeTextWithCrLf (const File& file, const String& text)
 {
     // Write beside the target and swap it in, so a failed write never leaves
     // the user without the preset they had.
@@ -299,15 +332,25 @@ void SuperAudioProcessor::writeTextWithCrLf (const File& file, const String& tex
         FileOutputStream stream (temporary.getFile(), 16384);
 
         if (! stream.openedOk())
-            return;
+            return false;
 
         stream.writeText (text.replace ("\r\n", "\n").replace ("\n", "\r\n"), false, false, nullptr);
         stream.flush();
 
         if (stream.getStatus().failed())
-            return;
+            return false;
     }
-    temporary.overwriteTargetFileWithTemporary();
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+File SuperAudioProcessor::resolvePresetPath (const String& relativePath, bool userFolder) const
+{
+    if (relativePath.isEmpty() || File::isAbsolutePath (relativePath) || relativePath.contains (".."))
+        return {};
+
+    const auto folder = getPresetsFolder (userFolder);
+    const auto file = folder.getChildFile (relativePath);
+    return file.isAChildOf (folder) ? file : File();
 }
 
 //==============================================================================
@@ -344,7 +387,7 @@ void SuperAudioProcessor::loadSettingsFile (const File& file)
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return;
 
-    const auto element = XmlDocument::parse (file.loadFileAsString());
+    const auto element = parseXmlStrictly (file.loadFileAsString());
 
     if (loadSettingsFromXml (element.get(), true, false))
     {

@@ -42,8 +42,11 @@ public:
     virtual void loadDefaultPreset();
     /** Loads a preset file; unreadable or foreign files change nothing. Message thread. */
     virtual void loadPresetFile (const File& file);
-    /** Saves the current state as a preset; folders and other extensions are refused. Message thread. */
-    virtual void savePresetFile (const File& file);
+    /** Saves the current state as a preset. Folders and other extensions are
+        refused. The file is written beside the target and swapped in only when
+        complete, so a failed save keeps the old file and the current preset;
+        returns false then. Message thread. */
+    virtual bool savePresetFile (const File& file);
     virtual String getDefaultPresetName() const { return "default preset"; }
     virtual File getAppDataFolder() const;
     /** The presets folder; the same for both values of the flag. */
@@ -85,8 +88,16 @@ public:
     std::atomic<bool> paramsDirty { false };
 
 protected:
-    /** Writes the preset text with "\r\n" line ends, replacing the file. */
-    static void writeTextWithCrLf (const File& file, const String& text);
+    /** Writes the text with "\r\n" line ends to a temporary file beside the
+        target and replaces the target with it; false (target untouched) on failure. */
+    static bool writeTextWithCrLf (const File& file, const String& text);
+    /** Reads the XML state block ("VC2!", length, text, NUL) strictly: a block
+        that is truncated, framed wrongly or holds malformed XML gives nullptr,
+        where the framework's lenient reader would return a partial element. */
+    static std::unique_ptr<XmlElement> parseStateBlock (const void* data, int sizeInBytes);
+    /** The preset file a FILEPRESET path names, or an empty File when the path
+        is absent or leaves the presets folder. */
+    File resolvePresetPath (const String& relativePath, bool userFolder) const;
     /** Sets every parameter of a list from the element's attributes (or host defaults). */
     static void applyAttributes (const XmlElement& element, const Array<CustomAudioParameterGeneral*>& parameters,
                                  bool skipExcluded);

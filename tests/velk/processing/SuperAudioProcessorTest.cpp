@@ -1,0 +1,384 @@
+#include "velk/processing/CustomAudioParameterBool.h"
+#include "velk/processing/CustomAudioParameterChoice.h"
+#include "velk/processing/CustomAudioParameterDoubleLog.h"
+#include "velk/processing/CustomAudioParameterFloat.h"
+#include "velk/processing/CustomAudioParameterInt.h"
+#include "velk/processing/SuperAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+using namespace juce::velk;
+
+namespace
+{
+    /** A processor with one parameter of every kind, an internal one and the
+        three kinds of preset exclusion the plug-in uses. */
+    class TestProcessor : public SuperAudioProcessor
+    {
+    public:
+        TestProcessor()
+        {
+            const auto mark = [this] { ++changes; paramsDirty = true; presetModified = true; };
+            addParameter (gain = new CustomAudioParameterFloat ("GAIN", "Gain", -24.0f, 24.0f, 0.0f, 6.0f, mark, "dB"));
+            addParameter (steps = new CustomAudioParameterInt ("STEPS", "Steps", -1, 15, -1, 3, mark, {}));
+            addParameter (toggle = new CustomAudioParameterBool ("TOGGLE", "Toggle", true, false, mark, "OFF", "ON"));
+            addParameter (shape = new CustomAudioParameterChoice ("SHAPE", "Shape", { "A", "B", "C" }, 1, 2, mark));
+            addParameter (frequency = new CustomAudioParameterDoubleLog ("FREQ", "Frequency", 20.0, 20000.0, 1000.0, 200.0, mark, "Hz"));
+            addParameter (output = new CustomAudioParameterFloat ("OUTPUT", "Output", -24.0f, 24.0f, 0.0f, 0.0f, mark, "dB"));
+            output->setExcludedFromPresets (true);
+            addInternalParameter (row = new CustomAudioParameterInt ("ROW", "Row", -1, 15, -1, -1, mark, {}));
+        }
+
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        double getTailLengthSeconds() const override { return 0.0; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        void updateParameters() override {}
+        juce::String getPresetExtension() const override { return ".kvp"; }
+
+        std::vector<float> values()
+        {
+            std::vector<float> result;
+            for (auto* p : getParameters())
+                result.push_back (p->getValue());
+            for (auto* p : getInternalParameters())
+                result.push_back (p->getValue());
+            return result;
+        }
+
+        void randomise (juce::Random& random)
+        {
+            for (auto* p : getParameters())
+                p->setValue (random.nextFloat());
+            for (auto* p : getInternalParameters())
+                p->setValue (random.nextFloat());
+        }
+
+        CustomAudioParameterFloat* gain;
+        CustomAudioParameterInt* steps;
+        CustomAudioParameterBool* toggle;
+        CustomAudioParameterChoice* shape;
+        CustomAudioParameterDoubleLog* frequency;
+        CustomAudioParameterFloat* output;
+        CustomAudioParameterInt* row;
+        int changes = 0;
+    };
+
+    juce::MemoryBlock stateOf (SuperAudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    juce::MemoryBlock blockFor (const juce::String& xmlText)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.write ("VC2!", 4);
+        out.writeInt ((int) xmlText.getNumBytesAsUTF8());
+        out << xmlText;
+        out.writeByte (0);
+        return block;
+    }
+
+    struct PresetFolderTest : public ::testing::Test
+    {
+        void SetUp() override
+        {
+            presets = processor.getPresetsFolder (true);
+            presets.deleteRecursively();
+            ASSERT_TRUE (presets.createDirectory());
+        }
+
+        void TearDown() override { presets.deleteRecursively(); }
+
+        TestProcessor processor;
+        juce::File presets;
+    };
+} // namespace
+
+TEST (SuperAudioProcessorState, BlockHasMagicLengthOneLineXmlAndNul)
+{
+    TestProcessor processor;
+    const auto block = stateOf (processor);
+    const auto* bytes = static_cast<const char*> (block.getData());
+
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (juce::String (bytes, 4), "VC2!");
+
+    const auto length = (juce::uint32) juce::ByteOrder::littleEndianInt (bytes + 4);
+    ASSERT_EQ (length + 9, block.getSize()); // the length counts the text, not its NUL
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const juce::String xml (juce::CharPointer_UTF8 (bytes + 8));
+    EXPECT_FALSE (xml.containsChar ('\n'));
+    EXPECT_TRUE (xml.contains ("<Kalvora "));
+    EXPECT_TRUE (xml.contains ("SHAPE=\"2\""));  // a choice is written as its index
+    EXPECT_TRUE (xml.contains ("ROW=\"0.0\""));  // internal parameters travel too
+    EXPECT_TRUE (xml.contains ("TOGGLE=\"0.0\""));
+}
+
+TEST (SuperAudioProcessorState, RoundTripsEveryParameter)
+{
+    juce::Random random (7);
+
+    for (int round = 0; round < 20; ++round)
+    {
+        TestProcessor source, target;
+        source.randomise (random);
+        const auto block = stateOf (source);
+        target.setStateInformation (block.getData(), (int) block.getSize());
+
+        const auto expected = source.values(), actual = target.values();
+        ASSERT_EQ (expected.size(), actual.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_NEAR (actual[i], expected[i], 1e-6f) << i;
+
+        EXPECT_TRUE (target.paramsDirty.load());
+    }
+}
+
+TEST (SuperAudioProcessorState, MissingAttributesGiveHostDefaults)
+{
+    TestProcessor processor;
+    const auto block = blockFor ("<Kalvora/>");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    for (auto* p : processor.getParameters())
+        EXPECT_FLOAT_EQ (p->getValue(), p->getDefaultValue()) << p->getName (100);
+    EXPECT_EQ (processor.row->get(), -1);
+}
+
+TEST (SuperAudioProcessorState, HostileAttributeValuesAreTamed)
+{
+    TestProcessor processor;
+    const auto block = blockFor ("<Kalvora GAIN=\"nan\" STEPS=\"inf\" FREQ=\"-inf\" TOGGLE=\"7.5\" OUTPUT=\"-3\" "
+                                 "SHAPE=\"99\" ROW=\"abc\"/>");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_FLOAT_EQ (processor.gain->getValue(), processor.gain->getDefaultValue());
+    EXPECT_FLOAT_EQ (processor.steps->getValue(), processor.steps->getDefaultValue());
+    EXPECT_FLOAT_EQ (processor.frequency->getValue(), processor.frequency->getDefaultValue());
+    EXPECT_TRUE (processor.toggle->get());
+    EXPECT_FLOAT_EQ (processor.output->get(), -24.0f);
+    EXPECT_EQ (processor.shape->getIndex(), 2);
+    EXPECT_EQ (processor.row->get(), -1); // text that is no number reads as 0
+}
+
+TEST (SuperAudioProcessorState, RejectedBlocksChangeNothing)
+{
+    const juce::String rejected[] = {
+        "<Other GAIN=\"1.0\"/>", "not xml at all", "<Kalvora GAIN=", "",
+    };
+
+    for (const auto& text : rejected)
+    {
+        TestProcessor processor;
+        const auto before = processor.values();
+        const auto block = blockFor (text);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        processor.setStateInformation (block.getData(), 5);
+        processor.setStateInformation (nullptr, 0);
+        EXPECT_EQ (processor.values(), before) << text;
+        EXPECT_EQ (processor.changes, 0) << text;
+        EXPECT_FALSE (processor.paramsDirty.load());
+    }
+}
+
+TEST (SuperAudioProcessorState, SurvivesRandomAndCorruptedBlocks)
+{
+    juce::Random random (20261212);
+    TestProcessor reference;
+    reference.randomise (random);
+    const auto good = stateOf (reference);
+
+    const juce::String hostile[] = {
+        "nan", "inf", "-inf", "1e308", "-1e308", "1e-320", "0x7f", "", " ", "1.0.0", "--1",
+    };
+
+    for (int round = 0; round < 10000; ++round)
+    {
+        TestProcessor processor;
+        juce::MemoryBlock block;
+
+        switch (round % 4)
+        {
+            case 0: // random bytes
+                block.setSize ((size_t) random.nextInt (200));
+                random.fillBitsRandomly (block.getData(), block.getSize());
+                break;
+            case 1: // truncated
+                block = good;
+                block.setSize ((size_t) random.nextInt ((int) good.getSize()));
+                break;
+            case 2: // bit flips
+                block = good;
+                for (int flips = 1 + random.nextInt (8); --flips >= 0;)
+                    static_cast<char*> (block.getData())[random.nextInt ((int) block.getSize())] ^= (char) (1 << random.nextInt (8));
+                break;
+            default: // well formed but hostile
+            {
+                juce::String xml ("<Kalvora");
+                for (const auto* id : { "GAIN", "STEPS", "TOGGLE", "SHAPE", "FREQ", "OUTPUT", "ROW", "GAIN" })
+                    if (random.nextBool())
+                        xml << " " << id << "=\"" << hostile[random.nextInt (juce::numElementsInArray (hostile))] << "\"";
+                xml << "/>";
+                block = blockFor (xml);
+            }
+        }
+
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+
+        for (auto v : processor.values())
+            ASSERT_TRUE (std::isfinite (v) && v >= 0.0f && v <= 1.0f) << round;
+    }
+}
+
+TEST (SuperAudioProcessorState, HugeAttributeIsHandled)
+{
+    TestProcessor processor;
+    const auto block = blockFor ("<Kalvora GAIN=\"" + juce::String::repeatedString ("9", 50 * 1024 * 1024) + "\"/>");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_TRUE (std::isfinite (processor.gain->get()));
+}
+
+//==============================================================================
+TEST_F (PresetFolderTest, PresetLoadSkipsExcludedParametersAndDefaultResetsThem)
+{
+    processor.output->setValue (0.75f);
+    processor.gain->setValue (0.25f);
+    const auto file = presets.getChildFile ("Sub/Mine.kvp");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (processor.savePresetFile (file));
+    EXPECT_EQ (processor.getCurrentPresetFile(), file);
+    EXPECT_EQ (processor.getProgramName (0), "Mine");
+
+    processor.output->setValue (0.1f);
+    processor.gain->setValue (0.9f);
+    processor.loadPresetFile (file);
+    EXPECT_FLOAT_EQ (processor.output->getValue(), 0.1f);
+    EXPECT_FLOAT_EQ (processor.gain->getValue(), 0.25f);
+    EXPECT_FALSE (processor.isPresetModified());
+    EXPECT_TRUE (processor.isPresetTimerRunning());
+
+    processor.loadDefaultPreset();
+    EXPECT_FLOAT_EQ (processor.output->get(), 0.0f);
+    EXPECT_FLOAT_EQ (processor.gain->get(), 6.0f);
+    EXPECT_EQ (processor.row->get(), -1);
+    EXPECT_EQ (processor.getProgramName (0), "default preset");
+}
+
+TEST_F (PresetFolderTest, PresetFileIsWrappedCrLfTextWithoutHostAttributes)
+{
+    const auto file = presets.getChildFile ("Text.kvp");
+    ASSERT_TRUE (processor.savePresetFile (file));
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const auto text = bytes.toString();
+
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n'));
+    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\r'));
+    EXPECT_GT (juce::StringArray::fromLines (text).size(), 2);
+    EXPECT_FALSE (text.contains ("FILEPRESET"));
+    EXPECT_FALSE (text.contains ("PRESETSTAR"));
+    EXPECT_TRUE (text.contains ("OUTPUT=")); // excluded parameters are written, only loading skips them
+}
+
+TEST_F (PresetFolderTest, SavingRefusesBadTargetsAndKeepsStateOnFailure)
+{
+    const auto good = presets.getChildFile ("Good.kvp");
+    ASSERT_TRUE (processor.savePresetFile (good));
+    processor.setPresetModified (true);
+
+    EXPECT_FALSE (processor.savePresetFile (presets.getChildFile ("Wrong.txt")));
+    EXPECT_FALSE (processor.savePresetFile (presets));
+    EXPECT_FALSE (processor.savePresetFile (good.getChildFile ("below/a/file.kvp"))); // cannot be written
+
+    EXPECT_EQ (processor.getCurrentPresetFile(), good);
+    EXPECT_TRUE (processor.isPresetModified());
+    EXPECT_TRUE (good.existsAsFile());
+
+    const auto outside = juce::File::createTempFile (".kvp");
+    EXPECT_TRUE (processor.savePresetFile (outside));
+    EXPECT_EQ (processor.getCurrentPresetFile(), juce::File());
+    EXPECT_EQ (processor.getProgramName (0), "default preset");
+    outside.deleteFile();
+}
+
+TEST_F (PresetFolderTest, HostStateRemembersThePresetButNeverOutsideTheFolder)
+{
+    const auto file = presets.getChildFile ("Kept.kvp");
+    ASSERT_TRUE (processor.savePresetFile (file));
+    processor.setPresetModified (true);
+
+    const auto block = stateOf (processor);
+    const juce::String xml (juce::CharPointer_UTF8 (static_cast<const char*> (block.getData()) + 8));
+    EXPECT_TRUE (xml.contains ("FILEPRESET=\"Kept.kvp\""));
+    EXPECT_TRUE (xml.contains ("PRESETUSER=\"1\""));
+    EXPECT_TRUE (xml.contains ("PRESETSTAR=\"1.0\""));
+
+    TestProcessor restored;
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (restored.getCurrentPresetFile(), file);
+    EXPECT_TRUE (restored.isPresetModified());
+
+    const auto victim = juce::File::createTempFile (".kvp");
+    ASSERT_TRUE (victim.replaceWithText ("keep me"));
+
+    for (const auto& path : { victim.getFullPathName(), "../../" + victim.getFileName(), juce::String ("a/../../x.kvp") })
+    {
+        TestProcessor escaping;
+        const auto hostile = blockFor ("<Kalvora FILEPRESET=\"" + path + "\" PRESETUSER=\"1\" PRESETSTAR=\"1.0\"/>");
+        escaping.setStateInformation (hostile.getData(), (int) hostile.getSize());
+        EXPECT_EQ (escaping.getCurrentPresetFile(), juce::File()) << path;
+        EXPECT_FALSE (escaping.isPresetModified()) << path;
+    }
+
+    EXPECT_EQ (victim.loadFileAsString(), "keep me");
+    victim.deleteFile();
+}
+
+TEST_F (PresetFolderTest, PresetTimerClearsTheModifiedFlag)
+{
+    const auto file = presets.getChildFile ("Timer.kvp");
+    ASSERT_TRUE (processor.savePresetFile (file));
+    processor.loadPresetFile (file);
+
+    processor.gain->setValue (0.3f); // a change right after the load
+    EXPECT_TRUE (processor.isPresetModified());
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+    EXPECT_FALSE (processor.isPresetTimerRunning());
+    EXPECT_FALSE (processor.isPresetModified());
+}
+
+TEST_F (PresetFolderTest, UnreadablePresetsChangeNothing)
+{
+    const auto before = processor.values();
+    const auto broken = presets.getChildFile ("Broken.kvp");
+    ASSERT_TRUE (broken.replaceWithText ("<Kalvora GAIN="));
+    const auto foreign = presets.getChildFile ("Foreign.kvp");
+    ASSERT_TRUE (foreign.replaceWithText ("<Other GAIN=\"1.0\"/>"));
+
+    for (const auto& file : { broken, foreign, presets.getChildFile ("Missing.kvp"), presets })
+        processor.loadPresetFile (file);
+
+    EXPECT_EQ (processor.values(), before);
+    EXPECT_EQ (processor.getCurrentPresetFile(), juce::File());
+}
+
+TEST (SuperAudioProcessorRegistry, FindsHostParametersBeforeInternalOnes)
+{
+    TestProcessor processor;
+    EXPECT_EQ (processor.findParameter ("GAIN"), processor.gain);
+    EXPECT_EQ (processor.findParameter ("ROW"), processor.row);
+    EXPECT_EQ (processor.findParameter ("ROW", true), nullptr);
+    EXPECT_EQ (processor.findParameter ("gain"), nullptr);
+    EXPECT_EQ (processor.getPresetsFolder (true), processor.getPresetsFolder (false));
+    EXPECT_TRUE (processor.getPresetsFolder (true).getFullPathName().endsWith ("Ostrelmarque/Kalvora/Presets"));
+}
