@@ -879,7 +879,14 @@ void SuperAudioProcessorEditor::savePreset()
         return;
     }
 
-    processor->savePresetFile (processor->getCurrentPresetFile());
+    // Without an existing preset file there is nothing to save over (the save
+    // item is disabled then); any other refusal is a write that failed.
+    const auto current = processor->getCurrentPresetFile();
+
+    if (! processor->savePresetFile (current) && existsAsFile (current)
+        && current.hasFileExtension (processor->getPresetExtension()))
+        reportSaveFailure (current);
+
     updatePresetDisplay();
 }
 
@@ -949,10 +956,18 @@ void SuperAudioProcessorEditor::savePresetAs()
     if (result.getFileExtension() != extension)
         result = result.getSiblingFile (result.getFileName() + extension);
 
-    processor->savePresetFile (result);
+    if (! processor->savePresetFile (result))
+        reportSaveFailure (result);
+
     rebuildPresetMenu();
     selectCurrentPresetItem();
     updatePresetDisplay();
+}
+
+void SuperAudioProcessorEditor::reportSaveFailure (const File& file)
+{
+    DialogFunctions::showAsyncBox (MessageBoxIconType::NoIcon, "ERROR",
+                                   "The preset could not be saved to " + file.getFullPathName() + ".");
 }
 
 void SuperAudioProcessorEditor::deletePreset()

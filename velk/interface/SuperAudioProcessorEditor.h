@@ -149,9 +149,11 @@ public:
         loads it. Nothing without a preset box. */
     void selectPreviousPreset();
     void selectNextPreset();
-    /** Saves over the current preset; with the default preset selected, save-as. */
+    /** Saves over the current preset; with the default preset selected, save-as.
+        A write that fails is reported in an "ERROR" box. */
     void savePreset();
-    /** Asks for a file (modal) and saves the preset there. */
+    /** Asks for a file (modal) and saves the preset there; a write that fails is
+        reported in an "ERROR" box. */
     void savePresetAs();
     /** Asks for confirmation (modal) and deletes the current preset's file; the
         parameters and the processor's current preset file stay. */
@@ -232,6 +234,8 @@ private:
     bool isPresetShownAsModified() const;
     void presetLoadTail();
     void handlePresetBoxChange();
+    /** Tells the user that a preset file could not be written. */
+    void reportSaveFailure (const File& file);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SuperAudioProcessorEditor)
 };

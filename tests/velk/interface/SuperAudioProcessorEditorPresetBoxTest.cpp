@@ -324,6 +324,27 @@ TEST_F (PresetBoxTest, SaveAsOutsideThePresetsFolderWarnsAndStillWrites)
     EXPECT_FALSE (editor->getPresetItemFiles().contains (outside.withFileExtension (".kvp").getFullPathName()));
 }
 
+TEST_F (PresetBoxTest, ASaveThatCannotBeWrittenIsReported)
+{
+    choose (2001);
+    const auto target = presetsFolder().getChildFile ("No such folder/kept.kvp");
+    dialogs.fileToSave = target;
+    editor->savePresetAs();
+
+    ASSERT_EQ (dialogs.boxes.size(), 1u);
+    EXPECT_EQ (dialogs.boxes[0].title, "ERROR");
+    EXPECT_TRUE (dialogs.boxes[0].message.contains (target.getFullPathName()));
+    EXPECT_FALSE (target.existsAsFile());
+    EXPECT_EQ (currentPresetName(), "Warm");
+
+    // With no preset file there is nothing to save over: no write, no report.
+    choose (1);
+    processor.setCurrentPresetFile ({});
+    editor->presetBox.setSelectedId (1000, juce::dontSendNotification);
+    editor->savePreset();
+    EXPECT_EQ (dialogs.boxes.size(), 1u);
+}
+
 TEST_F (PresetBoxTest, SaveAsOffersToCreateAMissingPresetsFolder)
 {
     presetsFolder().deleteRecursively();
