@@ -1,26 +1,38 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
+#include "velk/visualisation/WaveformDisplayComponent.h"
 
-#include <atomic>
+/**
+    The scrolling picture of the transient split: the attack and the sustain
+    signal as two curves over the last few beats, with a thin vertical marker
+    wherever an onset was detected.
 
-/** The scrolling waveform of the attack and sustain halves. The processor owns
-    it, sets its scale and feeds it the classifier's display block. */
-class WaveformDisplay
+    Display channels as the processor fills them: 0 onset markers (1 at an
+    onset, else 0), 1 unused, 2 the attack signal's peak, 3 the sustain signal's
+    level. Only the per-point maxima are drawn: 0 on the baseline, 1 at the top
+    edge, the newest point at the right edge.
+
+    The processor owns it for its whole life and feeds it every block; editors
+    only show it. It adds no lock of its own.
+*/
+class WaveformDisplay : public juce::velk::WaveformDisplayComponent
 {
 public:
-    WaveformDisplay() = default;
-    virtual ~WaveformDisplay() = default;
+    WaveformDisplay();
+    ~WaveformDisplay() override;
 
-    void prepare (double, int, bool) {}
-    void pushBuffer (const juce::dsp::AudioBlock<const float>&, float) noexcept {}
-    void setSamplesPerPoint (float newSamplesPerPoint) noexcept { samplesPerPoint = newSamplesPerPoint; }
-    float getSamplesPerPoint() const noexcept { return samplesPerPoint; }
+    static constexpr juce::uint32 onsetColour = 0xff363638;
+    static constexpr juce::uint32 attackColour = 0xe6ffb6ad;
+    static constexpr juce::uint32 sustainColour = 0xe6aed1fe;
 
-    /** Width in pixels as last laid out; 0 before an editor lays it out. */
-    std::atomic<int> renderWidth { 0 };
+    /** The width of the design frame the geometry is given in. */
+    static constexpr float designWidth = 384.0f;
+
+protected:
+    /** Draws the markers, then the attack curve and the sustain curve over it.
+        Nothing is drawn for a frame of fewer than two points. Message thread. */
+    void paintFrame (juce::Graphics& g) override;
 
 private:
-    std::atomic<float> samplesPerPoint { 0.0f };
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformDisplay)
 };

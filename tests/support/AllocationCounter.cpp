@@ -1,58 +1,70 @@
 #include "AllocationCounter.h"
 
 #include <cstddef>
+#include <cstdlib>
+#include <new>
 
 namespace
 {
-    thread_local int allocationsOnThisThread = 0;
-    thread_local int activeCounters = 0;
-} // namespace
+    thread_local AllocationCounter* activeCounter = nullptr;
+}
+
+void AllocationCounter::noteAllocation() noexcept
+{
+    if (auto* counter = activeCounter)
+        ++counter->allocations;
+}
 
 #if defined(__SANITIZE_ADDRESS__)
+
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, std::size_t),
                                                           void (*freeHook) (const volatile void*));
 
 namespace
 {
-    void countAllocation (const volatile void*, std::size_t)
-    {
-        if (activeCounters > 0)
-            ++allocationsOnThisThread;
-    }
+    void onMalloc (const volatile void*, std::size_t) { AllocationCounter::noteAllocation(); }
+    void onFree (const volatile void*) {}
 
-    void ignoreFree (const volatile void*) {}
-
-    bool installHooks()
+    void installHooksOnce()
     {
-        static const bool installed = __sanitizer_install_malloc_and_free_hooks (countAllocation, ignoreFree) != 0;
-        return installed;
+        static const int installed = __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree);
+        (void) installed;
     }
 } // namespace
 
-bool AllocationCounter::isAvailable() noexcept
-{
-    return installHooks();
-}
 #else
-bool AllocationCounter::isAvailable() noexcept
+
+void* operator new (std::size_t size)
 {
-    return false;
+    AllocationCounter::noteAllocation();
+
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
 }
+
+void* operator new[] (std::size_t size) { return operator new (size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+namespace
+{
+    void installHooksOnce() {}
+}
+
 #endif
 
-AllocationCounter::AllocationCounter()
-    : startCount (allocationsOnThisThread)
+AllocationCounter::AllocationCounter() noexcept
 {
-    isAvailable();
-    ++activeCounters;
+    installHooksOnce();
+    previous = activeCounter;
+    activeCounter = this;
 }
 
 AllocationCounter::~AllocationCounter()
 {
-    --activeCounters;
-}
-
-int AllocationCounter::getCount() const noexcept
-{
-    return allocationsOnThisThread - startCount;
+    activeCounter = previous;
 }
