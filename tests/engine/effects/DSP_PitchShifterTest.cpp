@@ -230,9 +230,6 @@ TEST (DSP_PitchShifter, BlocksLongerThanPreparedArePiecewiseAndMonoWorks)
 
 TEST (DSP_PitchShifter, AudioThreadCallsDoNotAllocate)
 {
-    if (! AllocationCounter::isAvailable())
-        GTEST_SKIP() << "allocation hooks need the sanitised build";
-
     DSP_PitchShifter effect;
     prepareAndSet (effect, 3, 0, 0.7f, 1.0f);
     auto buffer = makeNoise (blockSize, 9);
@@ -251,5 +248,5 @@ TEST (DSP_PitchShifter, AudioThreadCallsDoNotAllocate)
         effect.process (buffer, blockSize);
     }
 
-    EXPECT_EQ (counter.getCount(), 0);
+    EXPECT_EQ (counter.count(), 0);
 }

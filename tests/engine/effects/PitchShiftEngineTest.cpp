@@ -400,9 +400,6 @@ TEST (PitchShiftEngine, ProcessBeforePrepareLeavesTheBufferAlone)
 
 TEST (PitchShiftEngine, ProcessingAndRetuningDoNotAllocate)
 {
-    if (! AllocationCounter::isAvailable())
-        GTEST_SKIP() << "allocation hooks exist only in sanitised builds";
-
     PitchShiftEngine engine;
     engine.prepare (rate);
     auto buffer = makeNoise (512, 9);
@@ -422,5 +419,5 @@ TEST (PitchShiftEngine, ProcessingAndRetuningDoNotAllocate)
     engine.reset();
     engine.process (buffer, buffer.getNumSamples());
 
-    EXPECT_EQ (counter.getCount(), 0);
+    EXPECT_EQ (counter.count(), 0);
 }
