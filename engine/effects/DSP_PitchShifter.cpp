@@ -31,6 +31,15 @@ void DSP_PitchShifter::prepare (double sampleRate, int maxBlockSize)
     prepared = true;
 }
 
+void DSP_PitchShifter::reset()
+{
+    if (! prepared)
+        return;
+
+    engine->reset();
+    mixer->reset();
+}
+
 void DSP_PitchShifter::setSemitones (int newSemitones)
 {
     semitones = newSemitones;

@@ -37,6 +37,11 @@ public:
     /** Cents, -100 .. 100 from the processor, added to the semitones. Audio thread. */
     void setCents (int cents);
 
+    /** Clears the stretcher, the engine's history and the mixer's dry delay and
+        starts the mixer's gains at their targets, as after prepare(); output is
+        silent for the latency. Audio thread, no allocation. */
+    void reset();
+
     /** Wet proportion 0 .. 1 (clamped; NaN ignored); the mixer's dry and wet gains
         glide to 1 - mix and mix over 50 ms. Audio thread. */
     void setMix (float proportion);
