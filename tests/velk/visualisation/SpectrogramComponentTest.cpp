@@ -103,9 +103,13 @@ TEST (SpectrogramComponent, ColumnsPickSlicesAndRowsPickBins)
             const auto last = end (j) - 1;
 
             if (last < first)
+            {
                 EXPECT_EQ (image.getPixelAt (j, 2), juce::Colours::black) << "empty column " << j;
+            }
             else
+            {
                 EXPECT_EQ (shown, last) << "column " << j; // the loudest slice is the latest here
+            }
         }
     }
 
@@ -124,9 +128,13 @@ TEST (SpectrogramComponent, ColumnsPickSlicesAndRowsPickBins)
         const auto grey = image.getPixelAt (1, 48 - l);
 
         if (bin > 32)
+        {
             EXPECT_EQ (grey, juce::Colours::black) << "row " << l;
+        }
         else
+        {
             EXPECT_NEAR (grey.getBrightness() * 100.0f, 3.0f * (float) bin, 0.6f) << "row " << l;
+        }
     }
 }
 
