@@ -518,9 +518,14 @@ void PlotComponent::drawXTickLabelsLogarithmic (juce::Graphics& g, juce::Rectang
 
     if (s.gridVisible)
     {
-        for (auto k = (int) std::ceil (std::log10 (s.xMin)); std::pow (10.0, (double) k) <= logLabelHeadroom * s.xMax; ++k)
+        // The powers of ten stop at the first that is not finite, whatever the headroom.
+        for (auto k = (int) std::ceil (std::log10 (s.xMin)); ; ++k)
         {
             const auto v = std::pow (10.0, (double) k);
+
+            if (! std::isfinite (v) || ! (v <= logLabelHeadroom * s.xMax))
+                break;
+
             drawTickLabel (g, r, area, true, axis.mapX (v), v, v, false);
         }
         return;
@@ -560,9 +565,14 @@ void PlotComponent::drawYTickLabelsLogarithmic (juce::Graphics& g, juce::Rectang
 
     if (s.gridVisible)
     {
-        for (auto k = (int) std::ceil (std::log10 (s.yMin)); std::pow (10.0, (double) k) <= logLabelHeadroom * s.yMax; ++k)
+        // The powers of ten stop at the first that is not finite, whatever the headroom.
+        for (auto k = (int) std::ceil (std::log10 (s.yMin)); ; ++k)
         {
             const auto v = std::pow (10.0, (double) k);
+
+            if (! std::isfinite (v) || ! (v <= logLabelHeadroom * s.yMax))
+                break;
+
             drawTickLabel (g, r, area, false, axis.mapY (v), v, v, false);
         }
         return;

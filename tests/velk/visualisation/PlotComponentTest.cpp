@@ -304,6 +304,7 @@ TEST (PlotComponent, HostileStepsAndTinyPlotsStillFinishPainting)
         { "reversed range, no grid", [] (PlotSettings& s) { s.xMin = 1.0; s.xMax = 0.0; s.gridVisible = false; }, { 400, 300 } },
         { "reversed log range, no grid", [] (PlotSettings& s) { s.xLogarithmic = true; s.xMin = 100.0; s.xMax = 1.0; s.gridVisible = false; }, { 400, 300 } },
         { "log ends almost equal, no grid", [] (PlotSettings& s) { s.yLogarithmic = true; s.yMin = 1000.0; s.yMax = 1000.000001; s.gridVisible = false; }, { 400, 300 } },
+        { "log axis up to the largest double", [] (PlotSettings& s) { s.yLogarithmic = true; s.yMin = 1.0; s.yMax = 1.7e308; }, { 400, 300 } },
         { "log axis over 600 decades", [] (PlotSettings& s) { s.xLogarithmic = true; s.xMin = 1.0e-300; s.xMax = 1.0e300; s.maxMinorGridDecades = 1.0e9; }, { 400, 300 } },
         { "plot one pixel wide", [] (PlotSettings&) {}, { 65, 300 } },
         { "plot one pixel high", [] (PlotSettings&) {}, { 400, 51 } },
