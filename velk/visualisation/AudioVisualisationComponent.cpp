@@ -388,7 +388,20 @@ void AudioVisualisationComponent::stopRendering()
 
 void AudioVisualisationComponent::startRenderTimer()
 {
-    startTimer (renderPeriodFor (getSettings().refreshRate));
+    if (! drivenExternally)
+        startTimer (renderPeriodFor (getSettings().refreshRate));
+}
+
+void AudioVisualisationComponent::setDrivenExternally (bool shouldBeDrivenExternally)
+{
+    drivenExternally = shouldBeDrivenExternally;
+    const auto period = renderPeriodFor (getSettings().refreshRate); // settings before timer, as everywhere
+    const juce::ScopedLock timerGuard (timerLock);
+
+    if (shouldBeDrivenExternally)
+        stopTimer();
+    else if (renderingActive)
+        startTimer (period);
 }
 
 void AudioVisualisationComponent::updateFrame()

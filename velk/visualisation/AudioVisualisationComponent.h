@@ -151,6 +151,13 @@ public:
     /** True between startRendering and stopRendering. Any thread. */
     bool isRenderingActive() const noexcept { return renderingActive.load(); }
 
+    /** While set, the display runs no render timer of its own: a master clock
+        builds its frames instead. Clearing it restarts the timer when rendering
+        runs. Message thread. */
+    void setDrivenExternally (bool shouldBeDrivenExternally);
+    /** True while a master clock drives the frames. Any thread. */
+    bool isDrivenExternally() const noexcept { return drivenExternally.load(); }
+
     /** Width and height in pixels as last laid out (0 until then); any thread. */
     std::atomic<int> renderWidth { 0 }, renderHeight { 0 };
 
@@ -174,7 +181,8 @@ protected:
     virtual void allocateSampleFifos();
     /** Sizes the frame rings from the settings and the refresh rate. */
     virtual void allocateFrameFifos();
-    /** Starts the high-resolution timer with the period of the current refresh rate. */
+    /** Starts the high-resolution timer with the period of the current refresh
+        rate, unless a master clock drives the display. */
     virtual void startRenderTimer();
 
     /** Turns a window length in values into a window size, or returns false when
@@ -205,6 +213,7 @@ protected:
     std::atomic<bool> sampleFifosPrepared { false }, frameFifosPrepared { false }, renderingActive { false },
         frameFifosNeedPreparing { false };
     std::atomic<bool> enabled { true };
+    std::atomic<bool> drivenExternally { false };
 
     /** Guards settings, renderWidth and renderHeight changes. Locks are always
         taken in the order settings, frame, push, so the host's prepare and the
