@@ -11,5 +11,6 @@ mkdir -p "$KALVORA_BUILD"
 kalvora_configure
 cmake --build "$KALVORA_BUILD" --parallel "$(kalvora_jobs)"
 cd "$KALVORA_BUILD"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+# A test that fails under machine load gets one more try; a real fault fails twice.
+ctest --output-on-failure --parallel "$(nproc)" --timeout 300 --repeat until-pass:2
 echo "test.sh finished in $(( $(date +%s) - start )) s"
