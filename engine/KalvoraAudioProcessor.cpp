@@ -12,6 +12,8 @@ namespace
         EffectType::stereoTools, EffectType::tremolo, EffectType::lofi, EffectType::vibrato
     };
 
+    constexpr std::array<ChainHalf, 2> bothHalves { ChainHalf::attack, ChainHalf::sustain };
+
     /** Output bound: NaN becomes silence, everything else is held to +-2. */
     inline float clampOutputSample (float x) noexcept
     {
@@ -20,27 +22,6 @@ namespace
 
         return juce::jlimit (-2.0f, 2.0f, x);
     }
-
-    bool startsOff (ChainHalf half, EffectType type)
-    {
-        return half == ChainHalf::sustain
-            && (type == EffectType::enhancer || type == EffectType::flanger
-                || type == EffectType::limiter || type == EffectType::pitchShifter);
-    }
-
-    juce::String effectId (ChainHalf half, EffectType type, const char* suffix)
-    {
-        return juce::String (EffectInfo::idPrefix (half)) + EffectInfo::idKeys[(size_t) EffectInfo::toIndex (type)]
-             + "_" + suffix;
-    }
-
-    juce::String effectName (ChainHalf half, EffectType type, const char* name)
-    {
-        return juce::String (EffectInfo::namePrefix (half)) + " - "
-             + EffectInfo::nameWords[(size_t) EffectInfo::toIndex (type)] + " - " + name;
-    }
-
-    constexpr std::array<ChainHalf, 2> bothHalves { ChainHalf::attack, ChainHalf::sustain };
 } // namespace
 
 //==============================================================================
@@ -50,6 +31,7 @@ KalvoraAudioProcessor::KalvoraAudioProcessor()
         for (auto& row : half)
             row.store (-1);
 
+    classifier = std::make_unique<TransientClassificator>();
     dryWetMixer = std::make_unique<juce::dsp::DryWetMixer<float>> (44100);
 
     for (auto& delayLine : alignmentDelays)
@@ -62,8 +44,17 @@ KalvoraAudioProcessor::KalvoraAudioProcessor()
     waveformDisplay->setSamplesPerPoint (1000.0f);
 
     for (int i = 0; i < numEffectTypes; ++i)
+    {
         for (auto half : bothHalves)
-            createEffectParameters (half, static_cast<EffectType> (i));
+        {
+            const auto type = static_cast<EffectType> (i);
+            EffectParameterBuilder builder (*this, half, type, [this] { onParameterChanged(); },
+                                            [this] { onChainIndexChanged(); });
+            getChainParameters (half).create (type, builder);
+        }
+    }
+
+    engines = std::make_unique<EffectEngines>();
 
     paramsDirty = false;
     updateCheckStarted = false;
@@ -72,26 +63,24 @@ KalvoraAudioProcessor::KalvoraAudioProcessor()
 KalvoraAudioProcessor::~KalvoraAudioProcessor() = default;
 
 //==============================================================================
-KalvoraAudioProcessor::FloatParameter* KalvoraAudioProcessor::addFloat (const juce::String& id,
-                                                                        const juce::String& name, float start,
-                                                                        float end, float hostDefault, float initial,
-                                                                        const juce::String& label)
-{
-    auto* p = new FloatParameter (id, name, start, end, hostDefault, initial, [this] { onParameterChanged(); }, label);
-    addParameter (p);
-    return p;
-}
-
-KalvoraAudioProcessor::BoolParameter* KalvoraAudioProcessor::addBool (const juce::String& id, const juce::String& name,
-                                                                      bool hostDefault, bool initial)
-{
-    auto* p = new BoolParameter (id, name, hostDefault, initial, [this] { onParameterChanged(); }, "OFF", "ON");
-    addParameter (p);
-    return p;
-}
-
 void KalvoraAudioProcessor::createGlobalParameters()
 {
+    const auto addFloat = [this] (const char* id, const char* name, float start, float end, float hostDefault,
+                                  float initial, const char* label)
+    {
+        auto* p = new FloatParameter (id, name, start, end, hostDefault, initial, [this] { onParameterChanged(); },
+                                      label);
+        addParameter (p);
+        return p;
+    };
+
+    const auto addBool = [this] (const char* id, const char* name, bool hostDefault, bool initial)
+    {
+        auto* p = new BoolParameter (id, name, hostDefault, initial, [this] { onParameterChanged(); }, "OFF", "ON");
+        addParameter (p);
+        return p;
+    };
+
     sens = addFloat ("SENS", "Sensitivity", -100.0f, 100.0f, 100.0f, 100.0f, "%");
     decay = addFloat ("DECAY", "Decay time", 0.0f, 500.0f, 100.0f, 100.0f, "ms");
     attackVolume = addFloat ("ATT_VOL", "Attack Volume", -96.0f, 12.0f, 0.0f, 0.0f, "dB");
@@ -119,20 +108,8 @@ void KalvoraAudioProcessor::createGlobalParameters()
     sustainVolume->setZeroText (true, "OFF");
 }
 
-void KalvoraAudioProcessor::createEffectParameters (ChainHalf half, EffectType type)
-{
-    auto& slot = effectSlots[(size_t) EffectInfo::toIndex (half)][(size_t) EffectInfo::toIndex (type)];
-
-    slot.active = addBool (effectId (half, type, "ACTIVE"), effectName (half, type, "Active"), true,
-                           ! startsOff (half, type));
-
-    slot.index = new IntParameter (effectId (half, type, "INDEX"), effectName (half, type, "Index"), -1, 15, -1, -1,
-                                   [this] { onChainIndexChanged(); }, {});
-    addInternalParameter (slot.index);
-}
-
 //==============================================================================
-void KalvoraAudioProcessor::onParameterChanged()
+void KalvoraAudioProcessor::onParameterChanged() noexcept
 {
     paramsDirty.exchange (true);
     presetModified = true;
@@ -140,38 +117,70 @@ void KalvoraAudioProcessor::onParameterChanged()
 
 void KalvoraAudioProcessor::onChainIndexChanged()
 {
-    paramsDirty.exchange (true);
-    presetModified = true;
+    onParameterChanged();
     updateChainOrder (ChainHalf::attack);
     updateChainOrder (ChainHalf::sustain);
 }
 
+KalvoraAudioProcessor::ScopedStateHold::ScopedStateHold (KalvoraAudioProcessor& processorToHold) noexcept
+    : processor (processorToHold)
+{
+    processor.stateHolds.fetch_add (1);
+}
+
+KalvoraAudioProcessor::ScopedStateHold::~ScopedStateHold()
+{
+    processor.stateInitialised = true;
+    processor.stateHolds.fetch_sub (1);
+}
+
+void KalvoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const ScopedStateHold hold (*this);
+    SuperAudioProcessor::getStateInformation (destData);
+}
+
+void KalvoraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // Rows arrive one INDEX at a time; renumbering in between would rearrange a
+    // consistent stored order into a wrong one.
+    const ScopedStateHold hold (*this);
+    SuperAudioProcessor::setStateInformation (data, sizeInBytes);
+}
+
 void KalvoraAudioProcessor::collectChainIndices (ChainHalf half)
 {
-    const auto h = (size_t) EffectInfo::toIndex (half);
+    const auto& parameters = getChainParameters (half);
+    auto& rows = chainIndices[(size_t) EffectInfo::toIndex (half)];
 
-    for (size_t i = 0; i < (size_t) numEffectTypes; ++i)
-        chainIndices[h][i].store (effectSlots[h][i].index->get());
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i].store (parameters.slots[i].index->get());
 }
 
 void KalvoraAudioProcessor::updateChainOrder (ChainHalf half)
 {
     collectChainIndices (half);
 
-    const auto h = (size_t) EffectInfo::toIndex (half);
-    std::array<int, numEffectTypes> rows {};
+    auto& rows = chainIndices[(size_t) EffectInfo::toIndex (half)];
     int count = 0, highest = -1;
 
-    for (size_t i = 0; i < rows.size(); ++i)
+    for (auto& row : rows)
     {
-        rows[i] = chainIndices[h][i].load();
-        count += rows[i] != -1 ? 1 : 0;
-        highest = juce::jmax (highest, rows[i]);
+        const auto r = row.load();
+        count += r != -1 ? 1 : 0;
+        highest = juce::jmax (highest, r);
     }
 
-    if (count > 0 && count <= highest && stateReady.load())
+    if (count > 0 && count <= highest && isStateReady())
     {
-        const auto holds = [&rows] (int row) { return std::find (rows.begin(), rows.end(), row) != rows.end(); };
+        const auto holds = [&rows] (int wanted)
+        {
+            for (auto& row : rows)
+                if (row.load() == wanted)
+                    return true;
+
+            return false;
+        };
 
         int gap = 0;
         while (gap < count && holds (gap))
@@ -179,26 +188,26 @@ void KalvoraAudioProcessor::updateChainOrder (ChainHalf half)
 
         if (gap < count)
         {
-            // Move down the entry with the smallest row above the gap. For a gap
-            // of one row that is the entry at gap + 1; for wider gaps it still
-            // closes one step without ever looking outside the sixteen entries.
+            // Move down the entry with the smallest row above the gap: the one at
+            // gap + 1 when the gap is one row wide, the next one up for a wider gap,
+            // so the steps still close it without looking outside the sixteen entries.
             int candidate = -1;
 
             for (size_t i = 0; i < rows.size(); ++i)
-                if (rows[i] > gap && (candidate < 0 || rows[i] < rows[(size_t) candidate]))
+                if (rows[i].load() > gap && (candidate < 0 || rows[i].load() < rows[(size_t) candidate].load()))
                     candidate = (int) i;
 
             if (candidate >= 0)
-                rows[(size_t) candidate] -= 1;
+                rows[(size_t) candidate].store (rows[(size_t) candidate].load() - 1);
         }
     }
 
+    // Write back from the array itself: a changed row renumbers both chains again
+    // through its callback, and the entries after it must then be read afresh.
+    const auto& parameters = getChainParameters (half);
+
     for (size_t i = 0; i < rows.size(); ++i)
-    {
-        auto* index = effectSlots[h][i].index;
-        chainIndices[h][i].store (index->clamp (rows[i]));
-        index->storeAndNotify (rows[i]);
-    }
+        parameters.slots[i].index->storeAndNotify (rows[i].load());
 }
 
 int KalvoraAudioProcessor::getChainRow (ChainHalf half, EffectType type) const noexcept
@@ -242,6 +251,8 @@ void KalvoraAudioProcessor::prepareToPlay (double sampleRate, int maxBlockSize)
     displayBuffer.setSize (4, maximumBlockSize);
     displayBuffer.clear();
 
+    classifier->prepareToPlay (sampleRate, maximumBlockSize);
+
     outputGain.reset ((int) std::floor (0.05 * sampleRate));
     outputGain.setCurrentAndTargetValue (outputGain.getTargetValue());
 
@@ -260,6 +271,8 @@ void KalvoraAudioProcessor::prepareToPlay (double sampleRate, int maxBlockSize)
         for (auto& row : half)
             row.store (-1);
 
+    engines->prepare (sampleRate, maximumBlockSize);
+
     updateParameters();
     // The mixer and gain start where the parameters are, with no ramp pending.
     outputGain.setCurrentAndTargetValue (outputGain.getTargetValue());
@@ -267,10 +280,21 @@ void KalvoraAudioProcessor::prepareToPlay (double sampleRate, int maxBlockSize)
 
     updateChainOrder (ChainHalf::attack);
     updateChainOrder (ChainHalf::sustain);
-    stateReady = true;
+    stateInitialised = true;
 }
 
 //==============================================================================
+void KalvoraAudioProcessor::readHostTempo()
+{
+    // A host without a tempo, or with 0 or NaN, keeps the last valid one: the
+    // display scale and the synced delay times divide by it.
+    if (auto* playHead = getPlayHead())
+        if (const auto position = playHead->getPosition())
+            if (const auto bpm = position->getBpm())
+                if (std::isfinite (*bpm) && *bpm > 0.0)
+                    hostBpm = *bpm;
+}
+
 void KalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -288,19 +312,26 @@ void KalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (ins == 1 && outs == 2)
         buffer.copyFrom (1, 0, buffer, 0, 0, n);
 
-    auto* playHead = getPlayHead();
-
-    if (playHead == nullptr)
+    if (getPlayHead() == nullptr)
         return;
 
-    if (const auto position = playHead->getPosition())
-        if (const auto bpm = position->getBpm())
-            if (std::isfinite (*bpm) && *bpm > 0.0)
-                hostBpm = *bpm;
+    readHostTempo();
 
+    // A stray NaN or infinity from the host would otherwise settle in the
+    // classifier's followers and every engine's state for good.
+    for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
+    {
+        auto* samples = buffer.getWritePointer (ch);
+
+        for (int i = 0; i < n; ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+
+    const auto bpm = hostBpm.load();
     const auto width = waveformDisplay->renderWidth.load();
 
-    if (width > 0 && hostBpm == lastBpm.load() && (double) width == lastDisplayWidth.load()
+    if (width > 0 && bpm == lastBpm.load() && (double) width == lastDisplayWidth.load()
         && beatsShown.load() == previousBeatsShown.load())
     {
         if (paramsDirty.exchange (false))
@@ -308,7 +339,7 @@ void KalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     }
     else
     {
-        updateDisplayScale (hostBpm, width);
+        updateDisplayScale (bpm, width);
         updateParameters();
     }
 
@@ -325,7 +356,7 @@ void KalvoraAudioProcessor::updateDisplayScale (double bpm, int displayWidth)
     previousBeatsShown = beatsShown.load();
 
     const auto w = displayWidth <= 0 ? 384.0 : (double) displayWidth;
-    const auto samplesPerPoint = 60.0 / currentBpm.load() * preparedSampleRate * beatsShown.load() / w;
+    const auto samplesPerPoint = 60.0 / bpm * preparedSampleRate * beatsShown.load() / w;
     waveformDisplay->setSamplesPerPoint ((float) juce::jmax (10.0, samplesPerPoint));
 }
 
@@ -333,16 +364,12 @@ void KalvoraAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
 {
     const auto numChannels = buffer.getNumChannels();
     auto hostBlock = juce::dsp::AudioBlock<float> (buffer).getSubBlock ((size_t) startSample, (size_t) n);
+    const auto stereoBlock = hostBlock.getSubsetChannelBlock (0, (size_t) juce::jmin (2, numChannels));
 
-    dryWetMixer->pushDrySamples (hostBlock.getSubsetChannelBlock (0, (size_t) juce::jmin (2, numChannels)));
+    dryWetMixer->pushDrySamples (stereoBlock);
 
-    // Until the transient classifier lands, the whole input is the sustain half.
-    attackBuffer.clear();
-    sustainBuffer.clear();
-    displayBuffer.clear();
-
-    for (int ch = 0; ch < 2; ++ch)
-        sustainBuffer.copyFrom (ch, 0, buffer, juce::jmin (ch, juce::jmin (ins, numChannels) - 1), startSample, n);
+    classifier->process (juce::dsp::AudioBlock<const float> (stereoBlock), attackBuffer, sustainBuffer, displayBuffer,
+                         juce::jmin (ins, numChannels));
 
     auto attackRows = countChainRows (ChainHalf::attack);
     auto sustainRows = countChainRows (ChainHalf::sustain);
@@ -403,6 +430,9 @@ void KalvoraAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
 
     dryWetMixer->mixWetSamples (hostBlock.getSubsetChannelBlock (0, (size_t) channelsOut));
 
+    attackGainReduction = engineOf (engines->compressor, ChainHalf::attack).getGainReduction();
+    sustainGainReduction = engineOf (engines->compressor, ChainHalf::sustain).getGainReduction();
+
     outputMeter->pushBuffer (juce::dsp::AudioBlock<const float> (buffer).getSubBlock ((size_t) startSample, (size_t) n),
                              1.0f);
     waveformDisplay->pushBuffer (juce::dsp::AudioBlock<const float> (displayBuffer).getSubBlock (0, (size_t) n), 1.0f);
@@ -418,11 +448,13 @@ void KalvoraAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
 
 void KalvoraAudioProcessor::runChain (ChainHalf half, juce::AudioBuffer<float>& halfBuffer, int numRows, int n)
 {
+    const auto& parameters = getChainParameters (half);
+
     for (int row = 0; row < numRows; ++row)
     {
         for (auto type : chainTestOrder)
         {
-            const auto& slot = getEffectSlot (half, type);
+            const auto& slot = parameters.slot (type);
 
             if (slot.active->get() && slot.index->get() == row)
             {
@@ -433,22 +465,54 @@ void KalvoraAudioProcessor::runChain (ChainHalf half, juce::AudioBuffer<float>& 
     }
 }
 
-void KalvoraAudioProcessor::processEffect (ChainHalf, EffectType, juce::AudioBuffer<float>&, int)
+void KalvoraAudioProcessor::processEffect (ChainHalf half, EffectType type, juce::AudioBuffer<float>& halfBuffer,
+                                           int numSamples)
 {
-    // The effect engines plug in here.
+    engines->process (half, type, halfBuffer, numSamples);
 }
 
 //==============================================================================
 void KalvoraAudioProcessor::updateParameters()
 {
+    updateClassifier();
+    updateEffects (*engines, hostBpm.load());
     updateLatencyAlignmentAndMix();
 }
 
-float KalvoraAudioProcessor::getChainLatency (ChainHalf) const
+void KalvoraAudioProcessor::updateClassifier()
 {
-    // Look-ahead of the Limiter and the Pitch Shifter's delay count here once
-    // those engines are in place.
-    return 0.0f;
+    switch (mode->getIndex())
+    {
+        case 0:  classifier->setSmoothing (0.0f, 20000.0f); break;       // "Drums"
+        case 1:  classifier->setSmoothing (0.002f, 757.57574f); break;   // "General"
+        default: classifier->setSmoothing (0.001f, 1515.1515f); break;   // "Soft"
+    }
+
+    classifier->setDecayTime (ParameterConversion::millisecondsToSeconds (decay->get()));
+    classifier->setHoldTime (ParameterConversion::millisecondsToSeconds (hold->get()));
+    classifier->setShapeExponent (1.0f);
+    classifier->setAttackGain (ParameterConversion::decibelsToGain (attackVolume->get(), -96.0f));
+    classifier->setSustainGain (ParameterConversion::decibelsToGain (sustainVolume->get(), -96.0f));
+    classifier->setSensitivity (sens->get());
+}
+
+float KalvoraAudioProcessor::getChainLatency (ChainHalf half) const
+{
+    const auto& parameters = getChainParameters (half);
+    const auto counts = [&parameters] (EffectType type)
+    {
+        return parameters.isInChain (type) && parameters.slot (type).active->get();
+    };
+
+    float latency = 0.0f;
+
+    if (counts (EffectType::limiter))
+        latency = (float) engineOf (engines->limiter, half).getLatencyInSamples();
+
+    if (counts (EffectType::pitchShifter))
+        latency = juce::jmax (latency, (float) engineOf (engines->pitchShifter, half).getLatencyInSamples());
+
+    return latency;
 }
 
 void KalvoraAudioProcessor::updateLatencyAlignmentAndMix()
@@ -466,12 +530,11 @@ void KalvoraAudioProcessor::updateLatencyAlignmentAndMix()
     for (size_t i = 0; i < 4; ++i)
         alignmentDelays[i]->delay = juce::jmax (0.0f, difference - 1.0f);
 
-    const auto dB = output->get();
-    outputGain.setTargetValue (dB > -100.0f ? std::pow (10.0f, dB * 0.05f) : 0.0f);
+    outputGain.setTargetValue (ParameterConversion::decibelsToGain (output->get()));
 
     dryWetMixer->setWetMixProportion (on ? mix->getValue() : 0.0f);
 
-    const auto latency = juce::jmax (attackLatency, sustainLatency);
+    const auto latency = classifier->getLatencyInSamples() + juce::jmax (attackLatency, sustainLatency);
     dryWetMixer->setWetLatency (latency);
     setLatencySamples (juce::roundToInt (latency));
 }

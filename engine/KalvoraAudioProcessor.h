@@ -1,21 +1,20 @@
 #pragma once
 
+#include "ChainParameters.h"
+#include "EffectEngines.h"
 #include "EffectType.h"
+#include "TransientClassificator.h"
 #include "editor/Meter.h"
 #include "editor/WaveformDisplay.h"
 #include "editor/lookandfeel/EditorLookAndFeelSet.h"
 #include "engine/effects/ModulatedDelay.h"
-#include "velk/processing/CustomAudioParameterBool.h"
-#include "velk/processing/CustomAudioParameterChoice.h"
-#include "velk/processing/CustomAudioParameterDoubleLog.h"
-#include "velk/processing/CustomAudioParameterFloat.h"
-#include "velk/processing/CustomAudioParameterInt.h"
 #include "velk/processing/SuperAudioProcessor.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
+#include <initializer_list>
 
 /**
     Kalvora's processor: splits every block into an attack and a sustain half,
@@ -34,6 +33,7 @@ public:
     using IntParameter = juce::velk::CustomAudioParameterInt;
     using BoolParameter = juce::velk::CustomAudioParameterBool;
     using ChoiceParameter = juce::velk::CustomAudioParameterChoice;
+    using EffectSlot = ChainParameters::EffectSlot;
 
     KalvoraAudioProcessor();
     ~KalvoraAudioProcessor() override;
@@ -49,25 +49,43 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
+    /** The base's host state, with chain renumbering held off while it runs. */
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    /** The base's host state restore, with chain renumbering held off while the
+        stored rows are applied one parameter at a time. */
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
     juce::String getDefaultPresetName() const override { return "Default"; }
     juce::String getPresetExtension() const override { return ".kvp"; }
 
     /** The update pass: pushes parameter values into the classifier and the
-        engines, then sets latency, alignment, output gain and mix. Audio thread. */
+        engines of every effect that is in a chain, then sets latency, alignment,
+        output gain and mix. Audio thread (and prepareToPlay); allocation-free. */
     void updateParameters() override;
+
+    /** The per-effect part of the update pass, against any set of engines with
+        the members of EffectEngines (tests pass recording doubles). Only effects
+        whose chain position is a row are written, PitchShifter first and Chorus
+        last, each attack before sustain. bpm is the tempo synced delays follow.
+        Audio thread, allocation-free. */
+    template <class Engines>
+    void updateEffects (Engines& engines, double bpm);
 
     //==============================================================================
     /** The change callback of every parameter but the INDEX ones: marks the
-        parameters dirty and the preset modified. Any thread, lock-free. */
-    void onParameterChanged();
+        parameters dirty and the preset modified. Any thread; lock- and
+        allocation-free, as it also runs on the audio thread (the synced delay
+        writes its free time from the update pass). */
+    void onParameterChanged() noexcept;
     /** The change callback of the INDEX parameters: as onParameterChanged, then
         renumbers both chains. */
     void onChainIndexChanged();
     /** Copies the sixteen INDEX values of one half into its chain array. */
     void collectChainIndices (ChainHalf half);
-    /** Re-collects one half and closes one step of the first gap in its rows
-        (only while stateReady is set). Writing a changed row back runs
-        onChainIndexChanged again, so the steps repeat until no gap is left. */
+    /** Re-collects one half and, while the state is ready, closes one step of the
+        first gap in its rows. Writing a changed row back runs onChainIndexChanged
+        again, so the steps repeat until the rows are 0 .. n-1. Duplicate rows are
+        left as they are. */
     void updateChainOrder (ChainHalf half);
 
     /** The row of an effect in its half's chain, or -1 when it is not in it. */
@@ -76,16 +94,39 @@ public:
     int countChainRows (ChainHalf half) const noexcept;
 
     //==============================================================================
-    /** The switch and chain position that every effect has in each half. */
-    struct EffectSlot
+    /** True when chain renumbering may run: prepareToPlay or a state operation has
+        finished once, and no state operation or preset action is under way. */
+    bool isStateReady() const noexcept { return stateInitialised.load() && stateHolds.load() == 0; }
+
+    /**
+        Holds chain renumbering off for its lifetime: host state save and restore
+        and the editor's preset actions each hold one while they run. Holds nest
+        and may overlap across threads; renumbering resumes only when the last one
+        ends. Ending a hold also counts as the state being set up, as prepareToPlay
+        does. Any thread; lock- and allocation-free.
+    */
+    class ScopedStateHold
     {
-        BoolParameter* active = nullptr;
-        IntParameter* index = nullptr;
+    public:
+        explicit ScopedStateHold (KalvoraAudioProcessor& processorToHold) noexcept;
+        ~ScopedStateHold();
+
+    private:
+        KalvoraAudioProcessor& processor;
+        JUCE_DECLARE_NON_COPYABLE (ScopedStateHold)
     };
+
+    //==============================================================================
+    /** Every per-effect parameter of one half. */
+    ChainParameters& getChainParameters (ChainHalf half) noexcept { return chains[(size_t) EffectInfo::toIndex (half)]; }
+    const ChainParameters& getChainParameters (ChainHalf half) const noexcept
+    {
+        return chains[(size_t) EffectInfo::toIndex (half)];
+    }
 
     const EffectSlot& getEffectSlot (ChainHalf half, EffectType type) const noexcept
     {
-        return effectSlots[(size_t) EffectInfo::toIndex (half)][(size_t) EffectInfo::toIndex (type)];
+        return getChainParameters (half).slot (type);
     }
 
     /** The eleven global parameters. */
@@ -105,8 +146,14 @@ public:
     Meter& getOutputMeter() noexcept { return *outputMeter; }
     WaveformDisplay& getWaveformDisplay() noexcept { return *waveformDisplay; }
     EditorLookAndFeelSet& getLookAndFeelSet() noexcept { return lookAndFeelSet; }
+    EffectEngines& getEngines() noexcept { return *engines; }
+    TransientClassificator& getClassifier() noexcept { return *classifier; }
 
-    /** The two compressors' gain reductions, published after every block. */
+    /** The tempo the last block's play head gave, or the last valid one before it
+        (120 BPM until a host gives one); never 0, negative or NaN. */
+    double getHostBpm() const noexcept { return hostBpm.load(); }
+
+    /** The two compressors' gain reductions in dB, published after every block. */
     std::atomic<float> attackGainReduction { 0.0f }, sustainGainReduction { 0.0f };
     /** Tempo in use, and the tempo and display width of the last scale computation. */
     std::atomic<double> currentBpm { 1.0 }, lastBpm { 10.0 }, lastDisplayWidth { 384.0 };
@@ -114,47 +161,87 @@ public:
     std::atomic<int> beatsShown { 0 };
     /** The beatsShown value the display scale was last computed for. */
     std::atomic<int> previousBeatsShown { 0 };
-    /** Set once prepareToPlay has finished; cleared while state is saved or
-        restored and during the editor's preset actions. */
-    std::atomic<bool> stateReady { false };
     /** Set once the first editor of this processor has started its update check. */
     std::atomic<bool> updateCheckStarted { false };
+
+protected:
+    /** Runs one effect engine of a half on the first numSamples of its buffer.
+        The chain loop calls it for the one effect it picks per row. Audio thread. */
+    virtual void processEffect (ChainHalf half, EffectType type, juce::AudioBuffer<float>& halfBuffer, int numSamples);
 
 private:
     //==============================================================================
     void createGlobalParameters();
-    void createEffectParameters (ChainHalf half, EffectType type);
-
-    FloatParameter* addFloat (const juce::String& id, const juce::String& name, float start, float end,
-                              float hostDefault, float initial, const juce::String& label);
-    BoolParameter* addBool (const juce::String& id, const juce::String& name, bool hostDefault, bool initial);
 
     void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numInputChannels);
     void runChain (ChainHalf half, juce::AudioBuffer<float>& halfBuffer, int numRows, int numSamples);
-    /** Runs one effect engine of a half on the first numSamples of a buffer. */
-    void processEffect (ChainHalf half, EffectType type, juce::AudioBuffer<float>& halfBuffer, int numSamples);
     /** The latency one half's chain adds, from its Limiter and Pitch Shifter. */
     float getChainLatency (ChainHalf half) const;
+    void updateClassifier();
     void updateLatencyAlignmentAndMix();
     void updateDisplayScale (double bpm, int displayWidth);
+    void readHostTempo();
 
     //==============================================================================
-    std::array<std::array<EffectSlot, numEffectTypes>, 2> effectSlots {};
+    // Declared so that destruction runs: engines, buffers, classifier, alignment
+    // delays, mixer, look-and-feel set, chain arrays, displays.
+    std::unique_ptr<Meter> outputMeter;
+    std::unique_ptr<WaveformDisplay> waveformDisplay;
+
+    std::array<ChainParameters, 2> chains;
     std::array<std::array<std::atomic<int>, numEffectTypes>, 2> chainIndices;
 
     EditorLookAndFeelSet lookAndFeelSet;
+    std::atomic<int> stateHolds { 0 };
+    std::atomic<bool> stateInitialised { false };
+
     std::unique_ptr<juce::dsp::DryWetMixer<float>> dryWetMixer;
     std::array<std::unique_ptr<ModulatedDelay>, 4> alignmentDelays; // attack L, attack R, sustain L, sustain R
     bool alignAttack = false, alignSustain = false;
-
-    std::unique_ptr<Meter> outputMeter;
-    std::unique_ptr<WaveformDisplay> waveformDisplay;
+    std::unique_ptr<TransientClassificator> classifier;
 
     juce::AudioBuffer<float> attackBuffer, sustainBuffer, displayBuffer;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain;
     double preparedSampleRate = 44100.0;
     int maximumBlockSize = 0;
-    double hostBpm = 120.0;
+    std::atomic<double> hostBpm { 120.0 };
+
+    std::unique_ptr<EffectEngines> engines;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KalvoraAudioProcessor)
 };
+
+//==============================================================================
+template <class Engines>
+void KalvoraAudioProcessor::updateEffects (Engines& e, double bpm)
+{
+    // Effects that are not in a chain keep what they had; adding one to a chain
+    // changes its INDEX, which requests the pass that updates it before it runs.
+    const auto forEachHalfInChain = [this] (EffectType type, auto&& update)
+    {
+        for (auto half : { ChainHalf::attack, ChainHalf::sustain })
+            if (getChainParameters (half).isInChain (type))
+                update (half, getChainParameters (half));
+    };
+
+    using Type = EffectType;
+    using Half = ChainHalf;
+    using Chain = ChainParameters;
+
+    forEachHalfInChain (Type::pitchShifter, [&] (Half h, Chain& p) { p.pitchShifter.update (engineOf (e.pitchShifter, h)); });
+    forEachHalfInChain (Type::lofi, [&] (Half h, Chain& p) { p.lofi.update (engineOf (e.lofi, h)); });
+    forEachHalfInChain (Type::stereoTools, [&] (Half h, Chain& p) { p.stereoTools.update (engineOf (e.stereoTools, h)); });
+    forEachHalfInChain (Type::tremolo, [&] (Half h, Chain& p) { p.tremolo.update (engineOf (e.tremolo, h)); });
+    forEachHalfInChain (Type::vibrato, [&] (Half h, Chain& p) { p.vibrato.update (engineOf (e.vibrato, h)); });
+    forEachHalfInChain (Type::delay, [&] (Half h, Chain& p) { p.delay.update (engineOf (e.delay, h), bpm); });
+    forEachHalfInChain (Type::flanger, [&] (Half h, Chain& p) { p.flanger.update (engineOf (e.flanger, h)); });
+    forEachHalfInChain (Type::phaser, [&] (Half h, Chain& p) { p.phaser.update (engineOf (e.phaser, h)); });
+    forEachHalfInChain (Type::enhancer, [&] (Half h, Chain& p) { p.enhancer.update (engineOf (e.enhancer, h)); });
+    forEachHalfInChain (Type::convolution, [&] (Half h, Chain& p) { p.convolution.update (engineOf (e.convolution, h)); });
+    forEachHalfInChain (Type::compressor, [&] (Half h, Chain& p) { p.compressor.update (engineOf (e.compressor, h)); });
+    forEachHalfInChain (Type::saturation, [&] (Half h, Chain& p) { p.saturation.update (engineOf (e.saturation, h)); });
+    forEachHalfInChain (Type::reverb, [&] (Half h, Chain& p) { p.reverb.update (engineOf (e.reverb, h)); });
+    forEachHalfInChain (Type::eq, [&] (Half h, Chain& p) { p.eq.update (engineOf (e.eq, h)); });
+    forEachHalfInChain (Type::limiter, [&] (Half h, Chain& p) { p.limiter.update (engineOf (e.limiter, h)); });
+    forEachHalfInChain (Type::chorus, [&] (Half h, Chain& p) { p.chorus.update (engineOf (e.chorus, h)); });
+}

@@ -55,7 +55,7 @@ TEST (KalvoraAudioProcessor, RegistersTheSpineParameters)
     EXPECT_EQ (processor.findParameter ("ATT_VOL")->getText (0.0f, 0), "OFF");
     EXPECT_NEAR (processor.decay->getRange().convertTo0to1 (100.0f), 0.5f, 1e-5f);
     EXPECT_FALSE (processor.paramsDirty.load());
-    EXPECT_FALSE (processor.stateReady.load());
+    EXPECT_FALSE (processor.isStateReady());
     EXPECT_FLOAT_EQ (processor.getWaveformDisplay().getSamplesPerPoint(), 1000.0f);
 }
 
@@ -239,4 +239,192 @@ TEST (KalvoraAudioProcessor, DisplayScaleFollowsTempoWidthAndBeats)
     harness.settle (256);
     EXPECT_NEAR (display.getSamplesPerPoint(), 60.0 / 90.0 * rate * 4.0 / 500.0, 1e-2);
     EXPECT_DOUBLE_EQ (harness.processor.currentBpm.load(), 90.0);
+}
+
+namespace
+{
+    /** A processor that notes which engine each chain runs, in order. */
+    class WatchedProcessor : public KalvoraAudioProcessor
+    {
+    public:
+        WatchedProcessor() { runs.reserve (4096); }
+
+        std::vector<std::pair<ChainHalf, EffectType>> runs;
+
+    protected:
+        void processEffect (ChainHalf half, EffectType type, juce::AudioBuffer<float>& buffer, int n) override
+        {
+            runs.emplace_back (half, type);
+            KalvoraAudioProcessor::processEffect (half, type, buffer, n);
+        }
+    };
+
+    /** A host around a watched processor. */
+    struct WatchedHost : juce::AudioPlayHead
+    {
+        WatchedProcessor processor;
+
+        WatchedHost()
+        {
+            processor.setPlayHead (this);
+            processor.setRateAndBufferSizeDetails (rate, 256);
+            processor.prepareToPlay (rate, 256);
+        }
+
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (120.0);
+            return info;
+        }
+
+        void row (ChainHalf half, EffectType type, int r)
+        {
+            processor.getEffectSlot (half, type).index->setValue ((float) (r + 1) / 16.0f);
+        }
+
+        void set (const char* id, float normalised) { processor.findParameter (id)->setValue (normalised); }
+
+        juce::AudioBuffer<float> block (const juce::AudioBuffer<float>& input)
+        {
+            auto copy = input;
+            juce::MidiBuffer midi;
+            processor.runs.clear();
+            processor.processBlock (copy, midi);
+            return copy;
+        }
+    };
+} // namespace
+
+TEST (KalvoraAudioProcessor, EachRowRunsTheFirstActiveEffectInTestOrder)
+{
+    using T = EffectType;
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<T, int>> rows;
+        std::vector<T> switchedOff;
+        std::vector<T> expected;
+    };
+
+    const Case cases[] = {
+        { "Chorus before Compressor", { { T::compressor, 0 }, { T::chorus, 0 } }, {}, { T::chorus } },
+        { "EQ before Delay", { { T::delay, 0 }, { T::eq, 0 } }, {}, { T::eq } },
+        { "LoFi after Tremolo", { { T::lofi, 0 }, { T::tremolo, 0 } }, {}, { T::tremolo } },
+        { "switched off gives way", { { T::compressor, 0 }, { T::chorus, 0 } }, { T::chorus }, { T::compressor } },
+        { "switched off keeps its row", { { T::reverb, 0 }, { T::delay, 1 } }, { T::reverb }, { T::delay } },
+        { "rows against test order", { { T::vibrato, 0 }, { T::lofi, 1 }, { T::chorus, 2 } }, {},
+          { T::vibrato, T::lofi, T::chorus } },
+    };
+
+    for (const auto& c : cases)
+    {
+        WatchedHost host;
+        for (const auto& [type, r] : c.rows)
+            host.row (ChainHalf::attack, type, r);
+        for (auto type : c.switchedOff)
+            host.processor.getEffectSlot (ChainHalf::attack, type).active->setValue (0.0f);
+
+        host.block (ProcessorHarness::noise (256, 0.1f));
+
+        std::vector<T> ran;
+        for (const auto& [half, type] : host.processor.runs)
+        {
+            EXPECT_EQ (half, ChainHalf::attack) << c.what;
+            ran.push_back (type);
+        }
+        EXPECT_EQ (ran, c.expected) << c.what;
+    }
+}
+
+TEST (KalvoraAudioProcessor, SoloingFreezesTheOtherHalf)
+{
+    struct Case
+    {
+        float attackSolo, sustainSolo;
+        bool attackRuns, sustainRuns;
+    };
+
+    for (const auto& c : { Case { 0, 0, true, true }, Case { 1, 0, true, false }, Case { 0, 1, false, true },
+                           Case { 1, 1, true, false } })
+    {
+        WatchedHost host;
+        host.row (ChainHalf::attack, EffectType::delay, 0);
+        host.row (ChainHalf::sustain, EffectType::reverb, 0);
+        host.set ("ATT_SOLO", c.attackSolo);
+        host.set ("SUS_SOLO", c.sustainSolo);
+
+        host.block (ProcessorHarness::noise (256, 0.1f));
+        const auto& runs = host.processor.runs;
+        const auto ran = [&runs] (ChainHalf half)
+        {
+            return std::any_of (runs.begin(), runs.end(), [half] (const auto& run) { return run.first == half; });
+        };
+
+        EXPECT_EQ (ran (ChainHalf::attack), c.attackRuns) << c.attackSolo << c.sustainSolo;
+        EXPECT_EQ (ran (ChainHalf::sustain), c.sustainRuns) << c.attackSolo << c.sustainSolo;
+    }
+}
+
+TEST (KalvoraAudioProcessor, SoloedHalfIsAllThatIsHeard)
+{
+    // With the attack half at -96 dB (silent once its ramp is over) only the
+    // sustain half sounds: the attack solo then silences everything, the sustain
+    // solo changes nothing.
+    const auto input = ProcessorHarness::noise (rampSamples * 4, 0.3f);
+
+    ProcessorHarness reference (rate, 256);
+    reference.setPlain ("ATT_VOL", -96.0f);
+    const auto unsoloed = reference.process (input);
+
+    ProcessorHarness attackSolo (rate, 256), sustainSolo (rate, 256);
+    for (auto* h : { &attackSolo, &sustainSolo })
+        h->setPlain ("ATT_VOL", -96.0f);
+    attackSolo.setPlain ("ATT_SOLO", 1.0f);
+    sustainSolo.setPlain ("SUS_SOLO", 1.0f);
+
+    const auto attackOnly = attackSolo.process (input);
+    const auto sustainOnly = sustainSolo.process (input);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_GT (unsoloed.getRMSLevel (ch, rampSamples, rampSamples * 3), 0.05f);
+        EXPECT_EQ (attackOnly.getMagnitude (ch, rampSamples, rampSamples * 3), 0.0f);
+        for (int i = rampSamples; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (sustainOnly.getSample (ch, i), unsoloed.getSample (ch, i)) << i;
+    }
+}
+
+TEST (KalvoraAudioProcessor, MissingOrZeroTempoKeepsTheLastValidOne)
+{
+    ProcessorHarness harness (rate, 256);
+    auto& display = harness.processor.getWaveformDisplay();
+    display.renderWidth = 480;
+    harness.processor.beatsShown = 4;
+
+    const std::pair<double, double> tempos[] = { { 0.0, 120.0 }, { 90.0, 90.0 }, { -5.0, 90.0 },
+                                                 { std::numeric_limits<double>::quiet_NaN(), 90.0 } };
+    for (const auto& [given, used] : tempos)
+    {
+        harness.bpm = given;
+        const auto output = harness.process (ProcessorHarness::noise (256, 0.1f));
+        EXPECT_DOUBLE_EQ (harness.processor.getHostBpm(), used) << given;
+        EXPECT_NEAR (display.getSamplesPerPoint(), 60.0 / used * rate * 4.0 / 480.0, 1e-2) << given;
+        EXPECT_TRUE (std::isfinite (output.getSample (0, 100)));
+    }
+}
+
+TEST (KalvoraAudioProcessor, NonFiniteInputDoesNotPoisonLaterBlocks)
+{
+    ProcessorHarness harness (rate, 256);
+    auto poisoned = ProcessorHarness::noise (256, 0.3f);
+    poisoned.setSample (0, 17, std::numeric_limits<float>::quiet_NaN());
+    poisoned.setSample (1, 40, std::numeric_limits<float>::infinity());
+    harness.process (poisoned);
+
+    const auto input = ProcessorHarness::noise (1024, 0.3f, 2, 5);
+    const auto output = harness.process (input);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 1024; ++i)
+            ASSERT_NEAR (output.getSample (ch, i), input.getSample (ch, i), 1e-6f) << i;
 }

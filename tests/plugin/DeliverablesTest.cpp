@@ -18,9 +18,9 @@ namespace
         { "VST2", KALVORA_VST2_BINARY, "VST" },
     };
 
-    /** The processor's host parameters: the eleven globals and each effect's
-        switch in both halves. */
-    constexpr int processorHostParameters = 43;
+    /** The processor's host parameters: the eleven globals and every effect's
+        switch and own parameters in both halves (the INDEX parameters are internal). */
+    constexpr int processorHostParameters = 295;
 
     void PrintTo (const Deliverable& deliverable, std::ostream* stream) { *stream << deliverable.label; }
 

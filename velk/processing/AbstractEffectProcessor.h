@@ -27,6 +27,8 @@ public:
     /** Units are driven through their own processing operation. */
     void processBlock (AudioBuffer<float>&, MidiBuffer&) override {}
     double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
     AudioProcessorEditor* createEditor() override { return nullptr; }
     bool hasEditor() const override { return false; }
     int getNumPrograms() override { return 1; }

@@ -1,0 +1,80 @@
+#include "velk/dsp/MultichannelConvolutionEngine.h"
+
+namespace juce::velk
+{
+MultichannelConvolutionEngine::MultichannelConvolutionEngine (const AudioBuffer<float>& impulse, int maxBlockSize,
+                                                              int headBlockSize, int numChannelsToUse, int headSize,
+                                                              bool distributed)
+    : irSize (impulse.getNumChannels() > 0 ? impulse.getNumSamples() : 0),
+      blockSize (std::max (1, maxBlockSize)),
+      numChannels (std::max (0, numChannelsToUse))
+{
+    const int impulseChannels = impulse.getNumChannels();
+    const auto channel = [&] (int k) { return impulseChannels > 0 ? impulse.getReadPointer (k % impulseChannels) : nullptr; };
+
+    // The tail's latency is its hop, the next power of two at or above its block
+    // size: only a power-of-two head makes that latency equal to the head length.
+    const int head = headSize <= 0 ? 0 : nextPowerOfTwo (headSize);
+
+    tailBuffer.resize ((size_t) blockSize);
+
+    for (int k = 0; k < numChannels; ++k)
+    {
+        if (head == 0)
+        {
+            this->head.push_back (std::make_unique<ConvolutionEngine> (channel (k), irSize, headBlockSize, false));
+        }
+        else
+        {
+            this->head.push_back (
+                std::make_unique<ConvolutionEngine> (channel (k), std::min (head, irSize), headBlockSize, false));
+
+            if (irSize > head)
+                tail.push_back (std::make_unique<ConvolutionEngine> (channel (k) + head, irSize - head, head, distributed));
+        }
+    }
+
+    distributedTail = distributed && blockSize < head / 2;
+}
+
+MultichannelConvolutionEngine::~MultichannelConvolutionEngine() = default;
+
+void MultichannelConvolutionEngine::processSamples (const dsp::AudioBlock<const float>& input,
+                                                    const dsp::AudioBlock<float>& output) noexcept
+{
+    const auto numOutputChannels = (int) output.getNumChannels();
+    const auto processed = std::min ({ (int) input.getNumChannels(), numOutputChannels, (int) head.size() });
+    const auto numSamples = (int) std::min (input.getNumSamples(), output.getNumSamples());
+
+    // tailBuffer holds blockSize samples: longer blocks go through in pieces.
+    for (int start = 0; start < numSamples; start += blockSize)
+    {
+        const int length = std::min (blockSize, numSamples - start);
+
+        for (int k = 0; k < processed; ++k)
+        {
+            const float* in = input.getChannelPointer ((size_t) k) + start;
+            float* out = output.getChannelPointer ((size_t) k) + start;
+
+            // The tail reads the input first, so input and output may be one block.
+            if (! tail.empty())
+                tail[(size_t) k]->processSamples (in, tailBuffer.data(), length, true, distributedTail);
+
+            head[(size_t) k]->processSamples (in, out, length, false, false);
+
+            if (! tail.empty())
+                FloatVectorOperations::add (out, tailBuffer.data(), length);
+        }
+    }
+
+    for (int k = processed; k < numOutputChannels; ++k)
+    {
+        float* out = output.getChannelPointer ((size_t) k);
+
+        if (processed > 0)
+            FloatVectorOperations::copy (out, output.getChannelPointer (0), numSamples);
+        else
+            FloatVectorOperations::clear (out, numSamples);
+    }
+}
+} // namespace juce::velk

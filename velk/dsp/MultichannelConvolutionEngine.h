@@ -1,0 +1,69 @@
+#pragma once
+
+#include "velk/dsp/ConvolutionEngine.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <memory>
+#include <vector>
+
+namespace juce::velk
+{
+/**
+    A convolution of several channels that adds no latency however long the
+    impulse: per channel, a zero-latency head engine over the first headSize
+    impulse samples, and a tail engine over the rest that runs with a latency of
+    exactly headSize samples (added latency, or distributed when the host's
+    blocks are less than half the head) and so lines up with the head.
+
+    Built whole (allocating) on a loader or preparing thread, then handed to one
+    audio thread, where processSamples allocates nothing and takes no lock.
+*/
+class MultichannelConvolutionEngine
+{
+public:
+    /** @param impulse         C channels of L samples; engine k uses channel k mod C
+                               (no channels at all count as an empty impulse, an identity)
+        @param maxBlockSize    the longest block processSamples is normally given;
+                               values below 1 count as 1
+        @param headBlockSize   the maximum block of the head engines (callers pass
+                               maxBlockSize)
+        @param numChannels     the number of engines per list
+        @param headSize        samples of impulse in the zero-latency head; 0 or less
+                               puts the whole impulse there; otherwise rounded up to
+                               a power of two so that the tail lines up exactly
+        @param distributed     run the tail distributed when maxBlockSize < headSize / 2
+        Allocates: never call it on the audio thread. */
+    MultichannelConvolutionEngine (const AudioBuffer<float>& impulse, int maxBlockSize, int headBlockSize,
+                                   int numChannels, int headSize, bool distributed);
+    ~MultichannelConvolutionEngine();
+
+    /** Convolves min (input channels, output channels, engines) channels over
+        min (input samples, output samples) samples; further output channels get a
+        copy of output channel 0 (or silence when no channel could be processed).
+        Input and output may be the same block. Blocks longer than the maximum
+        block size are processed in pieces. Audio thread; no allocation, no lock. */
+    void processSamples (const dsp::AudioBlock<const float>& input, const dsp::AudioBlock<float>& output) noexcept;
+
+    //==============================================================================
+    /** The impulse length in samples. */
+    int getIRSize() const noexcept { return irSize; }
+    /** The maximum block size it was built for. */
+    int getBlockSize() const noexcept { return blockSize; }
+    /** The number of engines per list. */
+    int getNumChannels() const noexcept { return numChannels; }
+    /** True when the impulse is longer than the head, so tail engines run. */
+    bool hasTail() const noexcept { return ! tail.empty(); }
+    /** True when the tail engines run distributed. */
+    bool isTailDistributed() const noexcept { return hasTail() && distributedTail; }
+
+private:
+    std::vector<std::unique_ptr<ConvolutionEngine>> head, tail;
+    std::vector<float> tailBuffer;
+    int irSize = 0, blockSize = 0, numChannels = 0;
+    bool distributedTail = false;
+
+    JUCE_DECLARE_NON_COPYABLE (MultichannelConvolutionEngine)
+};
+} // namespace juce::velk
