@@ -2,6 +2,7 @@
 #include "editor/lookandfeel/CrossButtonLAF.h"
 #include "editor/lookandfeel/FXButtonLAF.h"
 #include "editor/lookandfeel/PlainTextButtonLAF.h"
+#include "editor/lookandfeel/presetArrowLAF.h"
 #include "support/Painting.h"
 
 #include <gtest/gtest.h>
@@ -151,4 +152,68 @@ TEST (PlainTextButtonLAF, FontIsElevenTwelfthsOfTheHeight)
 
     for (const auto h : { 12, 24, 17 })
         EXPECT_FLOAT_EQ (look.getTextButtonFont (button, h).getHeight(), (float) h / 12.0f * 11.0f);
+}
+
+TEST (presetArrowLAF, CaretGlyphsLighterOnHoverAndPress)
+{
+    presetArrowLAF left (true), right (false);
+    EXPECT_EQ (left.getGlyph(), (juce::juce_wchar) 0xf0d9);
+    EXPECT_EQ (right.getGlyph(), (juce::juce_wchar) 0xf0da);
+
+    juce::ToggleButton button;
+    button.setSize (40, 40);
+    const auto paint = [&] (presetArrowLAF& look, bool highlighted, bool down)
+    {
+        return paintImage (40, 40, [&] (juce::Graphics& g) { look.drawToggleButton (g, button, highlighted, down); });
+    };
+
+    // A glyph the icon font lacks draws its .notdef box: the carets must not.
+    const auto missing = paintImage (40, 40, [&] (juce::Graphics& g)
+                                     { left.drawGlyph (g, 0xe123, { 0, 0, 40, 40 }, false, false); });
+    const auto leftImage = paint (left, false, false), rightImage = paint (right, false, false);
+    EXPECT_FALSE (isBlank (leftImage));
+    EXPECT_FALSE (sameImage (leftImage, missing));
+    EXPECT_FALSE (sameImage (rightImage, missing));
+    EXPECT_FALSE (sameImage (leftImage, rightImage));
+
+    // A caret is a triangle: its ink gathers towards its wide side, away from
+    // its tip, so the left caret's weight lies right of its middle.
+    const auto weightPosition = [] (const juce::Image& image)
+    {
+        double sum = 0.0, weight = 0.0;
+        int first = image.getWidth(), last = -1;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (const auto a = image.getPixelAt (x, y).getAlpha(); a > 0)
+                {
+                    sum += a * (x + 0.5);
+                    weight += a;
+                    first = juce::jmin (first, x);
+                    last = juce::jmax (last, x);
+                }
+        return (sum / weight - first) / (last + 1 - first);
+    };
+    EXPECT_GT (weightPosition (leftImage), 0.55);
+    EXPECT_LT (weightPosition (rightImage), 0.45);
+
+    struct Case
+    {
+        bool highlighted, down;
+        juce::Colour expected;
+    };
+
+    const juce::Colour arrow (0xffbababc);
+    for (const auto c : { Case { false, false, arrow }, Case { true, false, arrow.contrasting (0.2f) },
+                          Case { true, true, arrow.contrasting (0.4f) }, Case { false, true, arrow.contrasting (0.4f) } })
+    {
+        const auto image = paint (left, c.highlighted, c.down);
+        juce::Colour densest;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (image.getPixelAt (x, y).getAlpha() > densest.getAlpha())
+                    densest = image.getPixelAt (x, y);
+
+        EXPECT_EQ (densest.getAlpha(), 0xff);
+        EXPECT_NEAR (densest.getRed(), c.expected.getRed(), 2) << c.highlighted << c.down;
+    }
 }

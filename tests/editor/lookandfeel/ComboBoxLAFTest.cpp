@@ -1,3 +1,4 @@
+#include "editor/lookandfeel/BurgerComboBoxLAF.h"
 #include "editor/lookandfeel/CustomComboBoxLAF.h"
 #include "editor/lookandfeel/NativeComboBoxLAF.h"
 #include "editor/lookandfeel/ScrollLAF.h"
@@ -168,4 +169,26 @@ TEST (ScrollLAF, FaintThumbWithoutTrack)
     // A thumb 2 pixels across leaves nothing to fill.
     EXPECT_TRUE (isBlank (paintImage (2, 100, [&] (juce::Graphics& g)
                                       { look.drawScrollbar (g, bar, 0, 0, 2, 100, true, 20, 40, false, false); })));
+}
+
+TEST (BurgerComboBoxLAF, DrawsThreeBarsFittedToTheBox)
+{
+    BurgerComboBoxLAF look;
+    juce::ComboBox box;
+
+    // 33 x 27 holds the 16.5 x 13.5 icon at twice its size: bars at y 0-5,
+    // 11-16 and 22-27.
+    const auto image = paintImage (33, 27, [&] (juce::Graphics& g)
+                                   { look.drawComboBox (g, 33, 27, false, 0, 0, 33, 27, box); });
+
+    for (const auto y : { 2, 13, 24 })
+        EXPECT_TRUE (pixelIs (image, 16, y, juce::Colour (0xffc3c3c3))) << y;
+    for (const auto y : { 8, 19 })
+        EXPECT_EQ (image.getPixelAt (16, y).getAlpha(), 0) << y;
+
+    // Proportions kept in a wide box: the bars stay 33 wide, centred.
+    const auto wide = paintImage (99, 27, [&] (juce::Graphics& g)
+                                  { look.drawComboBox (g, 99, 27, false, 0, 0, 99, 27, box); });
+    EXPECT_EQ (maxAlphaIn (wide, { 0, 0, 32, 27 }), 0);
+    EXPECT_TRUE (pixelIs (wide, 49, 2, juce::Colour (0xffc3c3c3)));
 }
