@@ -16,6 +16,7 @@ KALVORA_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
     fonts-font-awesome
     xvfb openbox x11-utils
+    fonts-league-spartan fonts-lato fonts-open-sans
 )
 
 kalvora_install_packages() {
