@@ -408,32 +408,16 @@ void KalvoraAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
         attackRows = 0;
     }
 
+    pitchShifterRunning = {};
     runChain (ChainHalf::attack, attackBuffer, attackRows, n);
     runChain (ChainHalf::sustain, sustainBuffer, sustainRows, n);
+    pitchShifterRan = pitchShifterRunning;
 
-    if (alignAttack)
-    {
-        auto* left = attackBuffer.getWritePointer (0);
-        auto* right = attackBuffer.getWritePointer (1);
-
-        for (int i = 0; i < n; ++i)
-        {
-            left[i] = alignmentDelays[0]->processSample (left[i]);
-            right[i] = alignmentDelays[1]->processSample (right[i]);
-        }
-    }
-
-    if (alignSustain)
-    {
-        auto* left = sustainBuffer.getWritePointer (0);
-        auto* right = sustainBuffer.getWritePointer (1);
-
-        for (int i = 0; i < n; ++i)
-        {
-            left[i] = alignmentDelays[2]->processSample (left[i]);
-            right[i] = alignmentDelays[3]->processSample (right[i]);
-        }
-    }
+    // Only the faster half is held back, but both pairs of delays are always fed,
+    // so a half that starts being held back after a change of latency plays its
+    // own recent signal rather than whatever its delays kept from long ago.
+    alignHalf (attackBuffer, 0, alignAttack, n);
+    alignHalf (sustainBuffer, 2, alignSustain, n);
 
     attackBuffer.addFrom (0, 0, sustainBuffer, 0, 0, n);
     attackBuffer.addFrom (1, 0, sustainBuffer, 1, 0, n);
@@ -491,7 +475,45 @@ void KalvoraAudioProcessor::runChain (ChainHalf half, juce::AudioBuffer<float>& 
 void KalvoraAudioProcessor::processEffect (ChainHalf half, EffectType type, juce::AudioBuffer<float>& halfBuffer,
                                            int numSamples)
 {
+    if (type == EffectType::pitchShifter)
+    {
+        // A Pitch Shifter that did not run in the last piece (switched off, out of
+        // the chain or soloed away) would otherwise start by playing the last
+        // latency's worth of audio it heard, from whenever that was.
+        const auto h = (size_t) EffectInfo::toIndex (half);
+
+        if (! pitchShifterRan[h])
+            engineOf (engines->pitchShifter, half).reset();
+
+        pitchShifterRunning[h] = true;
+    }
+
     engines->process (half, type, halfBuffer, numSamples);
+}
+
+void KalvoraAudioProcessor::alignHalf (juce::AudioBuffer<float>& halfBuffer, size_t firstDelay, bool holdBack, int n)
+{
+    auto& leftDelay = *alignmentDelays[firstDelay];
+    auto& rightDelay = *alignmentDelays[firstDelay + 1];
+    auto* left = halfBuffer.getWritePointer (0);
+    auto* right = halfBuffer.getWritePointer (1);
+
+    if (holdBack)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = leftDelay.processSample (left[i]);
+            right[i] = rightDelay.processSample (right[i]);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            leftDelay.processSample (left[i]);
+            rightDelay.processSample (right[i]);
+        }
+    }
 }
 
 //==============================================================================
@@ -527,13 +549,14 @@ float KalvoraAudioProcessor::getChainLatency (ChainHalf half) const
         return parameters.isInChain (type) && parameters.slot (type).active->get();
     };
 
+    // The effects of a chain run one after the other, so their delays add up.
     float latency = 0.0f;
 
     if (counts (EffectType::limiter))
-        latency = (float) engineOf (engines->limiter, half).getLatencyInSamples();
+        latency += (float) engineOf (engines->limiter, half).getLatencyInSamples();
 
     if (counts (EffectType::pitchShifter))
-        latency = juce::jmax (latency, (float) engineOf (engines->pitchShifter, half).getLatencyInSamples());
+        latency += engineOf (engines->pitchShifter, half).getLatencyInSamples();
 
     return latency;
 }

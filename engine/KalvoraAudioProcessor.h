@@ -194,6 +194,9 @@ private:
 
     void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numInputChannels);
     void runChain (ChainHalf half, juce::AudioBuffer<float>& halfBuffer, int numRows, int numSamples);
+    /** Passes a half's two channels through its pair of alignment delays (the
+        first at firstDelay); the output replaces the signal only when holdBack. */
+    void alignHalf (juce::AudioBuffer<float>& halfBuffer, size_t firstDelay, bool holdBack, int numSamples);
     /** The latency one half's chain adds, from its Limiter and Pitch Shifter. */
     float getChainLatency (ChainHalf half) const;
     void updateClassifier();
@@ -222,6 +225,7 @@ private:
     std::unique_ptr<juce::dsp::DryWetMixer<float>> dryWetMixer;
     std::array<std::unique_ptr<ModulatedDelay>, 4> alignmentDelays; // attack L, attack R, sustain L, sustain R
     bool alignAttack = false, alignSustain = false;
+    std::array<bool, 2> pitchShifterRan {}, pitchShifterRunning {}; // per half, in the last and this piece
     std::unique_ptr<TransientClassificator> classifier;
 
     juce::AudioBuffer<float> attackBuffer, sustainBuffer, displayBuffer;

@@ -1,42 +1,54 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "engine/effects/ModulatedDelay.h"
+
+#include <array>
+#include <memory>
 
 /**
-    The engine of the Chorus effect.
+    The Chorus effect: four modulated delay voices with base delays of 20, 35,
+    30 and 25 ms and LFO phases a quarter cycle apart, fed from left, two
+    left/right blends and right. Voices 1 and 2 make the left wet signal and
+    voices 3 and 4 the right one at full width; at width 0 both sides carry the
+    mean of all four. The wet signal is blended with the dry one and scaled by
+    an output gain.
 
-    STAND-IN: this class has the engine's interface but passes the audio
-    through unchanged and ignores every setting, so that the processor's
-    chains, update pass and tests can be built before the real engine lands.
-    The engine's own change replaces this file whole.
-
-    Audio thread only (prepare from prepareToPlay); nothing here allocates
-    or locks.
+    Each voice delays by its base delay plus its modulation plus one sample.
+    Audio thread only; prepare() allocates the voice buffers when the rounded
+    sample rate changes, nothing else allocates.
 */
 class DSP_Chorus
 {
 public:
-    DSP_Chorus() = default;
+    DSP_Chorus();
 
-    /** Prepares for a sample rate (Hz). May allocate: not on the audio thread. */
+    /** Prepares the voices (one second of silence each, base delays and start
+        phases) and gives the mix and output gain their 50 ms ramps. */
     void prepare (double sampleRate);
-    /** Processes the first numSamples of a two-channel buffer in place. */
-    void process (juce::AudioBuffer<float>& buffer, int numSamples);
 
-    //==============================================================================
-    /** Modulation depth of the voices in samples, 0..100. */
-    void setDepth (float depthSamples) { juce::ignoreUnused (depthSamples); }
-    /** LFO rate in Hz. */
-    void setSpeed (float rateHz) { juce::ignoreUnused (rateHz); }
-    /** Stereo width, 0..1. */
-    void setStereo (float width) { juce::ignoreUnused (width); }
-    /** Triangle LFO when true, negated cosine when false. */
-    void setWaveform (bool triangle) { juce::ignoreUnused (triangle); }
-    /** Wet proportion, 0..1. */
-    void setMix (float proportion) { juce::ignoreUnused (proportion); }
-    /** Linear output gain. */
-    void setOutputGain (float gain) { juce::ignoreUnused (gain); }
+    /** Modulation depth of every voice in samples, 0 .. 100 (clamped). */
+    void setDepth (float depthInSamples);
+    /** LFO rate of every voice in Hz, 0 .. 20 (clamped). */
+    void setSpeed (float rateInHz);
+    /** True selects the triangle LFO, false the negated cosine. */
+    void setWaveform (bool triangle);
+    /** Stereo width 0 .. 1 (clamped); takes effect on the next sample. */
+    void setStereo (float width);
+    /** Wet proportion 0 .. 1 (clamped). Smoothed over 50 ms. */
+    void setMix (float proportion);
+    /** Linear output gain, 0 or more. Smoothed over 50 ms. */
+    void setOutputGain (float gain);
+
+    /** Processes the first numSamples samples of a two-channel buffer in place.
+        Does nothing before prepare() or with fewer than two channels. */
+    void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
+    /** Seeds the voices' random LFO rates and phases drawn by the next prepare(),
+        so measurements are repeatable. */
+    void setRandomSeed (juce::int64 seed);
 
 private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DSP_Chorus)
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain, mix, stereo;
+    bool prepared = false;
+    std::array<std::unique_ptr<ModulatedDelay>, 4> voices;
 };

@@ -1,44 +1,62 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "velk/dsp/LFO.h"
+
+#include <array>
+#include <vector>
 
 /**
-    The engine of the Flanger effect.
+    The Flanger effect: a stereo delay whose read position a two-voice LFO
+    sweeps between one sample and depth x 10 ms plus one sample (voice 0 left,
+    voice 1 right, with an adjustable phase offset), with negative feedback, a
+    dry/wet blend and an output gain.
 
-    STAND-IN: this class has the engine's interface but passes the audio
-    through unchanged and ignores every setting, so that the processor's
-    chains, update pass and tests can be built before the real engine lands.
-    The engine's own change replaces this file whole.
+    The feedback amount is capped at 0.95: at depth 0 the loop is a one-sample
+    delay, and a loop gain of 1 would let a signal at half the sample rate grow
+    without bound. With the cap the delay line holds at most 20 times the input's
+    peak.
 
-    Audio thread only (prepare from prepareToPlay); nothing here allocates
-    or locks.
+    Audio thread only; prepare() allocates the one-second delay ring when the
+    rounded sample rate changes, nothing else allocates.
 */
 class DSP_Flanger
 {
 public:
-    DSP_Flanger() = default;
+    DSP_Flanger();
 
-    /** Prepares for a sample rate (Hz). May allocate: not on the audio thread. */
+    /** Prepares the LFO (two voices, phases 0), gives every ramp its 50 ms length
+        and clears a one-second delay ring per channel. */
     void prepare (double sampleRate);
-    /** Processes the first numSamples of a two-channel buffer in place. */
-    void process (juce::AudioBuffer<float>& buffer, int numSamples);
 
-    //==============================================================================
-    /** Sweep depth, 0..1. */
-    void setDepth (float depth) { juce::ignoreUnused (depth); }
-    /** LFO rate in Hz. */
-    void setSpeed (float rateHz) { juce::ignoreUnused (rateHz); }
-    /** Right channel's LFO phase offset in degrees, 0..360. */
-    void setPhase (float offsetDegrees) { juce::ignoreUnused (offsetDegrees); }
-    /** Triangle LFO when true, negated cosine when false. */
-    void setWaveform (bool triangle) { juce::ignoreUnused (triangle); }
-    /** Feedback, 0..1. */
-    void setFeedback (float amount) { juce::ignoreUnused (amount); }
-    /** Wet proportion, 0..1. */
-    void setMix (float proportion) { juce::ignoreUnused (proportion); }
-    /** Linear output gain. */
-    void setOutputGain (float gain) { juce::ignoreUnused (gain); }
+    /** Sweep depth 0 .. 1 (clamped); 1 sweeps the delay up to 10 ms. Smoothed over 50 ms. */
+    void setDepth (float newDepth);
+    /** LFO rate in Hz, 0 .. 20 (clamped). */
+    void setSpeed (float rateInHz);
+    /** Right channel's LFO phase = left phase + offset (degrees), wrapped once by
+        a full cycle and clamped to one cycle. */
+    void setPhase (float offsetInDegrees);
+    /** True selects the triangle LFO, false the negated cosine. */
+    void setWaveform (bool triangle);
+    /** Feedback amount 0 .. 1, applied at most as maximumFeedback. Smoothed over 50 ms. */
+    void setFeedback (float amount);
+    /** Wet proportion 0 .. 1 (clamped). Smoothed over 50 ms. */
+    void setMix (float proportion);
+    /** Linear output gain, 0 or more. Smoothed over 50 ms. */
+    void setOutputGain (float gain);
+
+    /** Processes the first numSamples samples of a two-channel buffer in place.
+        Does nothing before prepare() or with fewer than two channels. */
+    void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
+    /** The largest feedback the loop applies, keeping its gain below 1. */
+    static constexpr float maximumFeedback = 0.95f;
 
 private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DSP_Flanger)
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> feedback, outputGain, depth, mix;
+    juce::velk::LFO lfo;
+
+    std::array<std::vector<float>, 2> delayBuffer;
+    int writeIndex = 0;
+    float sampleRate = 44100.0f;
+    bool prepared = false;
 };

@@ -1,11 +1,101 @@
 #include "DSP_PitchShifter.h"
 
-void DSP_PitchShifter::prepare (double sampleRate, int maximumBlockSize)
+#include <cmath>
+
+namespace
 {
-    juce::ignoreUnused (sampleRate, maximumBlockSize);
+    /** Room for the engine's latency up to 384 kHz. */
+    constexpr int maximumWetLatency = 44100;
+}
+
+DSP_PitchShifter::DSP_PitchShifter()
+    : mixer (std::make_unique<juce::dsp::DryWetMixer<float>> (maximumWetLatency)),
+      engine (std::make_unique<PitchShiftEngine>())
+{
+    mixer->setMixingRule (juce::dsp::DryWetMixingRule::linear);
+    mixer->setWetMixProportion (1.0f);
+}
+
+DSP_PitchShifter::~DSP_PitchShifter() = default;
+
+void DSP_PitchShifter::prepare (double sampleRate, int maxBlockSize)
+{
+    if (! std::isfinite (sampleRate) || sampleRate <= 0.0 || maxBlockSize < 1)
+        return;
+
+    maximumBlockSize = maxBlockSize;
+    mixer->prepare ({ sampleRate, (juce::uint32) maxBlockSize, 2 });
+    engine->prepare (sampleRate);
+    mixer->reset();
+    mixer->setWetLatency (getLatencyInSamples());
+    prepared = true;
+}
+
+void DSP_PitchShifter::reset()
+{
+    if (! prepared)
+        return;
+
+    engine->reset();
+    mixer->reset();
+}
+
+void DSP_PitchShifter::setSemitones (int newSemitones)
+{
+    semitones = newSemitones;
+    retune();
+}
+
+void DSP_PitchShifter::setCents (int cents)
+{
+    centsFraction = (float) cents / 100.0f;
+    retune();
+}
+
+void DSP_PitchShifter::retune()
+{
+    totalSemitones = (float) semitones + centsFraction;
+    engine->setSemitones (totalSemitones);
+    mixer->setWetLatency (getLatencyInSamples());
+}
+
+void DSP_PitchShifter::setMix (float proportion)
+{
+    if (! std::isnan (proportion))
+        mixer->setWetMixProportion (juce::jlimit (0.0f, 1.0f, proportion));
+}
+
+void DSP_PitchShifter::setOutputGain (float linearGain)
+{
+    if (linearGain >= 0.0f && std::isfinite (linearGain))
+        outputGain.setTargetValue (linearGain);
 }
 
 void DSP_PitchShifter::process (juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    juce::ignoreUnused (buffer, numSamples);
+    if (! prepared)
+        return;
+
+    const auto channels = (size_t) juce::jmin (2, buffer.getNumChannels());
+    numSamples = juce::jmin (numSamples, buffer.getNumSamples());
+
+    if (channels == 0 || numSamples < 1)
+        return;
+
+    mixer->setWetLatency (getLatencyInSamples());
+    const auto whole = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, channels);
+
+    for (int start = 0; start < numSamples; start += maximumBlockSize)
+    {
+        const auto n = juce::jmin (maximumBlockSize, numSamples - start);
+        auto block = whole.getSubBlock ((size_t) start, (size_t) n);
+
+        mixer->pushDrySamples (block);
+
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), (int) channels, start, n);
+        engine->process (piece, n);
+
+        mixer->mixWetSamples (block);
+        block.multiplyBy (outputGain);
+    }
 }

@@ -1,40 +1,80 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "PitchShiftEngine.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <memory>
 
 /**
-    The engine of the Pitch Shifter effect.
+    The Pitch Shifter effect: transposes its chain's signal by -12 to +12 semitones
+    plus -100 to +100 cents, blends it with the dry signal delayed by the same
+    latency, and applies an output gain.
 
-    STAND-IN: this class has the engine's interface but passes the audio
-    through unchanged and ignores every setting, so that the processor's
-    chains, update pass and tests can be built before the real engine lands.
-    The engine's own change replaces this file whole.
+    The processor holds one per chain half, sets it in its update pass and runs it
+    in place on the chain buffer. Its latency (getLatencyInSamples) is constant for
+    a sample rate: the transposed and the dry signal both leave it that much later.
 
-    Audio thread only (prepare from prepareToPlay); nothing here allocates
-    or locks.
+    Threads: prepare() on the host's control thread (allocates); the setters and
+    process() on the audio thread, lock- and allocation-free. The setters are safe
+    before prepare(): their values are kept and take effect once it has run.
 */
 class DSP_PitchShifter
 {
 public:
-    DSP_PitchShifter() = default;
+    DSP_PitchShifter();
+    ~DSP_PitchShifter();
 
-    /** Prepares for a sample rate (Hz). May allocate: not on the audio thread. */
+    /** Prepares the mixer for (rate, block size, 2 channels) and the engine for the
+        rate (which keeps its stretcher when the rate is unchanged), clears both and
+        starts the mixer's gains at their targets. Control thread; allocates. */
     void prepare (double sampleRate, int maximumBlockSize);
-    /** Processes the first numSamples of a two-channel buffer in place. */
-    void process (juce::AudioBuffer<float>& buffer, int numSamples);
-    /** The latency the engine adds, in samples. */
-    float getLatencyInSamples() const noexcept { return 0.0f; }
 
-    //==============================================================================
-    /** Semitones of the shift, -12..12. */
-    void setSemitones (int semitones) { juce::ignoreUnused (semitones); }
-    /** Cents added to the shift, -100..100. */
-    void setCents (int cents) { juce::ignoreUnused (cents); }
-    /** Wet proportion, clamped to 0..1. */
-    void setMix (float proportion) { juce::ignoreUnused (proportion); }
-    /** Linear output gain. */
-    void setOutputGain (float gain) { juce::ignoreUnused (gain); }
+    /** Whole semitones, -12 .. 12 from the processor; the total with the cents is
+        clamped to +-13. Audio thread. */
+    void setSemitones (int newSemitones);
+
+    /** Cents, -100 .. 100 from the processor, added to the semitones. Audio thread. */
+    void setCents (int cents);
+
+    /** Clears the stretcher, the engine's history and the mixer's dry delay and
+        starts the mixer's gains at their targets, as after prepare(); output is
+        silent for the latency. Audio thread, no allocation. */
+    void reset();
+
+    /** Wet proportion 0 .. 1 (clamped; NaN ignored); the mixer's dry and wet gains
+        glide to 1 - mix and mix over 50 ms. Audio thread. */
+    void setMix (float proportion);
+
+    /** Linear output gain, taken at once (no ramp); NaN and negative values are
+        ignored. Audio thread. */
+    void setOutputGain (float linearGain);
+
+    /** Transposes, mixes and scales the first numSamples samples of a one- or
+        two-channel buffer in place; blocks longer than the prepared maximum are
+        processed in pieces. Does nothing before prepare(). Audio thread. */
+    void process (juce::AudioBuffer<float>& buffer, int numSamples);
+
+    /** Delay from input to output of both the transposed and the dry signal, in
+        samples; 0 before prepare(). Any thread. */
+    float getLatencyInSamples() const noexcept { return engine->getLatencyInSamples(); }
+
+    /** Semitones plus cents / 100, as handed to the engine (before its clamp). */
+    float getTotalSemitones() const noexcept { return totalSemitones; }
+
+    const PitchShiftEngine& getEngine() const noexcept { return *engine; }
 
 private:
+    void retune();
+
+    bool prepared = false;
+    int semitones = 0;
+    float totalSemitones = 0.0f;
+    float centsFraction = 0.0f;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain { 0.0f };
+    std::unique_ptr<juce::dsp::DryWetMixer<float>> mixer;
+    std::unique_ptr<PitchShiftEngine> engine;
+    int maximumBlockSize = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DSP_PitchShifter)
 };

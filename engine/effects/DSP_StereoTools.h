@@ -2,41 +2,44 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
+
 /**
-    The engine of the Stereo Tools effect.
+    The Stereo Tools effect: per-channel polarity inversion, mid and side gains,
+    a balance-style pan (each side only attenuates the opposite channel) and an
+    output gain.
 
-    STAND-IN: this class has the engine's interface but passes the audio
-    through unchanged and ignores every setting, so that the processor's
-    chains, update pass and tests can be built before the real engine lands.
-    The engine's own change replaces this file whole.
-
-    Audio thread only (prepare from prepareToPlay); nothing here allocates
-    or locks.
+    The inversion flags are atomic, so they may be set from any thread; every
+    other member runs on the audio thread. Nothing allocates.
 */
 class DSP_StereoTools
 {
 public:
     DSP_StereoTools() = default;
 
-    /** Prepares for a sample rate (Hz). May allocate: not on the audio thread. */
+    /** Gives the five gain ramps the 50 ms length and jumps them to their targets. */
     void prepare (double sampleRate);
-    /** Processes the first numSamples of a two-channel buffer in place. */
-    void process (juce::AudioBuffer<float>& buffer, int numSamples);
 
-    //==============================================================================
-    /** Linear gains of the two channels, 0..1. */
-    void setPan (float leftGain, float rightGain) { juce::ignoreUnused (leftGain, rightGain); }
-    /** Linear gain of the mid signal. */
-    void setMidGain (float gain) { juce::ignoreUnused (gain); }
-    /** Linear gain of the side signal. */
-    void setSideGain (float gain) { juce::ignoreUnused (gain); }
-    /** Inverts the left input. */
-    void setInvertLeft (bool shouldInvert) { juce::ignoreUnused (shouldInvert); }
-    /** Inverts the right input. */
-    void setInvertRight (bool shouldInvert) { juce::ignoreUnused (shouldInvert); }
-    /** Linear output gain. */
-    void setOutputGain (float gain) { juce::ignoreUnused (gain); }
+    /** Linear gains of the left and right outputs, 0 or more. Smoothed over 50 ms. */
+    void setPan (float newLeftGain, float newRightGain);
+    /** Linear gain of the mid signal (L + R) / 2, 0 or more. Smoothed over 50 ms. */
+    void setMidGain (float newGain);
+    /** Linear gain of the side signal (L - R) / 2, 0 or more. Smoothed over 50 ms. */
+    void setSideGain (float newGain);
+    /** Inverts the left input before the mid/side stage. Any thread; read once per block. */
+    void setInvertLeft (bool shouldInvert) noexcept { invertLeft = shouldInvert; }
+    /** Inverts the right input before the mid/side stage. Any thread; read once per block. */
+    void setInvertRight (bool shouldInvert) noexcept { invertRight = shouldInvert; }
+    /** Linear output gain, 0 or more. Smoothed over 50 ms. */
+    void setOutputGain (float newGain);
+
+    /** Processes the first numSamples samples of a two-channel buffer in place.
+        Buffers with fewer than two channels are left untouched. */
+    void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
 private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DSP_StereoTools)
+    static void setGainTarget (juce::SmoothedValue<float>& ramp, float newGain);
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain, leftGain, rightGain, midGain, sideGain;
+    std::atomic<bool> invertLeft { false }, invertRight { false };
 };

@@ -1,44 +1,59 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "velk/dsp/LFO.h"
+
+#include <array>
+#include <atomic>
+#include <vector>
 
 /**
-    The engine of the Vibrato effect.
+    The Vibrato effect: a two-voice LFO (voice 0 left, voice 1 right, with an
+    adjustable phase offset) sweeps each channel's delay between one sample and
+    depth x 10 ms plus one sample, without feedback. X10 multiplies the LFO rate
+    by ten. The result is blended with the dry signal and scaled by an output gain.
 
-    STAND-IN: this class has the engine's interface but passes the audio
-    through unchanged and ignores every setting, so that the processor's
-    chains, update pass and tests can be built before the real engine lands.
-    The engine's own change replaces this file whole.
-
-    Audio thread only (prepare from prepareToPlay); nothing here allocates
-    or locks.
+    Audio thread only (the speed is stored atomically); prepare() allocates the
+    one-second delay ring when the rounded sample rate changes, nothing else does.
 */
 class DSP_Vibrato
 {
 public:
-    DSP_Vibrato() = default;
+    DSP_Vibrato();
 
-    /** Prepares for a sample rate (Hz). May allocate: not on the audio thread. */
+    /** Prepares the LFO (two voices, phases 0), gives depth, mix and output gain
+        their 50 ms ramps and clears a one-second delay ring per channel. */
     void prepare (double sampleRate);
-    /** Processes the first numSamples of a two-channel buffer in place. */
-    void process (juce::AudioBuffer<float>& buffer, int numSamples);
 
-    //==============================================================================
-    /** Modulation depth, 0..1. */
-    void setDepth (float depth) { juce::ignoreUnused (depth); }
-    /** LFO rate in Hz, before the x10 switch. */
-    void setSpeed (float rateHz) { juce::ignoreUnused (rateHz); }
-    /** Right channel's LFO phase offset in degrees, 0..360. */
-    void setPhase (float offsetDegrees) { juce::ignoreUnused (offsetDegrees); }
-    /** Triangle LFO when true, negated cosine when false. */
-    void setWaveform (bool triangle) { juce::ignoreUnused (triangle); }
-    /** Multiplies the LFO rate by ten. */
-    void setX10 (bool on) { juce::ignoreUnused (on); }
-    /** Wet proportion, 0..1. */
-    void setMix (float proportion) { juce::ignoreUnused (proportion); }
-    /** Linear output gain. */
-    void setOutputGain (float gain) { juce::ignoreUnused (gain); }
+    /** Modulation depth 0 .. 1 (clamped); 1 sweeps the delay up to 10 ms. Smoothed over 50 ms. */
+    void setDepth (float newDepth);
+    /** LFO rate in Hz before the X10 factor, 0 .. 20 (clamped). */
+    void setSpeed (float rateInHz);
+    /** Right channel's LFO phase = left phase + offset (degrees), wrapped once by
+        a full cycle and clamped to one cycle. */
+    void setPhase (float offsetInDegrees);
+    /** True selects the triangle LFO, false the negated cosine. */
+    void setWaveform (bool triangle);
+    /** Multiplies the LFO rate by ten when on. */
+    void setX10 (bool on);
+    /** Wet proportion 0 .. 1 (clamped). Smoothed over 50 ms. */
+    void setMix (float proportion);
+    /** Linear output gain, 0 or more. Smoothed over 50 ms. */
+    void setOutputGain (float gain);
+
+    /** Processes the first numSamples samples of a two-channel buffer in place.
+        Does nothing before prepare() or with fewer than two channels. */
+    void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
 private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DSP_Vibrato)
+    void updateRate();
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain, depth, mix;
+    std::atomic<double> speed { 1.0 };
+    bool timesTen = false;
+    juce::velk::LFO lfo;
+
+    std::array<std::vector<float>, 2> delayBuffer;
+    int writeIndex = 0;
+    float sampleRate = 44100.0f;
+    bool prepared = false;
 };

@@ -1,0 +1,423 @@
+#include "engine/effects/PitchShiftEngine.h"
+#include "support/AllocationCounter.h"
+#include "support/SignalMeasures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+
+using namespace SignalMeasures;
+
+namespace
+{
+    constexpr double rate = 48000.0;
+
+    juce::AudioBuffer<float> makeSine (int numSamples, double frequency, double sampleRate, float amplitude)
+    {
+        juce::AudioBuffer<float> buffer (2, numSamples);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto value = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate);
+            buffer.setSample (0, i, value);
+            buffer.setSample (1, i, value);
+        }
+
+        return buffer;
+    }
+
+    juce::AudioBuffer<float> makeNoise (int numSamples, unsigned seed)
+    {
+        std::mt19937 generator (seed);
+        std::uniform_real_distribution<float> distribution (-0.5f, 0.5f);
+        juce::AudioBuffer<float> buffer (2, numSamples);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < numSamples; ++i)
+                buffer.setSample (ch, i, distribution (generator));
+
+        return buffer;
+    }
+
+    /** Runs the whole input through the engine in blocks of the given size. */
+    juce::AudioBuffer<float> runInBlocks (PitchShiftEngine& engine, const juce::AudioBuffer<float>& input, int blockSize)
+    {
+        juce::AudioBuffer<float> output (input);
+        juce::AudioBuffer<float> block (output.getNumChannels(), blockSize);
+
+        for (int start = 0; start < output.getNumSamples(); start += blockSize)
+        {
+            const auto n = juce::jmin (blockSize, output.getNumSamples() - start);
+
+            for (int ch = 0; ch < output.getNumChannels(); ++ch)
+                block.copyFrom (ch, 0, output, ch, start, n);
+
+            engine.process (block, n);
+
+            for (int ch = 0; ch < output.getNumChannels(); ++ch)
+                output.copyFrom (ch, start, block, ch, 0, n);
+        }
+
+        return output;
+    }
+
+    /** Mean delay of 5 ms tone bursts placed every 200 ms from one second on,
+        measured as each output burst's energy centroid. */
+    double measureBurstDelay (PitchShiftEngine& engine, double sampleRate, double burstFrequency, int blockSize = 64)
+    {
+        const auto spacing = (int) (sampleRate * 0.2);
+        const auto burst = (int) (sampleRate * 0.005);
+        const auto first = (int) sampleRate;
+        juce::AudioBuffer<float> input (2, (int) (sampleRate * 6.0));
+        input.clear();
+        addToneBursts (input, first, spacing, burst, burstFrequency, sampleRate, 0.5f);
+
+        const auto output = runInBlocks (engine, input, blockSize);
+        const auto latency = (int) engine.getLatencyInSamples();
+        double sum = 0.0;
+        int count = 0;
+
+        for (int position = first; position + latency + spacing / 2 < output.getNumSamples(); position += spacing)
+        {
+            const auto expected = position + latency;
+            const auto centroid = energyCentroid (output.getReadPointer (0), expected - spacing / 2, expected + spacing / 2);
+            sum += centroid - (position + burst / 2.0);
+            ++count;
+        }
+
+        return count > 0 ? sum / count : 0.0;
+    }
+} // namespace
+
+//==============================================================================
+class PitchShiftEnginePassThrough : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (PitchShiftEnginePassThrough, ZeroShiftIsTheInputDelayedByTheLatencySampleForSample)
+{
+    PitchShiftEngine engine;
+    engine.prepare (rate);
+    engine.setSemitones (0.0f);
+    ASSERT_EQ (engine.getPitchScale(), 1.0f);
+
+    const auto latency = (int) engine.getLatencyInSamples();
+    ASSERT_EQ (latency, 7680);
+
+    const auto input = makeNoise (3 * latency + 123, 7);
+    const auto output = runInBlocks (engine, input, GetParam());
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int i = 0; i < latency; ++i)
+            ASSERT_EQ (output.getSample (ch, i), 0.0f) << "channel " << ch << " sample " << i;
+
+        for (int i = latency; i < output.getNumSamples(); ++i)
+            ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i - latency)) << "channel " << ch << " sample " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockSizes, PitchShiftEnginePassThrough, ::testing::Values (1, 37, 64, 100, 1000));
+
+TEST (PitchShiftEngine, MonoBufferPassesThroughAsTheLeftChannel)
+{
+    PitchShiftEngine engine;
+    engine.prepare (rate);
+    const auto latency = (int) engine.getLatencyInSamples();
+
+    auto stereo = makeNoise (2 * latency, 3);
+    juce::AudioBuffer<float> mono (1, stereo.getNumSamples());
+    mono.copyFrom (0, 0, stereo, 0, 0, stereo.getNumSamples());
+
+    const auto output = runInBlocks (engine, mono, 256);
+
+    ASSERT_EQ (output.getNumChannels(), 1);
+    for (int i = latency; i < output.getNumSamples(); ++i)
+        ASSERT_EQ (output.getSample (0, i), mono.getSample (0, i - latency)) << i;
+}
+
+//==============================================================================
+struct PitchCase
+{
+    float semitones;
+    double inputHz;
+};
+
+class PitchShiftEnginePitch : public ::testing::TestWithParam<PitchCase>
+{
+};
+
+TEST_P (PitchShiftEnginePitch, SineComesOutAtTheShiftedFrequency)
+{
+    const auto [semitones, inputHz] = GetParam();
+    const auto expectedHz = inputHz * std::pow (2.0, semitones / 12.0);
+
+    PitchShiftEngine engine;
+    engine.prepare (rate);
+    engine.setSemitones (semitones);
+
+    const auto output = runInBlocks (engine, makeSine ((int) (rate * 3.0), inputHz, rate, 0.5f), 64);
+    const auto measured = estimateFrequency (output.getReadPointer (0), (int) rate, output.getNumSamples(), rate);
+
+    EXPECT_NEAR (measured, expectedHz, 1.0) << semitones << " semitones";
+    EXPECT_NEAR (estimateFrequency (output.getReadPointer (1), (int) rate, output.getNumSamples(), rate), measured, 1e-6);
+}
+
+std::string pitchCaseName (const ::testing::TestParamInfo<PitchCase>& info)
+{
+    const auto cents = juce::roundToInt (info.param.semitones * 100.0f);
+    return (cents < 0 ? "Down" : "Up") + std::to_string (std::abs (cents)) + "CentsFrom" + std::to_string ((int) info.param.inputHz);
+}
+
+INSTANTIATE_TEST_SUITE_P (Shifts, PitchShiftEnginePitch,
+                          ::testing::Values (PitchCase { 12.0f, 440.0 }, PitchCase { -12.0f, 440.0 },
+                                             PitchCase { 7.0f, 440.0 }, PitchCase { -5.0f, 440.0 },
+                                             PitchCase { 0.5f, 440.0 }, PitchCase { -0.01f, 1000.0 },
+                                             PitchCase { 13.0f, 440.0 }, PitchCase { -13.0f, 440.0 }),
+                          pitchCaseName);
+
+TEST (PitchShiftEngine, ShiftOutsideTheRangeIsClampedAndNaNIsIgnored)
+{
+    PitchShiftEngine engine;
+    engine.setSemitones (20.0f);
+    EXPECT_EQ (engine.getSemitones(), 13.0f);
+    EXPECT_EQ (engine.getPitchScale(), std::pow (2.0f, 13.0f / 12.0f));
+
+    engine.setSemitones (-40.0f);
+    EXPECT_EQ (engine.getSemitones(), -13.0f);
+
+    engine.setSemitones (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (engine.getSemitones(), -13.0f);
+}
+
+//==============================================================================
+struct DelayCase
+{
+    double sampleRate;
+    float semitones;
+    double burstHz;
+    double toleranceMs;
+};
+
+class PitchShiftEngineDelay : public ::testing::TestWithParam<DelayCase>
+{
+};
+
+TEST_P (PitchShiftEngineDelay, ShiftedBurstsLeaveAtTheReportedLatency)
+{
+    const auto [sampleRate, semitones, burstHz, toleranceMs] = GetParam();
+
+    PitchShiftEngine engine;
+    engine.prepare (sampleRate);
+    engine.setSemitones (semitones);
+
+    const auto delay = measureBurstDelay (engine, sampleRate, burstHz);
+    EXPECT_NEAR (delay, engine.getLatencyInSamples(), toleranceMs * 0.001 * sampleRate)
+        << semitones << " semitones at " << sampleRate << " Hz";
+}
+
+std::string delayCaseName (const ::testing::TestParamInfo<DelayCase>& info)
+{
+    const auto cents = juce::roundToInt (info.param.semitones * 100.0f);
+    return std::to_string ((int) info.param.sampleRate) + "Hz" + (cents < 0 ? "Down" : "Up") + std::to_string (std::abs (cents))
+         + "CentsBurstAt" + std::to_string ((int) info.param.burstHz);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Shifts, PitchShiftEngineDelay,
+    ::testing::Values (DelayCase { 48000.0, 5.0f, 2000.0, 1.0 }, DelayCase { 48000.0, -5.0f, 2000.0, 1.0 },
+                       DelayCase { 48000.0, 5.0f, 1000.0, 1.0 }, DelayCase { 48000.0, -5.0f, 4000.0, 1.0 },
+                       DelayCase { 48000.0, 0.01f, 2000.0, 1.0 }, DelayCase { 48000.0, 12.0f, 2000.0, 1.5 },
+                       DelayCase { 48000.0, -12.0f, 2000.0, 1.5 }, DelayCase { 48000.0, 13.0f, 2000.0, 1.5 },
+                       DelayCase { 48000.0, -13.0f, 2000.0, 1.5 }, DelayCase { 48000.0, 7.3f, 2000.0, 1.5 },
+                       DelayCase { 96000.0, 5.0f, 2000.0, 1.0 }, DelayCase { 96000.0, -5.0f, 2000.0, 1.0 },
+                       DelayCase { 44100.0, 5.0f, 2000.0, 1.0 }, DelayCase { 44100.0, -5.0f, 2000.0, 1.0 }),
+    delayCaseName);
+
+class PitchShiftEngineBlocks : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (PitchShiftEngineBlocks, ShiftedOutputDoesNotDependOnTheBlockSize)
+{
+    PitchShiftEngine reference, engine;
+    reference.prepare (rate);
+    engine.prepare (rate);
+    reference.setSemitones (7.0f);
+    engine.setSemitones (7.0f);
+
+    auto input = makeSine ((int) (rate * 2.5), 440.0, rate, 0.3f);
+    addToneBursts (input, (int) rate, (int) (rate * 0.2), 240, 2000.0, rate, 0.3f);
+
+    const auto expected = runInBlocks (reference, input, 64);
+    const auto output = runInBlocks (engine, input, GetParam());
+    const auto latency = (int) engine.getLatencyInSamples();
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float largestDifference = 0.0f;
+
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            largestDifference = juce::jmax (largestDifference, std::abs (output.getSample (ch, i) - expected.getSample (ch, i)));
+
+        EXPECT_EQ (largestDifference, 0.0f) << "channel " << ch;
+        EXPECT_LT (longestQuietRun (output.getReadPointer (ch), latency + 4800, output.getNumSamples(), 1e-5f), 4);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockSizes, PitchShiftEngineBlocks, ::testing::Values (1, 37, 100, 1000));
+
+//==============================================================================
+TEST (PitchShiftEngine, PitchChangesEvery100MsNeverLeaveGapsOrJumps)
+{
+    PitchShiftEngine engine;
+    engine.prepare (rate);
+
+    const float amplitude = 0.5f;
+    const auto input = makeSine ((int) (rate * 20.0), 440.0, rate, amplitude);
+    const auto latency = (int) engine.getLatencyInSamples();
+    const auto period = (int) (rate * 0.1);
+
+    std::mt19937 generator (11);
+    std::uniform_int_distribution<int> semitoneDistribution (-12, 12), centDistribution (-100, 100);
+
+    juce::AudioBuffer<float> output (input);
+    juce::AudioBuffer<float> block (2, 480);
+
+    for (int start = 0; start < output.getNumSamples(); start += block.getNumSamples())
+    {
+        if (start % period == 0)
+            engine.setSemitones ((float) semitoneDistribution (generator) + (float) centDistribution (generator) / 100.0f);
+
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, output, ch, start, block.getNumSamples());
+
+        engine.process (block, block.getNumSamples());
+
+        for (int ch = 0; ch < 2; ++ch)
+            output.copyFrom (ch, start, block, ch, 0, block.getNumSamples());
+    }
+
+    // A tone shifted up by at most 13 semitones moves at most 2.12 times as fast
+    // from sample to sample as the input; a zero-filled gap would drop the
+    // signal by its full height at once and hold it at zero.
+    const auto inputStep = largestStep (input.getReadPointer (0), 0, input.getNumSamples());
+    const auto settled = latency + period;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto* y = output.getReadPointer (ch);
+        EXPECT_LT (largestStep (y, settled, output.getNumSamples()), inputStep * std::pow (2.0f, 13.0f / 12.0f) * 1.5f);
+        EXPECT_LT (longestQuietRun (y, settled, output.getNumSamples(), 1e-5f), 4);
+    }
+}
+
+TEST (PitchShiftEngine, LatencyHoldsAfterAThousandPitchJumps)
+{
+    // Every jump leaves the stretcher a fraction of a sample ahead or behind; a
+    // thousand of them add up to more than a millisecond unless the engine
+    // follows the stretcher's delivery.
+    PitchShiftEngine engine;
+    engine.prepare (rate);
+
+    std::mt19937 generator (5);
+    std::uniform_int_distribution<int> shiftDistribution (-13, 13);
+    const auto period = (int) (rate * 0.012);
+    juce::AudioBuffer<float> block (2, period);
+
+    for (int jump = 0; jump < 1000; ++jump)
+    {
+        engine.setSemitones ((float) shiftDistribution (generator));
+
+        for (int i = 0; i < period; ++i)
+        {
+            const auto value = 0.2f * (float) std::sin (0.05 * (jump * period + i));
+            block.setSample (0, i, value);
+            block.setSample (1, i, value);
+        }
+
+        engine.process (block, period);
+    }
+
+    engine.setSemitones (5.0f);
+    EXPECT_NEAR (measureBurstDelay (engine, rate, 2000.0), engine.getLatencyInSamples(), 0.001 * rate);
+}
+
+//==============================================================================
+TEST (PitchShiftEngine, SameRateKeepsTheStretcherAndANewRateRebuildsIt)
+{
+    PitchShiftEngine engine;
+    EXPECT_EQ (engine.getStretcher(), nullptr);
+    EXPECT_EQ (engine.getLatencyInSamples(), 0.0f);
+
+    engine.prepare (48000.0);
+    const auto* first = engine.getStretcher();
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (engine.getLatencyInSamples(), 7680.0f);
+
+    engine.prepare (48000.0);
+    EXPECT_EQ (engine.getStretcher(), first);
+
+    engine.prepare (96000.0);
+    EXPECT_NE (engine.getStretcher(), first);
+    EXPECT_EQ (engine.getLatencyInSamples(), 15360.0f);
+
+    engine.prepare (-1.0);
+    engine.prepare (std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ (engine.getLatencyInSamples(), 15360.0f);
+}
+
+TEST (PitchShiftEngine, ShiftSetBeforePrepareIsUsedByTheNewStretcher)
+{
+    PitchShiftEngine engine;
+    engine.setSemitones (12.0f);
+    engine.prepare (rate);
+
+    const auto output = runInBlocks (engine, makeSine ((int) (rate * 3.0), 440.0, rate, 0.5f), 512);
+    EXPECT_NEAR (estimateFrequency (output.getReadPointer (0), (int) rate, output.getNumSamples(), rate), 880.0, 1.0);
+
+    // A rebuild for a new rate keeps the shift as well.
+    engine.prepare (44100.0);
+    const auto rebuilt = runInBlocks (engine, makeSine ((int) (44100 * 3), 440.0, 44100.0, 0.5f), 512);
+    EXPECT_NEAR (estimateFrequency (rebuilt.getReadPointer (0), 44100, rebuilt.getNumSamples(), 44100.0), 880.0, 1.0);
+}
+
+TEST (PitchShiftEngine, ProcessBeforePrepareLeavesTheBufferAlone)
+{
+    PitchShiftEngine engine;
+    engine.setSemitones (5.0f);
+    auto buffer = makeNoise (300, 5);
+    const auto original = buffer;
+
+    engine.process (buffer, buffer.getNumSamples());
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_EQ (buffer.getSample (ch, i), original.getSample (ch, i));
+}
+
+TEST (PitchShiftEngine, ProcessingAndRetuningDoNotAllocate)
+{
+    PitchShiftEngine engine;
+    engine.prepare (rate);
+    auto buffer = makeNoise (512, 9);
+
+    // Warm up past the stretcher's start, then count.
+    for (int i = 0; i < 40; ++i)
+        engine.process (buffer, buffer.getNumSamples());
+
+    AllocationCounter counter;
+
+    for (int i = 0; i < 200; ++i)
+    {
+        engine.setSemitones ((float) ((i * 7) % 27 - 13));
+        engine.process (buffer, buffer.getNumSamples());
+    }
+
+    engine.reset();
+    engine.process (buffer, buffer.getNumSamples());
+
+    EXPECT_EQ (counter.count(), 0);
+}

@@ -1,0 +1,208 @@
+#include "HostSession.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+// The built plug-ins line up both chains and the dry path at the latency they
+// tell the host, with the Pitch Shifter and the Limiter's look-ahead in the
+// chains.
+
+namespace
+{
+    struct Deliverable
+    {
+        const char* label;
+        const char* path;
+    };
+
+    const Deliverable deliverables[] = {
+        { "VST3", KALVORA_VST3_BUNDLE },
+        { "VST2", KALVORA_VST2_BINARY },
+    };
+
+    struct ChainSetting
+    {
+        const char* name;
+        juce::StringPairArray attributes; // state attributes (normalised values)
+        bool power = true;
+    };
+
+    struct Case
+    {
+        Deliverable deliverable;
+        int setting;
+    };
+
+    /** The normalised INDEX value that puts an effect in a chain's row. */
+    juce::String row (int r) { return juce::String ((float) (r + 1) / 16.0f); }
+
+    std::vector<ChainSetting> settings()
+    {
+        std::vector<ChainSetting> all;
+
+        ChainSetting attackShifter { "AttackPitchShifter", {} };
+        attackShifter.attributes.set ("ATT_PITCHSHIFTER_INDEX", row (0));
+        all.push_back (attackShifter);
+
+        ChainSetting limiterAndShifter { "AttackLimiterSustainPitchShifter", {} };
+        limiterAndShifter.attributes.set ("ATT_LIMITER_INDEX", row (0));
+        limiterAndShifter.attributes.set ("ATT_LIMITER_LOOKAHEAD", "1");
+        limiterAndShifter.attributes.set ("SUS_PITCHSHIFTER_INDEX", row (0));
+        limiterAndShifter.attributes.set ("SUS_PITCHSHIFTER_ACTIVE", "1");
+        all.push_back (limiterAndShifter);
+
+        ChainSetting oneChain { "BothInTheSustainChain", {} };
+        oneChain.attributes.set ("SUS_LIMITER_INDEX", row (0));
+        oneChain.attributes.set ("SUS_LIMITER_ACTIVE", "1");
+        oneChain.attributes.set ("SUS_LIMITER_LOOKAHEAD", "1");
+        oneChain.attributes.set ("SUS_PITCHSHIFTER_INDEX", row (1));
+        oneChain.attributes.set ("SUS_PITCHSHIFTER_ACTIVE", "1");
+        all.push_back (oneChain);
+
+        ChainSetting powerOff = limiterAndShifter;
+        powerOff.name = "PowerOff";
+        powerOff.power = false;
+        all.push_back (powerOff);
+
+        return all;
+    }
+
+    void PrintTo (const Case& c, std::ostream* stream)
+    {
+        *stream << c.deliverable.label << " " << settings()[(size_t) c.setting].name;
+    }
+
+    /** The plug-in's own state block (its XML state element behind the
+        framework's header) with attributes replaced; whatever the format's
+        wrapper appended after the block is kept. Empty when it does not parse. */
+    juce::MemoryBlock patchStateBlock (const void* data, size_t size, const juce::StringPairArray& attributes)
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary (data, (int) size);
+
+        if (xml == nullptr)
+            return {};
+
+        for (const auto& key : attributes.getAllKeys())
+            xml->setAttribute (key, attributes[key]);
+
+        const auto blockSize = 9 + (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+        juce::MemoryBlock patched;
+        juce::AudioProcessor::copyXmlToBinary (*xml, patched);
+
+        if (blockSize < size)
+            patched.append (juce::addBytesToPointer (data, blockSize), size - blockSize);
+
+        return patched;
+    }
+
+    /** Rewrites the plug-in's state inside the host's chunk (the VST3 host's XML
+        with the component state in base 64, or the VST2 host's chunk bank) and
+        restores it, as a host restores a saved project. */
+    bool applyAttributes (HostSession& session, const juce::StringPairArray& attributes)
+    {
+        auto* plugin = session.getPlugin();
+        juce::MemoryBlock chunk;
+        plugin->getStateInformation (chunk);
+        juce::MemoryBlock changed;
+
+        if (auto host = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize()))
+        {
+            auto* component = host->getChildByName ("IComponent");
+            juce::MemoryBlock componentState;
+
+            if (component == nullptr || ! componentState.fromBase64Encoding (component->getAllSubText()))
+                return false;
+
+            const auto patched = patchStateBlock (componentState.getData(), componentState.getSize(), attributes);
+
+            if (patched.isEmpty())
+                return false;
+
+            component->deleteAllTextElements();
+            component->addTextElement (patched.toBase64Encoding());
+            juce::AudioProcessor::copyXmlToBinary (*host, changed);
+        }
+        else
+        {
+            // A bank: 156 bytes of header, the chunk's size (big-endian), the chunk.
+            constexpr size_t sizeOffset = 156, chunkOffset = 160;
+
+            if (chunk.getSize() <= chunkOffset || std::memcmp (chunk.getData(), "CcnK", 4) != 0)
+                return false;
+
+            const auto patched = patchStateBlock (juce::addBytesToPointer (chunk.getData(), chunkOffset),
+                                                  chunk.getSize() - chunkOffset, attributes);
+
+            if (patched.isEmpty())
+                return false;
+
+            changed.append (chunk.getData(), sizeOffset);
+            const auto bigEndianSize = juce::ByteOrder::swapIfLittleEndian ((juce::uint32) patched.getSize());
+            changed.append (&bigEndianSize, 4);
+            changed.append (patched.getData(), patched.getSize());
+        }
+
+        plugin->setStateInformation (changed.getData(), (int) changed.getSize());
+        return true;
+    }
+
+    class DeliverableLatency : public ::testing::TestWithParam<Case>
+    {
+    };
+} // namespace
+
+TEST_P (DeliverableLatency, AnImpulseLeavesAtTheLatencyTheHostIsTold)
+{
+    const auto& [deliverable, index] = GetParam();
+    const auto setting = settings()[(size_t) index];
+
+    HostSession session;
+    ASSERT_EQ (session.load (juce::File (deliverable.path), 48000.0, 512), juce::String());
+    ASSERT_TRUE (applyAttributes (session, setting.attributes));
+    ASSERT_TRUE (session.setParameter ("Mix", "@0.5"));
+    ASSERT_TRUE (session.setParameter ("Power", setting.power ? "@1" : "@0"));
+
+    // The next block runs the update pass, which sets the latency; the plug-in
+    // tells the host on the message thread, as a host's own loop would deliver.
+    juce::AudioBuffer<float> silence (2, 48000);
+    silence.clear();
+    session.render (silence);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    const auto latency = session.getPlugin()->getLatencySamples();
+
+    if (setting.power)
+        EXPECT_GE (latency, 7680) << setting.name;
+    else
+        EXPECT_EQ (latency, 0);
+
+    // A fresh start, so the ramps have settled and nothing is on its way.
+    session.getPlugin()->prepareToPlay (48000.0, 512);
+    session.render (silence);
+    ASSERT_EQ (session.getPlugin()->getLatencySamples(), latency);
+
+    juce::AudioBuffer<float> impulse (2, latency + 8192);
+    impulse.clear();
+    impulse.setSample (0, 0, 0.25f);
+    impulse.setSample (1, 0, 0.25f);
+    const auto output = session.render (impulse);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_NEAR (output.getSample (ch, latency), 0.25f, 1e-4f) << setting.name << " channel " << ch;
+        EXPECT_LT (output.getMagnitude (ch, 0, latency), 1e-4f) << setting.name << " channel " << ch;
+        EXPECT_LT (output.getMagnitude (ch, latency + 1, output.getNumSamples() - latency - 1), 1e-4f)
+            << setting.name << " channel " << ch;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Deliverables, DeliverableLatency,
+                          ::testing::Values (Case { deliverables[0], 0 }, Case { deliverables[0], 1 },
+                                             Case { deliverables[0], 2 }, Case { deliverables[0], 3 },
+                                             Case { deliverables[1], 0 }, Case { deliverables[1], 1 },
+                                             Case { deliverables[1], 2 }, Case { deliverables[1], 3 }),
+                          [] (const ::testing::TestParamInfo<Case>& info)
+                          {
+                              return std::string (info.param.deliverable.label) + settings()[(size_t) info.param.setting].name;
+                          });

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+/** Measurements on generated signals, shared by the DSP tests. */
+namespace SignalMeasures
+{
+    /** Frequency of a steady tone from its rising zero crossings (interpolated
+        between samples) over samples [start, end); 0 when fewer than two. */
+    double estimateFrequency (const float* samples, int start, int end, double sampleRate);
+
+    /** Energy centroid of samples [start, end) as a sample position; -1 when the
+        range holds no energy. */
+    double energyCentroid (const float* samples, int start, int end);
+
+    /** Largest |x[i] - x[i - 1]| over samples [start, end). */
+    float largestStep (const float* samples, int start, int end);
+
+    /** Longest run of consecutive samples in [start, end) whose magnitude stays
+        below a threshold. */
+    int longestQuietRun (const float* samples, int start, int end, float threshold);
+
+    /** A Hann-windowed tone burst of the given length added at each of the given
+        positions, on every channel. */
+    void addToneBursts (juce::AudioBuffer<float>& buffer, int firstPosition, int spacing, int burstLength,
+                        double frequency, double sampleRate, float amplitude);
+
+} // namespace SignalMeasures

@@ -1,0 +1,414 @@
+#include "support/DemoEditor.h"
+#include "support/FakeDialogs.h"
+#include "support/MessageLoop.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace juce::velk;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace
+{
+    /** One line per item: "ID text", "(off)" when disabled, "(ticked)"; "---" for a
+        separator; "[name: items...]" for a sub-menu. */
+    std::vector<std::string> describe (const juce::PopupMenu& menu)
+    {
+        std::vector<std::string> lines;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+
+            if (item.isSeparator)
+            {
+                lines.push_back ("---");
+            }
+            else if (item.subMenu != nullptr)
+            {
+                auto line = "[" + item.text.toStdString() + ":";
+
+                for (const auto& inner : describe (*item.subMenu))
+                    line += " " + inner;
+
+                lines.push_back (line + "]");
+            }
+            else
+            {
+                lines.push_back (std::to_string (item.itemID) + " " + item.text.toStdString()
+                                 + (item.isEnabled ? "" : " (off)") + (item.isTicked ? " (ticked)" : ""));
+            }
+        }
+
+        return lines;
+    }
+
+    std::vector<int> toVector (const juce::Array<int>& values)
+    {
+        return { values.begin(), values.end() };
+    }
+
+    std::vector<std::string> toVector (const juce::StringArray& texts)
+    {
+        std::vector<std::string> result;
+
+        for (const auto& text : texts)
+            result.push_back (text.toStdString());
+
+        return result;
+    }
+
+    class PresetBoxTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            // Each preset holds a different GAIN so that loads can be told apart.
+            const std::pair<const char*, float> presets[] = {
+                { "Factory/Warm.kvp", 0.1f }, { "Factory/Bright.kvp", 0.2f }, { "Factory/alpha.kvp", 0.3f },
+                { "User/Mine.kvp", 0.4f },    { "Loose.kvp", 0.5f },          { "Another.kvp", 0.6f },
+            };
+
+            for (const auto& [path, gain] : presets)
+            {
+                processor.gain->setValue (gain);
+                processor.writePreset (path);
+            }
+
+            // A sub-folder without presets, listed before the others.
+            presetsFolder().getChildFile ("Empty").createDirectory();
+            presetsFolder().getChildFile ("Empty/notes.txt").replaceWithText ("not a preset");
+
+            processor.loadDefaultPreset();
+            editor = std::make_unique<DemoEditor> (processor);
+        }
+
+        void TearDown() override { editor.reset(); }
+
+        juce::File presetsFolder() const { return processor.getPresetsFolder (true); }
+        juce::File preset (const char* path) const { return presetsFolder().getChildFile (path); }
+
+        juce::String currentPresetName() const
+        {
+            const auto file = processor.getCurrentPresetFile();
+            return file.getFullPathName().isEmpty() ? juce::String ("Default") : file.getFileNameWithoutExtension();
+        }
+
+        /** Picks an item of the box, as the user does. */
+        void choose (int itemId) { editor->presetBox.setSelectedId (itemId, juce::sendNotificationSync); }
+
+        /** Next or previous; the load arrives asynchronously. */
+        std::string step (bool next)
+        {
+            const auto before = processor.getCurrentPresetFile();
+            next ? editor->selectNextPreset() : editor->selectPreviousPreset();
+            runMessageLoopUntil ([&] { return processor.getCurrentPresetFile() != before; }, 300);
+            return currentPresetName().toStdString();
+        }
+
+        FakeDialogs dialogs;
+        DemoProcessor processor;
+        std::unique_ptr<DemoEditor> editor;
+    };
+} // namespace
+
+TEST_F (PresetBoxTest, MenuListsDefaultCommandsSubFoldersThenLooseFiles)
+{
+    EXPECT_THAT (describe (*editor->presetBox.getRootMenu()),
+                 ElementsAre ("1 Default (ticked)", "---", "2 Save (off)", "3 Save As...", "---",
+                              "[Factory: 2000 Bright 2001 Warm 2002 alpha]", "[User: 3000 Mine]", "---",
+                              "1000 Another", "1001 Loose"));
+
+    EXPECT_THAT (toVector (editor->getPresetItemIds()), ElementsAre (1000, 1001, 2000, 2001, 2002, 3000));
+    EXPECT_EQ (editor->getPresetItemFiles()[0], preset ("Another.kvp").getFullPathName());
+    EXPECT_EQ (editor->getPresetItemFiles()[3], preset ("Factory/Warm.kvp").getFullPathName());
+    EXPECT_EQ (editor->getPresetItemFiles()[5], preset ("User/Mine.kvp").getFullPathName());
+    EXPECT_EQ (editor->presetBox.getSelectedId(), 1);
+    EXPECT_EQ (editor->presetBox.getText(), "Default");
+
+    // After a load the file's item carries the tick and saving is possible.
+    choose (2001);
+    EXPECT_EQ (currentPresetName(), "Warm");
+    EXPECT_FLOAT_EQ (processor.gain->getValue(), 0.1f);
+    EXPECT_THAT (describe (*editor->presetBox.getRootMenu()),
+                 ElementsAre ("1 Default", "---", "2 Save", "3 Save As...", "---",
+                              "[Factory: 2000 Bright 2001 Warm (ticked) 2002 alpha]", "[User: 3000 Mine]", "---",
+                              "1000 Another", "1001 Loose"));
+    EXPECT_EQ (editor->presetBox.getText(), "Warm");
+}
+
+TEST_F (PresetBoxTest, SeparateFactoryAndUserFoldersGetAMenuEach)
+{
+    editor.reset();
+    presetsFolder().deleteRecursively();
+    processor.separateFolders = true;
+    processor.writePreset ("Mine.kvp");
+    processor.writePreset ("../Factory/Warm.kvp");
+    processor.writePreset ("../Factory/Bass/Sub.kvp");
+    editor = std::make_unique<DemoEditor> (processor);
+
+    EXPECT_THAT (describe (*editor->presetBox.getRootMenu()),
+                 ElementsAre ("1 Default (ticked)", "---", "2 Save (off)", "3 Save As...", "---",
+                              "[Factory: [Bass: 2000 Sub] --- 1000 Warm]", "[User: 101000 Mine]"));
+    EXPECT_THAT (toVector (editor->getPresetItemIds()), ElementsAre (1000, 101000, 2000));
+
+    // Factory presets cannot be saved over; user presets can.
+    processor.loadPresetFile (processor.getPresetsFolder (false).getChildFile ("Warm.kvp"));
+    editor->rebuildPresetMenu();
+    EXPECT_EQ (describe (*editor->presetBox.getRootMenu())[2], "2 Save (off)");
+
+    processor.loadPresetFile (processor.getPresetsFolder (true).getChildFile ("Mine.kvp"));
+    editor->rebuildPresetMenu();
+    EXPECT_EQ (describe (*editor->presetBox.getRootMenu())[2], "2 Save");
+}
+
+TEST_F (PresetBoxTest, NextAndPreviousCrossEveryBoundary)
+{
+    // Within a block, from block to block, from the last item to the default
+    // preset and from the default preset to the first item.
+    std::vector<std::string> forwards;
+
+    for (int i = 0; i < 8; ++i)
+        forwards.push_back (step (true));
+
+    EXPECT_THAT (forwards, ElementsAre ("Another", "Loose", "Bright", "Warm", "alpha", "Mine", "Default", "Another"));
+
+    choose (1);
+    std::vector<std::string> backwards;
+
+    for (int i = 0; i < 7; ++i)
+        backwards.push_back (step (false));
+
+    EXPECT_THAT (backwards, ElementsAre ("Mine", "alpha", "Warm", "Bright", "Loose", "Another", "Default"));
+}
+
+TEST_F (PresetBoxTest, WithoutLooseFilesNextStartsAtTheFirstSubFolder)
+{
+    preset ("Another.kvp").deleteFile();
+    preset ("Loose.kvp").deleteFile();
+    editor->rebuildPresetMenu();
+    editor->selectCurrentPresetItem();
+
+    EXPECT_EQ (step (true), "Bright");
+    processor.output->setValue (0.9f);
+
+    // Nothing precedes 2000: item 0 stands for the default preset, which also
+    // resets what presets leave alone.
+    EXPECT_EQ (step (false), "Default");
+    EXPECT_EQ (processor.output->getValue(), processor.output->getNormalisedInitialValue());
+
+    // Without any preset file, next does nothing.
+    presetsFolder().deleteRecursively();
+    editor->rebuildPresetMenu();
+    editor->selectCurrentPresetItem();
+    processor.gain->setValue (0.7f);
+    EXPECT_EQ (step (true), "Default");
+    EXPECT_FLOAT_EQ (processor.gain->getValue(), 0.7f);
+}
+
+TEST_F (PresetBoxTest, ModifiedMarkFollowsChangesButNotTheLoadItselfNorTheDefaultPreset)
+{
+    choose (2001);
+    ASSERT_EQ (editor->presetBox.getText(), "Warm");
+    ASSERT_TRUE (processor.isPresetTimerRunning());
+
+    // A change in the 250 ms after a load is the load's own echo.
+    processor.gain->setValue (0.9f);
+    editor->timerCallback();
+    EXPECT_EQ (editor->presetBox.getText(), "Warm");
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! processor.isPresetTimerRunning(); }));
+    processor.gain->setValue (0.8f);
+    editor->timerCallback();
+    EXPECT_EQ (editor->presetBox.getText(), "Warm*");
+
+    // Save: the name alone again, the file's own name rather than its path.
+    editor->presetBox.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (editor->presetBox.getText(), "Warm");
+    EXPECT_EQ (editor->presetBox.getSelectedId(), 2001);
+    EXPECT_FALSE (processor.isPresetModified());
+    EXPECT_TRUE (preset ("Factory/Warm.kvp").loadFileAsString().contains ("GAIN=\"0.8"));
+
+    // The default item never carries the mark.
+    choose (1);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! processor.isPresetTimerRunning(); }));
+    processor.gain->setValue (0.3f);
+    ASSERT_TRUE (processor.isPresetModified());
+    editor->timerCallback();
+    EXPECT_EQ (editor->presetBox.getText(), "Default");
+    EXPECT_EQ (editor->presetBox.getSelectedId(), 1);
+}
+
+TEST_F (PresetBoxTest, AListedFileThatVanishedLoadsNothingAndSaysSo)
+{
+    choose (2001);
+    processor.output->setValue (0.8f);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! processor.isPresetTimerRunning(); }));
+    processor.gain->setValue (0.9f);
+    editor->timerCallback();
+    ASSERT_EQ (editor->presetBox.getText(), "Warm*");
+
+    preset ("Loose.kvp").deleteFile();
+    choose (1001);
+
+    ASSERT_EQ (dialogs.boxes.size(), 1u);
+    EXPECT_EQ (dialogs.boxes[0].title, "ERROR");
+    EXPECT_TRUE (dialogs.boxes[0].message.contains ("Loose"));
+    EXPECT_FALSE (dialogs.boxes[0].modal);
+
+    // Nothing was loaded, OUTPUT included, and the modification is still shown.
+    EXPECT_FLOAT_EQ (processor.output->getValue(), 0.8f);
+    EXPECT_FLOAT_EQ (processor.gain->getValue(), 0.9f);
+    EXPECT_EQ (currentPresetName(), "Warm");
+    EXPECT_TRUE (processor.isPresetModified());
+    EXPECT_EQ (editor->presetBox.getText(), "Warm*");
+    EXPECT_FALSE (editor->getPresetItemFiles().contains (preset ("Loose.kvp").getFullPathName()));
+    EXPECT_THAT (toVector (editor->getPresetItemIds()), ElementsAre (1000, 2000, 2001, 2002, 3000));
+}
+
+TEST_F (PresetBoxTest, SaveAsAppendsTheExtensionToTheChosenName)
+{
+    EXPECT_EQ (describe (*editor->presetBox.getRootMenu())[2], "2 Save (off)");
+
+    // On the default preset, save is save-as, starting in the presets folder.
+    dialogs.fileToSave = presetsFolder().getChildFile ("name");
+    editor->savePreset();
+    EXPECT_EQ (dialogs.numChooserCalls, 1);
+    EXPECT_EQ (dialogs.lastChooserTitle, "Save as...");
+    EXPECT_EQ (dialogs.lastChooserPatterns, "*.kvp");
+    EXPECT_EQ (dialogs.lastProposedFile, presetsFolder());
+    EXPECT_TRUE (preset ("name.kvp").existsAsFile());
+    EXPECT_EQ (currentPresetName(), "name");
+    EXPECT_EQ (editor->presetBox.getText(), "name");
+    EXPECT_TRUE (editor->getPresetItemFiles().contains (preset ("name.kvp").getFullPathName()));
+
+    const std::pair<const char*, const char*> names[] = {
+        { "name.KVP", "name.KVP.kvp" },
+        { "other.kvp", "other.kvp" },
+        { "name.txt", "name.txt.kvp" },
+        { "User/deep", "User/deep.kvp" },
+    };
+
+    for (const auto& [chosen, written] : names)
+    {
+        dialogs.fileToSave = presetsFolder().getChildFile (chosen);
+        editor->savePresetAs();
+        EXPECT_TRUE (preset (written).existsAsFile()) << chosen;
+        EXPECT_EQ (processor.getCurrentPresetFile(), preset (written)) << chosen;
+    }
+
+    EXPECT_FALSE (preset ("name.KVP").existsAsFile());
+    EXPECT_FALSE (preset ("User/deep").existsAsFile());
+    EXPECT_THAT (dialogs.boxes, IsEmpty());
+
+    // From a loaded preset the proposal is its name in the presets folder.
+    choose (2001);
+    dialogs.fileToSave = juce::File();
+    editor->savePresetAs();
+    EXPECT_EQ (dialogs.lastProposedFile, preset ("Warm.kvp"));
+    EXPECT_EQ (currentPresetName(), "Warm");
+}
+
+TEST_F (PresetBoxTest, SaveAsOutsideThePresetsFolderWarnsAndStillWrites)
+{
+    const auto outside = processor.getAppDataFolder().getChildFile ("Elsewhere/kept");
+    outside.getParentDirectory().createDirectory();
+    dialogs.fileToSave = outside;
+    editor->savePresetAs();
+
+    ASSERT_EQ (dialogs.boxes.size(), 1u);
+    EXPECT_EQ (dialogs.boxes[0].title, "Preset file handling");
+    EXPECT_TRUE (dialogs.boxes[0].message.contains (presetsFolder().getFullPathName()));
+    EXPECT_TRUE (outside.withFileExtension (".kvp").existsAsFile());
+    EXPECT_FALSE (editor->getPresetItemFiles().contains (outside.withFileExtension (".kvp").getFullPathName()));
+}
+
+TEST_F (PresetBoxTest, ASaveThatCannotBeWrittenIsReported)
+{
+    choose (2001);
+    const auto target = presetsFolder().getChildFile ("No such folder/kept.kvp");
+    dialogs.fileToSave = target;
+    editor->savePresetAs();
+
+    ASSERT_EQ (dialogs.boxes.size(), 1u);
+    EXPECT_EQ (dialogs.boxes[0].title, "ERROR");
+    EXPECT_TRUE (dialogs.boxes[0].message.contains (target.getFullPathName()));
+    EXPECT_FALSE (target.existsAsFile());
+    EXPECT_EQ (currentPresetName(), "Warm");
+
+    // With no preset file there is nothing to save over: no write, no report.
+    choose (1);
+    processor.setCurrentPresetFile ({});
+    editor->presetBox.setSelectedId (1000, juce::dontSendNotification);
+    editor->savePreset();
+    EXPECT_EQ (dialogs.boxes.size(), 1u);
+}
+
+TEST_F (PresetBoxTest, SaveAsOffersToCreateAMissingPresetsFolder)
+{
+    presetsFolder().deleteRecursively();
+    dialogs.fileToSave = juce::File();
+
+    struct Row
+    {
+        int answer;
+        bool folderCreated;
+        int chooserCalls;
+    };
+
+    const Row rows[] = { { 2, false, 0 }, { -1, false, 0 }, { 1, false, 1 }, { 0, true, 2 } };
+
+    for (const auto& row : rows)
+    {
+        dialogs.answerWith ({ row.answer });
+        editor->savePresetAs();
+        EXPECT_EQ (presetsFolder().isDirectory(), row.folderCreated) << row.answer;
+        EXPECT_EQ (dialogs.numChooserCalls, row.chooserCalls) << row.answer;
+    }
+
+    ASSERT_EQ (dialogs.boxes.size(), 4u);
+    EXPECT_EQ (dialogs.boxes[0].title, "Settings folder");
+    EXPECT_THAT (toVector (dialogs.boxes[0].buttons), ElementsAre ("Yes", "No", "Cancel"));
+    EXPECT_TRUE (dialogs.boxes[0].message.contains (presetsFolder().getFullPathName() + ".\r\n\r\n"));
+}
+
+TEST_F (PresetBoxTest, AFolderThatCannotBeCreatedIsReportedWithItsPathOnTheClipboard)
+{
+    presetsFolder().deleteRecursively();
+    presetsFolder().replaceWithText ("a file where the folder should be");
+    dialogs.answerWith ({ 0 });
+
+    editor->savePresetAs();
+
+    EXPECT_EQ (dialogs.numChooserCalls, 0);
+    ASSERT_EQ (dialogs.boxes.size(), 2u);
+    EXPECT_EQ (dialogs.boxes[1].title, "Settings folder");
+    EXPECT_TRUE (dialogs.boxes[1].message.contains ("copied in the clipboard"));
+    EXPECT_THAT (toVector (dialogs.boxes[1].buttons), ElementsAre ("OK"));
+    EXPECT_THAT (toVector (dialogs.clipboard), ElementsAre (presetsFolder().getFullPathName()));
+}
+
+TEST_F (PresetBoxTest, DeletingKeepsTheValuesAndLeavesTheBoxOnDefault)
+{
+    choose (2001);
+    const auto gain = processor.gain->getValue();
+
+    dialogs.answerWith ({ 1 }); // Cancel
+    editor->deletePreset();
+    EXPECT_TRUE (preset ("Factory/Warm.kvp").existsAsFile());
+
+    dialogs.answerWith ({ 0 }); // Yes
+    editor->deletePreset();
+    editor->rebuildPresetMenu();
+    editor->selectCurrentPresetItem();
+    editor->updatePresetDisplay();
+
+    EXPECT_FALSE (preset ("Factory/Warm.kvp").existsAsFile());
+    EXPECT_EQ (dialogs.boxes.back().title, "Presets");
+    EXPECT_THAT (toVector (dialogs.boxes.back().buttons), ElementsAre ("Yes", "Cancel"));
+    EXPECT_EQ (processor.getCurrentPresetFile(), preset ("Factory/Warm.kvp"));
+    EXPECT_FLOAT_EQ (processor.gain->getValue(), gain);
+    EXPECT_EQ (editor->presetBox.getSelectedId(), 1);
+    EXPECT_EQ (editor->presetBox.getText(), "Default");
+}
