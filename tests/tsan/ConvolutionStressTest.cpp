@@ -21,22 +21,29 @@ TEST (ConvolutionStress, EveryCommandFromTwoProducersRunsExactlyOnce)
 {
     // One producer may wait (a thread asking for loads), the other only tries
     // (the audio thread); the loader runs what both pushed.
-    constexpr int perProducer = 20000;
+    constexpr int perProducer = 5000;
     std::atomic<int> ran { 0 };
     int accepted[2] = {};
 
     {
         ConvolutionMessageQueue loader;
         auto& queue = loader.getQueue();
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 30000.0;
 
+        // Each pushes until its share is in, retrying when the queue is full or
+        // (for the trying one) when the other holds the push lock.
         const auto produce = [&] (int producer)
         {
-            for (int i = 0; i < perProducer; ++i)
+            while (accepted[producer] < perProducer && juce::Time::getMillisecondCounterHiRes() < deadline)
             {
                 BackgroundMessageQueue::IncomingCommand command { [&ran] { ++ran; } };
                 const bool pushed = producer == 0 ? queue.push (command) : queue.tryPush (command);
-                accepted[producer] += pushed ? 1 : 0;
                 EXPECT_NE (pushed, static_cast<bool> (command));
+
+                if (pushed)
+                    ++accepted[producer];
+                else
+                    std::this_thread::yield();
             }
         };
 
@@ -48,8 +55,9 @@ TEST (ConvolutionStress, EveryCommandFromTwoProducersRunsExactlyOnce)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
+    EXPECT_EQ (accepted[0], perProducer);
+    EXPECT_EQ (accepted[1], perProducer);
     EXPECT_EQ (ran.load(), accepted[0] + accepted[1]);
-    EXPECT_GT (accepted[1], 0);
 }
 
 TEST (ConvolutionStress, LoadsFromTwoThreadsWhileTheAudioThreadPlays)

@@ -1,5 +1,7 @@
 #include "velk/dsp/ConvolutionProcessor.h"
 
+#include <algorithm>
+
 namespace juce::velk
 {
 ConvolutionProcessor::ConvolutionProcessor (int headSize)
@@ -50,10 +52,10 @@ void ConvolutionProcessor::process (const dsp::AudioBlock<const float>& input, c
     if (! isActive)
         return;
 
-    const auto channels = std::min (input.getNumChannels(), volumeDry.size());
+    const auto channels = std::min ({ input.getNumChannels(), output.getNumChannels(), volumeDry.size() });
     const auto total = std::min (input.getNumSamples(), output.getNumSamples());
 
-    if (channels == 0 || output.getNumChannels() < channels)
+    if (channels == 0)
         return;
 
     const auto in = input.getSubsetChannelBlock (0, channels);

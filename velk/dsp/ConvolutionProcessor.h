@@ -37,8 +37,8 @@ public:
         fade. Allocates. */
     void prepare (const dsp::ProcessSpec& spec);
 
-    /** Convolves min (input, output) samples of min (input channels, prepared
-        channels) channels; input and output may be the same block. With bypassed
+    /** Convolves min (input, output) samples of min (input channels, output
+        channels, prepared channels) channels; input and output may be the same block. With bypassed
         true the output fades to the dry input from the next block on (when input
         and output differ, a settled bypass leaves the output unwritten). Does
         nothing before prepare(). Blocks longer than the prepared maximum are
