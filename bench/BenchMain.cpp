@@ -1,7 +1,8 @@
 // Runs every registered benchmark, then prints one line per comparison: each run
 // named ".../ours/..." against the runs whose names differ only in that part
 // (".../FFTW/...", ".../JUCE/..."), as the ratio of their times (ours / theirs).
-// A ratio below 1 means ours is faster.
+// A ratio below 1 means ours is faster. Runs that report a "realtime_factor"
+// counter (seconds of audio per second of CPU) are then listed on one line.
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +39,27 @@ namespace
                     order.push_back (name);
                 results[name] = result;
             }
+        }
+
+        void printRealtimeFactors() const
+        {
+            std::string line;
+
+            for (const auto& name : order)
+            {
+                const auto& counters = results.at (name).counters;
+                const auto factor = counters.find ("realtime_factor");
+                if (factor == counters.end())
+                    continue;
+
+                const auto shortName = name.substr (0, name.find ("/iterations:"));
+                char text[160];
+                std::snprintf (text, sizeof (text), "%s%s %.1f", line.empty() ? "" : ", ", shortName.c_str(), factor->second);
+                line += text;
+            }
+
+            if (! line.empty())
+                std::printf ("\nReal-time factor (seconds of audio per CPU second, one core): %s\n", line.c_str());
         }
 
         void printSummary() const
@@ -107,6 +129,7 @@ int main (int argc, char** argv)
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     reporter.printSummary();
+    reporter.printRealtimeFactors();
     benchmark::Shutdown();
     return 0;
 }

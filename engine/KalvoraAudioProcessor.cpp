@@ -26,6 +26,8 @@ namespace
 
 //==============================================================================
 KalvoraAudioProcessor::KalvoraAudioProcessor()
+    : attackImpulsePath (std::make_shared<const juce::String>()),
+      sustainImpulsePath (std::make_shared<const juce::String>())
 {
     for (auto& half : chainIndices)
         for (auto& row : half)
@@ -147,6 +149,27 @@ void KalvoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
     const ScopedStateHold hold (*this);
     SuperAudioProcessor::setStateInformation (data, sizeInBytes);
 }
+
+//==============================================================================
+void KalvoraAudioProcessor::loadImpulse (ChainHalf half, const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return;
+
+    const auto path = file.getFullPathName();
+    engineOf (engines->convolution, half).loadImpulse (path);
+
+    auto& remembered = half == ChainHalf::attack ? attackImpulsePath : sustainImpulsePath;
+    std::atomic_exchange (&remembered, std::make_shared<const juce::String> (path));
+}
+
+void KalvoraAudioProcessor::loadAttackImpulse (const juce::File& file) { loadImpulse (ChainHalf::attack, file); }
+
+void KalvoraAudioProcessor::loadSustainImpulse (const juce::File& file) { loadImpulse (ChainHalf::sustain, file); }
+
+juce::String KalvoraAudioProcessor::getAttackImpulsePath() const { return *std::atomic_load (&attackImpulsePath); }
+
+juce::String KalvoraAudioProcessor::getSustainImpulsePath() const { return *std::atomic_load (&sustainImpulsePath); }
 
 void KalvoraAudioProcessor::collectChainIndices (ChainHalf half)
 {

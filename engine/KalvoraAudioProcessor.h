@@ -3,6 +3,7 @@
 #include "ChainParameters.h"
 #include "EffectEngines.h"
 #include "EffectType.h"
+#include "PluginFolders.h"
 #include "TransientClassificator.h"
 #include "editor/Meter.h"
 #include "editor/WaveformDisplay.h"
@@ -15,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <initializer_list>
+#include <memory>
 
 /**
     Kalvora's processor: splits every block into an attack and a sustain half,
@@ -117,6 +119,23 @@ public:
     };
 
     //==============================================================================
+    /** Hands an impulse file to the attack convolution, whose loader reads it in
+        the background (the audio thread then fades to it), and remembers its full
+        path. A file that does not exist, a folder or an empty path changes
+        nothing; a file the loader cannot use is refused there and the previous
+        impulse plays on (the path is remembered all the same). Returns at once.
+        Any thread but the audio thread; allocates. */
+    void loadAttackImpulse (const juce::File& file);
+    /** The same for the sustain convolution. */
+    void loadSustainImpulse (const juce::File& file);
+
+    /** The full path of the impulse file last handed to the attack convolution;
+        empty until then. Any thread but the audio thread; allocates. */
+    juce::String getAttackImpulsePath() const;
+    /** The same for the sustain convolution. */
+    juce::String getSustainImpulsePath() const;
+
+    //==============================================================================
     /** Every per-effect parameter of one half. */
     ChainParameters& getChainParameters (ChainHalf half) noexcept { return chains[(size_t) EffectInfo::toIndex (half)]; }
     const ChainParameters& getChainParameters (ChainHalf half) const noexcept
@@ -184,12 +203,17 @@ private:
     void updateLatencyAlignmentAndMix();
     void updateDisplayScale (double bpm, int displayWidth);
     void readHostTempo();
+    void loadImpulse (ChainHalf half, const juce::File& file);
 
     //==============================================================================
     // Declared so that destruction runs: engines, buffers, classifier, alignment
     // delays, mixer, look-and-feel set, chain arrays, displays.
     std::unique_ptr<Meter> outputMeter;
     std::unique_ptr<WaveformDisplay> waveformDisplay;
+
+    // Swapped whole (std::atomic_load / std::atomic_exchange), so a reader never
+    // sees a string being replaced.
+    std::shared_ptr<const juce::String> attackImpulsePath, sustainImpulsePath;
 
     std::array<ChainParameters, 2> chains;
     std::array<std::array<std::atomic<int>, numEffectTypes>, 2> chainIndices;

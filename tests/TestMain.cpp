@@ -8,9 +8,11 @@
 
 namespace
 {
-    /** Points JUCE's user application-data folder (XDG_CONFIG_HOME on Linux) at
-        a fresh temporary folder for the life of the process, so no test ever
-        reads or writes the real user's presets, impulses or preferences. */
+    /** Points JUCE's user application-data folder at a fresh temporary folder
+        for the life of the process, so no test ever reads or writes the real
+        user's presets, impulses or preferences. On Linux JUCE ignores
+        XDG_CONFIG_HOME and takes "~/.config", with "~" read from HOME, so both
+        are set. */
     struct TemporaryConfigHome
     {
         TemporaryConfigHome()
@@ -19,7 +21,8 @@ namespace
             if (mkdtemp (pattern.data()) != nullptr)
             {
                 folder = pattern;
-                setenv ("XDG_CONFIG_HOME", folder.c_str(), 1);
+                setenv ("HOME", folder.c_str(), 1);
+                setenv ("XDG_CONFIG_HOME", (folder + "/.config").c_str(), 1);
             }
         }
 

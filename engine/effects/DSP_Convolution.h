@@ -1,42 +1,96 @@
 #pragma once
 
+#include "engine/effects/ModulatedDelay.h"
+#include "velk/dsp/ConvolutionProcessor.h"
+#include "velk/dsp/StateVariableFilter.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
+#include <memory>
+
 /**
-    The engine of the Convolution effect.
+    The engine of the Convolution effect: convolves the stereo chain signal with
+    an impulse response loaded from a file, sends the wet signal through a
+    pre-delay (0 .. 250 ms), a high cut and a low cut, then blends it with the dry
+    signal and applies the output gain.
 
-    STAND-IN: this class has the engine's interface but passes the audio
-    through unchanged and ignores every setting, so that the processor's
-    chains, update pass and tests can be built before the real engine lands.
-    The engine's own change replaces this file whole.
+    The mix runs from 0 (dry only) through 1 (dry and wet both at full level) to 2
+    (wet only). The wet signal trails the dry one by the pre-delay plus one
+    sample; the effect reports no latency.
 
-    Audio thread only (prepare from prepareToPlay); nothing here allocates
-    or locks.
+    Each engine owns a convolution with its own loader thread, started by the
+    constructor and stopped (after a load in progress) by the destructor. Until an
+    impulse has been loaded the convolution passes its input through.
+
+    Threads: prepare on the host's preparing thread (allocates); process and the
+    setters on the audio thread (no allocation, no waiting); loadImpulse on any
+    other thread.
 */
 class DSP_Convolution
 {
 public:
-    DSP_Convolution() = default;
+    DSP_Convolution();
+    ~DSP_Convolution();
 
-    /** Prepares for a sample rate (Hz). May allocate: not on the audio thread. */
+    /** Prepares for a sample rate (Hz) and the longest block (samples): clears the
+        dry buffer and the pre-delay, sets the ramps to rest, resets the cuts to
+        10 Hz and 22 kHz and rebuilds the convolution for the format. Allocates. */
     void prepare (double sampleRate, int maximumBlockSize);
-    /** Processes the first numSamples of a two-channel buffer in place. */
+
+    /** Processes the first numSamples of a two-channel buffer in place; longer
+        blocks than prepared are processed in pieces. Does nothing before prepare().
+        Audio thread: no allocation, no waiting. */
     void process (juce::AudioBuffer<float>& buffer, int numSamples);
-    /** Asks for an impulse file to be loaded in the background; returns at once. */
-    void loadImpulse (const juce::String& path) { juce::ignoreUnused (path); }
+
+    /** Asks the loader thread for an impulse file (trimmed, normalised); returns
+        at once. A file that cannot be used is refused and the previous impulse
+        stays. Any thread but the audio thread. */
+    void loadImpulse (const juce::String& path);
+
+    /** Waits until the loader has handled every impulse requested so far (or the
+        time-out in ms ran out, returning false); the next block then fades to the
+        newest. For offline rendering and tests; not for the audio thread. */
+    bool waitForLoader (int timeoutMilliseconds) { return convolution->waitForLoader (timeoutMilliseconds); }
 
     //==============================================================================
-    /** Pre-delay of the wet signal in ms, 0..250. */
-    void setPreDelay (float milliseconds) { juce::ignoreUnused (milliseconds); }
-    /** High-cut frequency of the wet signal in Hz. */
-    void setHighCut (float frequencyHz) { juce::ignoreUnused (frequencyHz); }
-    /** Low-cut frequency of the wet signal in Hz. */
-    void setLowCut (float frequencyHz) { juce::ignoreUnused (frequencyHz); }
-    /** 0 dry only, 1 both at full level, 2 wet only. */
-    void setMix (float amount) { juce::ignoreUnused (amount); }
-    /** Linear output gain. */
-    void setOutputGain (float gain) { juce::ignoreUnused (gain); }
+    /** Pre-delay of the wet signal in ms, 0 .. 250 (clamped; NaN ignored); at once. */
+    void setPreDelay (float milliseconds);
+    /** High-cut frequency of the wet signal in Hz (NaN ignored); applies within 8 samples. */
+    void setHighCut (float frequencyHz);
+    /** Low-cut frequency of the wet signal in Hz (NaN ignored); applies within 8 samples. */
+    void setLowCut (float frequencyHz);
+    /** 0 dry only, 1 both at full level, 2 wet only (clamped; NaN ignored); ramps over 0.1 s. */
+    void setMix (float amount);
+    /** Linear output gain, 0 or more (NaN ignored); ramps over 0.1 s. */
+    void setOutputGain (float gain);
+
+    /** The convolution, for inspection. */
+    juce::velk::ConvolutionProcessor& getConvolution() noexcept { return *convolution; }
 
 private:
+    void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+    void updateFilterCutoffs() noexcept;
+
+    using Smoothed = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    Smoothed mix { 1.0f };
+    Smoothed outputGain { 1.0f };
+    float lowCut = 10.0f, highCut = 22000.0f;
+    float filteredLowCut = -1.0f, filteredHighCut = -1.0f;
+
+    std::unique_ptr<juce::velk::ConvolutionProcessor> convolution;
+
+    // Per channel: entry 0 the high cut (low-pass), entry 1 the low cut (high-pass).
+    std::array<std::array<std::unique_ptr<juce::velk::StateVariableFilter>, 2>, 2> filters;
+
+    juce::AudioBuffer<float> dryBuffer;
+    bool prepared = false;
+    double sampleRate = 44100.0;
+    int maximumBlockSize = 0;
+    float preDelayMilliseconds = 0.0f;
+
+    std::unique_ptr<ModulatedDelay> preDelayLeft, preDelayRight;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DSP_Convolution)
 };

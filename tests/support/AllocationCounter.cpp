@@ -15,6 +15,12 @@ void AllocationCounter::noteAllocation() noexcept
         ++counter->allocations;
 }
 
+void AllocationCounter::noteDeallocation() noexcept
+{
+    if (auto* counter = activeCounter)
+        ++counter->deallocations;
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, std::size_t),
@@ -23,7 +29,11 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (co
 namespace
 {
     void onMalloc (const volatile void*, std::size_t) { AllocationCounter::noteAllocation(); }
-    void onFree (const volatile void*) {}
+    void onFree (const volatile void* p)
+    {
+        if (p != nullptr)
+            AllocationCounter::noteDeallocation();
+    }
 
     void installHooksOnce()
     {
@@ -45,10 +55,17 @@ void* operator new (std::size_t size)
 }
 
 void* operator new[] (std::size_t size) { return operator new (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p) noexcept
+{
+    if (p != nullptr)
+        AllocationCounter::noteDeallocation();
+
+    std::free (p);
+}
+
+void operator delete[] (void* p) noexcept { operator delete (p); }
+void operator delete (void* p, std::size_t) noexcept { operator delete (p); }
+void operator delete[] (void* p, std::size_t) noexcept { operator delete (p); }
 
 namespace
 {

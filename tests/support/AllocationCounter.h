@@ -1,10 +1,10 @@
 #pragma once
 
 /**
-    Counts the heap allocations that the calling thread makes while an instance
-    lives: every malloc, calloc, realloc and operator new in the sanitised test
-    build (through the sanitiser's allocation hooks), every operator new
-    otherwise. Other threads' allocations are not counted.
+    Counts the heap allocations and deallocations that the calling thread makes
+    while an instance lives: every malloc, calloc, realloc, operator new and free
+    in the sanitised test build (through the sanitiser's allocation hooks), every
+    operator new and delete otherwise. Other threads' are not counted.
 
     Used to show that audio-thread code does not allocate:
         AllocationCounter counter;
@@ -19,13 +19,18 @@ public:
 
     /** Allocations made by this thread since construction. */
     int count() const noexcept { return allocations; }
+    /** Blocks this thread has freed since construction. */
+    int frees() const noexcept { return deallocations; }
 
     /** Called by the allocation hook. */
     static void noteAllocation() noexcept;
+    /** Called by the deallocation hook (for non-null blocks). */
+    static void noteDeallocation() noexcept;
 
 private:
     AllocationCounter* previous = nullptr;
     int allocations = 0;
+    int deallocations = 0;
 
     AllocationCounter (const AllocationCounter&) = delete;
     AllocationCounter& operator= (const AllocationCounter&) = delete;

@@ -1,0 +1,150 @@
+// Runs under ThreadSanitizer: the convolution's loader queue, engine slot and
+// cross-fades while several threads request impulses and the audio thread plays.
+
+#include "velk/dsp/ConvolutionProcessor.h"
+
+#include "support/ImpulseFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+using juce::velk::BackgroundMessageQueue;
+using juce::velk::ConvolutionMessageQueue;
+using juce::velk::ConvolutionProcessor;
+
+TEST (ConvolutionStress, EveryCommandFromTwoProducersRunsExactlyOnce)
+{
+    // One producer may wait (a thread asking for loads), the other only tries
+    // (the audio thread); the loader runs what both pushed.
+    constexpr int perProducer = 5000;
+    std::atomic<int> ran { 0 };
+    int accepted[2] = {};
+
+    {
+        ConvolutionMessageQueue loader;
+        auto& queue = loader.getQueue();
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 30000.0;
+
+        // Each pushes until its share is in, retrying when the queue is full or
+        // (for the trying one) when the other holds the push lock.
+        const auto produce = [&] (int producer)
+        {
+            while (accepted[producer] < perProducer && juce::Time::getMillisecondCounterHiRes() < deadline)
+            {
+                BackgroundMessageQueue::IncomingCommand command { [&ran] { ++ran; } };
+                const bool pushed = producer == 0 ? queue.push (command) : queue.tryPush (command);
+                EXPECT_NE (pushed, static_cast<bool> (command));
+
+                if (pushed)
+                    ++accepted[producer];
+                else
+                    std::this_thread::yield();
+            }
+        };
+
+        std::thread waiting (produce, 0), trying (produce, 1);
+        waiting.join();
+        trying.join();
+
+        while (queue.getNumUnfinished() > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    EXPECT_EQ (accepted[0], perProducer);
+    EXPECT_EQ (accepted[1], perProducer);
+    EXPECT_EQ (ran.load(), accepted[0] + accepted[1]);
+}
+
+TEST (ConvolutionStress, LoadsFromTwoThreadsWhileTheAudioThreadPlays)
+{
+    ImpulseFiles files;
+    std::vector<juce::String> paths;
+
+    for (const int length : { 1, 300, 2000, 6000 })
+        paths.push_back (files.write ("impulse" + juce::String (length),
+                                      ImpulseFiles::decayingNoise (2, length, length / 4.0 + 1.0, length), 48000.0)
+                             .getFullPathName());
+
+    paths.push_back (files.writeBytes ("broken.wav", juce::MemoryBlock ("RIFFnonsense", 12)).getFullPathName());
+    paths.push_back (files.getFolder().getChildFile ("missing.wav").getFullPathName());
+
+    auto processor = std::make_unique<ConvolutionProcessor> (256);
+    processor->prepare ({ 48000.0, 256, 2 });
+
+    // The host never prepares while it processes: this lock stands for that rule.
+    std::mutex host;
+    std::atomic<bool> stop { false }, allFinite { true };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        std::mt19937 random (11);
+        std::uniform_real_distribution<float> value (-0.5f, 0.5f);
+
+        while (! stop)
+        {
+            std::this_thread::yield(); // lets a waiting prepare in between blocks
+            const std::lock_guard<std::mutex> lock (host);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample (c, i, value (random));
+
+            const auto block = juce::dsp::AudioBlock<float> (buffer);
+            processor->process (block, block, blocks % 200 == 150);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    if (! std::isfinite (buffer.getSample (c, i)))
+                        allFinite = false;
+
+            ++blocks;
+        }
+    });
+
+    const auto requestLoads = [&] (unsigned seed)
+    {
+        std::mt19937 random (seed);
+        std::uniform_int_distribution<size_t> pick (0, paths.size() - 1);
+        std::uniform_int_distribution<int> pause (0, 4);
+
+        for (int i = 0; i < 30; ++i)
+        {
+            processor->loadImpulseResponse (paths[pick (random)]);
+            std::this_thread::sleep_for (std::chrono::milliseconds (pause (random)));
+        }
+    };
+
+    std::thread first (requestLoads, 1u), second (requestLoads, 2u);
+
+    for (const double rate : { 44100.0, 96000.0, 48000.0 })
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (30));
+        const std::lock_guard<std::mutex> lock (host);
+        processor->prepare ({ rate, 256, 2 });
+    }
+
+    first.join();
+    second.join();
+    EXPECT_TRUE (processor->waitForLoader (30000));
+
+    const auto played = blocks.load();
+    while (blocks < played + 50) // the last fade ends and its engine is handed back
+        std::this_thread::yield();
+
+    stop = true;
+    audio.join();
+
+    EXPECT_TRUE (allFinite.load());
+    EXPECT_EQ (processor->getState().getNumHeldDeletions(), 0);
+
+    // Loads may still be running when the convolution goes: destruction waits.
+    processor->loadImpulseResponse (paths[3]);
+    processor.reset();
+}

@@ -1,0 +1,303 @@
+#include "velk/dsp/ConvolutionEngineQueue.h"
+#include "velk/dsp/ConvolutionMessageQueue.h"
+
+#include "support/ConvolutionReference.h"
+#include "support/ImpulseFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+using namespace juce::velk;
+using namespace convolution_reference;
+
+namespace
+{
+    using Engine = MultichannelConvolutionEngine;
+
+    /** Channel 0 of an engine's output for a mono signal on both channels. */
+    std::vector<float> runEngine (Engine& engine, const std::vector<float>& x, int blockSize)
+    {
+        std::vector<float> left (x), right (x);
+        float* channels[] = { left.data(), right.data() };
+
+        for (size_t start = 0; start < x.size(); start += (size_t) blockSize)
+        {
+            const auto n = std::min ((size_t) blockSize, x.size() - start);
+            juce::dsp::AudioBlock<float> block (channels, 2, start, n);
+            engine.processSamples (block, block);
+        }
+
+        return left;
+    }
+
+    std::vector<float> channelOf (const juce::AudioBuffer<float>& buffer, int channel)
+    {
+        const auto* p = buffer.getReadPointer (channel);
+        return { p, p + buffer.getNumSamples() };
+    }
+
+    /** Waits until the loader has run every queued command. */
+    bool waitUntilIdle (BackgroundMessageQueue& queue)
+    {
+        for (int i = 0; i < 5000 && queue.getNumUnfinished() > 0; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        return queue.getNumUnfinished() == 0;
+    }
+
+    juce::AudioBuffer<float> hann (int length, float amplitude)
+    {
+        juce::AudioBuffer<float> buffer (1, length);
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (0, i, amplitude * 0.5f * (1.0f - std::cos (juce::MathConstants<float>::twoPi * (float) i / (float) (length - 1))));
+        return buffer;
+    }
+
+    /** An engine queue on a loader whose thread is not running: tests pop by hand. */
+    struct StoppedLoader
+    {
+        BackgroundMessageQueue loader;
+        std::shared_ptr<ConvolutionEngineQueue> queue = std::make_shared<ConvolutionEngineQueue> (loader, 256, true);
+
+        void popAll()
+        {
+            const juce::ScopedLock lock (loader.popMutex);
+            loader.popAll();
+        }
+    };
+} // namespace
+
+//==============================================================================
+TEST (ConvolutionEngineQueue, HeadSizeIsRoundedUpToAPowerOfTwoOfAtLeast64)
+{
+    BackgroundMessageQueue loader;
+
+    for (const auto& [requested, expected] : { std::pair { 0, 0 }, std::pair { -5, 0 }, std::pair { 10, 64 },
+                                               std::pair { 100, 128 }, std::pair { 256, 256 }, std::pair { 300, 512 } })
+        EXPECT_EQ (ConvolutionEngineQueue (loader, requested, true).getBuilder().getHeadSize(), expected) << requested;
+}
+
+TEST (ConvolutionEngineQueue, UntilALoadTheEngineIsTheIdentityAt44k)
+{
+    StoppedLoader s;
+    ASSERT_TRUE (s.queue->prepare ({ 44100.0, 64, 2 }));
+
+    const auto engine = s.queue->takeEngine();
+    ASSERT_NE (engine, nullptr);
+    EXPECT_EQ (engine->getBlockSize(), 64);
+
+    const auto x = noise (1000, 3u);
+    const auto y = runEngine (*engine, x, 64);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR (y[i], x[i], 1.0e-6f) << i;
+
+    EXPECT_EQ (s.queue->takeEngine(), nullptr); // the slot holds one engine, taken once
+}
+
+TEST (ConvolutionEngineQueue, ATrimmedNormalisedSpikeBecomesAnEighthWithoutDelay)
+{
+    ImpulseFiles files;
+    StoppedLoader s;
+    ASSERT_TRUE (s.queue->prepare ({ 48000.0, 128, 2 }));
+    ASSERT_TRUE (s.queue->loadImpulseResponseNow (files.write ("spike", ImpulseFiles::spike (2, 4000, 1000, 0.6f), 48000.0),
+                                                  true, 0, true, false));
+
+    EXPECT_EQ (channelOf (s.queue->getBuilder().getPreparedImpulse(), 0), (std::vector<float> { 0.125f }));
+
+    const auto engine = s.queue->takeEngine();
+    ASSERT_NE (engine, nullptr);
+    const auto x = noise (2000, 4u);
+    const auto y = runEngine (*engine, x, 100);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR (y[i], 0.125f * x[i], 1.0e-6f) << i;
+}
+
+TEST (ConvolutionEngineQueue, WithoutNormalisationA96kImpulseAt48kHasHalfTheLengthAndTwiceTheGain)
+{
+    StoppedLoader s;
+    ASSERT_TRUE (s.queue->prepare ({ 48000.0, 256, 2 }));
+
+    const auto source = hann (2000, 0.5f);
+    ASSERT_TRUE (s.queue->getBuilder().setImpulseResponse (source, 96000.0, false, false, false));
+
+    const auto prepared = s.queue->getBuilder().getPreparedImpulse();
+    ASSERT_EQ (prepared.getNumSamples(), 1000);
+
+    // Sample for sample at the same instants, twice the source's values...
+    for (int i = 100; i < 900; i += 50)
+        EXPECT_NEAR (prepared.getSample (0, i), 2.0f * source.getSample (0, 2 * i), 0.01f) << i;
+
+    // ...so the response keeps its level: the engine's DC gain is the source's sum.
+    const auto engine = s.queue->takeEngine();
+    ASSERT_NE (engine, nullptr);
+    const auto y = runEngine (*engine, std::vector<float> (3000, 1.0f), 256);
+    double sourceSum = 0.0;
+    for (int i = 0; i < source.getNumSamples(); ++i)
+        sourceSum += source.getSample (0, i);
+
+    EXPECT_NEAR (y.back(), sourceSum, 0.01 * sourceSum);
+}
+
+TEST (ConvolutionEngineQueue, TheStoredImpulseStaysAtItsRateAndEachPrepareResamplesIt)
+{
+    ImpulseFiles files;
+    StoppedLoader s;
+    ASSERT_TRUE (s.queue->prepare ({ 44100.0, 512, 2 }));
+    ASSERT_TRUE (s.queue->loadImpulseResponseNow (files.write ("three", ImpulseFiles::decayingNoise (2, 144000, 40000.0), 48000.0),
+                                                  true, 0, true, false));
+
+    auto& builder = s.queue->getBuilder();
+    EXPECT_EQ (builder.getStoredImpulse().getNumSamples(), 144000);
+    EXPECT_EQ (builder.getSourceSampleRate(), 48000.0);
+    EXPECT_EQ (builder.getPreparedImpulse().getNumSamples(), 132300);
+    EXPECT_EQ (s.queue->takeEngine()->getIRSize(), 132300);
+
+    // A new format rebuilds at once, on this thread, from the stored impulse.
+    ASSERT_TRUE (s.queue->prepare ({ 96000.0, 64, 2 }));
+    const auto engine = s.queue->takeEngine();
+    ASSERT_NE (engine, nullptr);
+    EXPECT_EQ (engine->getIRSize(), 288000);
+    EXPECT_EQ (engine->getBlockSize(), 64);
+    EXPECT_EQ (builder.getStoredImpulse().getNumSamples(), 144000);
+}
+
+TEST (ConvolutionEngineQueue, MinimumPhaseIsAppliedWhenAsked)
+{
+    StoppedLoader s;
+    ASSERT_TRUE (s.queue->prepare ({ 48000.0, 64, 1 }));
+
+    juce::AudioBuffer<float> maximumPhase (1, 2);
+    maximumPhase.setSample (0, 0, 0.5f);
+    maximumPhase.setSample (0, 1, 1.0f);
+    ASSERT_TRUE (s.queue->getBuilder().setImpulseResponse (maximumPhase, 48000.0, false, false, true));
+
+    const auto prepared = s.queue->getBuilder().getPreparedImpulse();
+    EXPECT_NEAR (prepared.getSample (0, 0), 1.0f, 1.0e-3f);
+    EXPECT_NEAR (prepared.getSample (0, 1), 0.5f, 1.0e-3f);
+}
+
+TEST (ConvolutionEngineQueue, RefusedFilesKeepThePreviousImpulseAndSlot)
+{
+    ImpulseFiles files;
+    StoppedLoader s;
+    ASSERT_TRUE (s.queue->prepare ({ 48000.0, 64, 2 }));
+    s.queue->takeEngine();
+
+    const auto good = files.write ("good", ImpulseFiles::decayingNoise (2, 300, 50.0), 48000.0);
+    ASSERT_TRUE (s.queue->loadImpulseResponseNow (good, false, 0, false, false));
+    ASSERT_NE (s.queue->takeEngine(), nullptr);
+    const auto stored = channelOf (s.queue->getBuilder().getStoredImpulse(), 1);
+
+    juce::MemoryBlock garbage ("not an audio file at all", 24);
+    EXPECT_FALSE (s.queue->loadImpulseResponseNow (files.writeBytes ("bad.wav", garbage), false, 0, false, false));
+    EXPECT_FALSE (s.queue->loadImpulseResponseNow (files.getFolder(), false, 0, false, false)); // a folder
+    EXPECT_FALSE (s.queue->loadImpulseResponseNow (garbage.getData(), garbage.getSize(), false, 0, false, false));
+    EXPECT_FALSE (s.queue->getBuilder().setImpulseResponse (ImpulseFiles::spike (1, 4, 0), 0.0, false, false, false));
+    EXPECT_FALSE (s.queue->getBuilder().setImpulseResponse (ImpulseFiles::spike (1, 4, 0), std::nan (""), false, false, false));
+
+    EXPECT_EQ (s.queue->takeEngine(), nullptr);
+    EXPECT_EQ (channelOf (s.queue->getBuilder().getStoredImpulse(), 1), stored);
+    EXPECT_EQ (s.queue->getBuilder().getSourceSampleRate(), 48000.0);
+
+    // The same file from memory is accepted.
+    juce::MemoryBlock bytes;
+    good.loadFileAsData (bytes);
+    EXPECT_TRUE (s.queue->loadImpulseResponseNow (bytes.getData(), bytes.getSize(), false, 0, false, false));
+}
+
+//==============================================================================
+TEST (ConvolutionEngineQueue, TwoQuickLoadsLeaveOnlyTheSecondEngineInTheSlot)
+{
+    ImpulseFiles files;
+    ConvolutionMessageQueue loader;
+    auto queue = std::make_shared<ConvolutionEngineQueue> (loader.getQueue(), 256, true);
+    ASSERT_TRUE (queue->prepare ({ 48000.0, 64, 2 }));
+    queue->takeEngine();
+
+    queue->loadImpulseResponse (files.write ("first", ImpulseFiles::decayingNoise (2, 100, 30.0), 48000.0).getFullPathName(),
+                                false, 0, true, false);
+    queue->loadImpulseResponse (files.write ("second", ImpulseFiles::decayingNoise (2, 700, 300.0), 48000.0).getFullPathName(),
+                                false, 0, true, false);
+    ASSERT_TRUE (waitUntilIdle (loader.getQueue()));
+
+    const auto engine = queue->takeEngine();
+    ASSERT_NE (engine, nullptr);
+    EXPECT_EQ (engine->getIRSize(), 700);
+    EXPECT_EQ (queue->takeEngine(), nullptr);
+}
+
+TEST (ConvolutionEngineQueue, AFullQueueKeepsOnlyTheNewestRequestUntilThereIsRoom)
+{
+    ImpulseFiles files;
+    StoppedLoader s;
+    ASSERT_TRUE (s.queue->prepare ({ 48000.0, 64, 2 }));
+    s.queue->takeEngine();
+
+    int ran = 0;
+    for (int i = 0; i < BackgroundMessageQueue::capacity - 1; ++i)
+    {
+        BackgroundMessageQueue::IncomingCommand command { [&ran] { ++ran; } };
+        ASSERT_TRUE (s.loader.push (command)) << i;
+        EXPECT_FALSE (static_cast<bool> (command));
+    }
+
+    BackgroundMessageQueue::IncomingCommand refused { [&ran] { ran += 1000; } };
+    EXPECT_FALSE (s.loader.push (refused));
+    EXPECT_FALSE (s.loader.tryPush (refused));
+    EXPECT_TRUE (static_cast<bool> (refused)); // left with the caller
+
+    s.queue->loadImpulseResponse (files.write ("older", ImpulseFiles::decayingNoise (2, 100, 30.0), 48000.0).getFullPathName(),
+                                  false, 0, true, false);
+    s.queue->loadImpulseResponse (files.write ("newer", ImpulseFiles::decayingNoise (2, 500, 30.0), 48000.0).getFullPathName(),
+                                  false, 0, true, false);
+    EXPECT_TRUE (s.queue->hasPendingCommand());
+
+    s.queue->postPendingCommand(); // still no room
+    EXPECT_TRUE (s.queue->hasPendingCommand());
+
+    s.popAll();
+    EXPECT_EQ (ran, BackgroundMessageQueue::capacity - 1);
+    EXPECT_EQ (s.queue->takeEngine(), nullptr);
+
+    s.queue->postPendingCommand(); // the next block finds room
+    EXPECT_FALSE (s.queue->hasPendingCommand());
+    EXPECT_EQ (s.loader.getNumUnfinished(), 1);
+
+    s.popAll();
+    const auto engine = s.queue->takeEngine();
+    ASSERT_NE (engine, nullptr);
+    EXPECT_EQ (engine->getIRSize(), 500);
+}
+
+TEST (ConvolutionEngineQueue, ALoadThatRunsAfterItsQueueIsGoneDoesNothing)
+{
+    ImpulseFiles files;
+    StoppedLoader s;
+    const auto path = files.write ("late", ImpulseFiles::decayingNoise (2, 100, 30.0), 48000.0).getFullPathName();
+
+    std::weak_ptr<ConvolutionEngineQueue> watch = s.queue;
+    s.queue->loadImpulseResponse (path, true, 0, true, false);
+    s.queue.reset();
+    EXPECT_TRUE (watch.expired()); // the queued command holds it only weakly
+
+    s.popAll();
+    EXPECT_EQ (s.loader.getNumUnfinished(), 0);
+}
+
+TEST (ConvolutionEngineQueue, AThrowingCommandDoesNotStopTheLoader)
+{
+    ConvolutionMessageQueue loader;
+    std::atomic<bool> ranAfter { false };
+
+    BackgroundMessageQueue::IncomingCommand throwing { [] { throw std::runtime_error ("failed"); } };
+    BackgroundMessageQueue::IncomingCommand next { [&ranAfter] { ranAfter = true; } };
+    ASSERT_TRUE (loader.getQueue().push (throwing));
+    ASSERT_TRUE (loader.getQueue().push (next));
+
+    EXPECT_TRUE (waitUntilIdle (loader.getQueue()));
+    EXPECT_TRUE (ranAfter.load());
+}

@@ -1,0 +1,291 @@
+#include "velk/dsp/ImpulsePreparation.h"
+
+#include "support/ImpulseFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <vector>
+
+using juce::velk::ImpulsePreparation;
+
+namespace
+{
+    ImpulsePreparation::ReadResult read (const juce::File& file, juce::int64 maxLength = 0)
+    {
+        return ImpulsePreparation::loadStreamToBuffer (file.createInputStream(), maxLength);
+    }
+
+    juce::AudioBuffer<float> bufferOf (std::initializer_list<std::vector<float>> channels)
+    {
+        juce::AudioBuffer<float> buffer ((int) channels.size(), (int) channels.begin()->size());
+        int c = 0;
+        for (const auto& channel : channels)
+            buffer.copyFrom (c++, 0, channel.data(), (int) channel.size());
+        return buffer;
+    }
+
+    std::vector<float> channelOf (const juce::AudioBuffer<float>& buffer, int channel)
+    {
+        const auto* p = buffer.getReadPointer (channel);
+        return { p, p + buffer.getNumSamples() };
+    }
+
+    /** |DFT| of x zero-padded to n points, by direct summation. */
+    std::vector<double> magnitudeResponse (const std::vector<float>& x, int n)
+    {
+        std::vector<double> magnitudes ((size_t) n / 2 + 1);
+        for (size_t k = 0; k < magnitudes.size(); ++k)
+        {
+            std::complex<double> sum;
+            for (size_t i = 0; i < x.size(); ++i)
+                sum += (double) x[i] * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * (double) (k * i) / n);
+            magnitudes[k] = std::abs (sum);
+        }
+        return magnitudes;
+    }
+
+    struct FormatCase
+    {
+        ImpulseFiles::Format format;
+        const char* name;
+        double tolerance; // largest sample error allowed
+    };
+
+    void PrintTo (const FormatCase& c, std::ostream* stream) { *stream << c.name; }
+
+    class EveryBasicFormat : public ::testing::TestWithParam<FormatCase>
+    {
+    };
+} // namespace
+
+//==============================================================================
+TEST_P (EveryBasicFormat, ReadsChannelsRateAndSamples)
+{
+    ImpulseFiles files;
+    const auto impulse = ImpulseFiles::decayingNoise (2, 4800, 600.0, 7);
+    const auto file = files.write ("impulse", impulse, 48000.0, GetParam().format);
+
+    const auto result = read (file);
+    ASSERT_TRUE (result.isValid());
+    EXPECT_EQ (result.sampleRate, 48000.0);
+    EXPECT_EQ (result.samples.getNumChannels(), 2);
+    ASSERT_EQ (result.samples.getNumSamples(), impulse.getNumSamples());
+
+    double worst = 0.0, energyIn = 0.0, energyOut = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < impulse.getNumSamples(); ++i)
+        {
+            worst = std::max (worst, (double) std::abs (result.samples.getSample (c, i) - impulse.getSample (c, i)));
+            energyIn += impulse.getSample (c, i) * impulse.getSample (c, i);
+            energyOut += result.samples.getSample (c, i) * result.samples.getSample (c, i);
+        }
+
+    EXPECT_LT (worst, GetParam().tolerance);
+    EXPECT_NEAR (energyOut / energyIn, 1.0, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, EveryBasicFormat,
+                          ::testing::Values (FormatCase { ImpulseFiles::Format::wav, "WAV", 1.0e-6 },
+                                             FormatCase { ImpulseFiles::Format::aiff, "AIFF", 1.0e-6 },
+                                             FormatCase { ImpulseFiles::Format::flac, "FLAC", 1.0e-6 },
+                                             FormatCase { ImpulseFiles::Format::oggVorbis, "Ogg Vorbis", 0.1 }));
+
+TEST (ImpulsePreparation, ReadsTheFirstTwoOfFourChannels)
+{
+    ImpulseFiles files;
+    juce::AudioBuffer<float> quad (4, 100);
+    for (int c = 0; c < 4; ++c)
+        juce::FloatVectorOperations::fill (quad.getWritePointer (c), 0.1f * (float) (c + 1), 100);
+
+    const auto result = read (files.write ("quad", quad, 44100.0));
+    ASSERT_EQ (result.samples.getNumChannels(), 2);
+    EXPECT_NEAR (result.samples.getSample (0, 50), 0.1f, 1.0e-6f);
+    EXPECT_NEAR (result.samples.getSample (1, 50), 0.2f, 1.0e-6f);
+
+    const auto mono = read (files.write ("mono", ImpulseFiles::spike (1, 10, 3), 44100.0));
+    EXPECT_EQ (mono.samples.getNumChannels(), 1);
+}
+
+TEST (ImpulsePreparation, MaxLengthCapsLongFilesOnly)
+{
+    ImpulseFiles files;
+    const auto shortFile = files.write ("short", ImpulseFiles::spike (1, 500, 0), 48000.0);
+    const auto longFile = files.write ("long", ImpulseFiles::spike (1, 5000, 0), 48000.0);
+
+    EXPECT_EQ (read (shortFile, 1000).samples.getNumSamples(), 500);
+    EXPECT_EQ (read (longFile, 1000).samples.getNumSamples(), 1000);
+    EXPECT_EQ (read (longFile, 0).samples.getNumSamples(), 5000);
+}
+
+TEST (ImpulsePreparation, RefusesFilesThatCannotMakeAnImpulse)
+{
+    ImpulseFiles files;
+
+    // A WAV whose header says 0 Hz: the rate sits 12 bytes into the "fmt " chunk.
+    juce::MemoryBlock zeroRate;
+    files.write ("rate", ImpulseFiles::spike (1, 100, 0), 48000.0).loadFileAsData (zeroRate);
+    auto* bytes = static_cast<char*> (zeroRate.getData());
+    const char tag[] = "fmt ";
+    auto* formatChunk = std::search (bytes, bytes + zeroRate.getSize(), tag, tag + 4);
+    ASSERT_LT (formatChunk + 16, bytes + zeroRate.getSize());
+    auto* rate = formatChunk + 12;
+    ASSERT_EQ (juce::ByteOrder::littleEndianInt (rate), 48000u);
+    std::fill_n (rate, 4, 0);
+
+    juce::MemoryBlock garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage.append ("\x13\x77\xa0", 3);
+
+    const struct
+    {
+        const char* what;
+        juce::File file;
+    } cases[] = {
+        { "bytes that no format reads", files.writeBytes ("garbage.wav", garbage) },
+        { "an empty file", files.writeBytes ("empty.wav", {}) },
+        { "a file without samples", files.write ("nothing", juce::AudioBuffer<float> (1, 0), 48000.0) },
+        { "a sample rate of 0", files.writeBytes ("zero-rate.wav", zeroRate) },
+        { "more than 60 s", files.write ("long", ImpulseFiles::spike (1, 8000 * 60 + 1, 0), 8000.0, ImpulseFiles::Format::wav, 16) },
+        { "a missing file", files.getFolder().getChildFile ("missing.wav") },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = read (c.file);
+        EXPECT_FALSE (result.isValid()) << c.what;
+        EXPECT_EQ (result.samples.getNumSamples(), 0) << c.what;
+        EXPECT_EQ (result.sampleRate, 0.0) << c.what;
+    }
+
+    // Exactly 60 s is accepted; so is a 61 s file read with a maximum length.
+    EXPECT_TRUE (read (files.write ("sixty", ImpulseFiles::spike (1, 8000 * 60, 0), 8000.0, ImpulseFiles::Format::wav, 16)).isValid());
+    EXPECT_TRUE (read (cases[4].file, 8000).isValid());
+}
+
+//==============================================================================
+TEST (ImpulsePreparation, CopyCleansNonFiniteSamplesAndNeverReturnsEmpty)
+{
+    const auto copy = ImpulsePreparation::copyImpulseResponse (
+        bufferOf ({ { 0.5f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -0.25f } }));
+    EXPECT_EQ (channelOf (copy, 0), (std::vector<float> { 0.5f, 0.0f, 0.0f, -0.25f }));
+
+    for (const auto& empty : { juce::AudioBuffer<float>(), juce::AudioBuffer<float> (2, 0) })
+    {
+        const auto unit = ImpulsePreparation::copyImpulseResponse (empty);
+        ASSERT_EQ (unit.getNumChannels(), 1);
+        EXPECT_EQ (channelOf (unit, 0), (std::vector<float> { 1.0f }));
+    }
+}
+
+TEST (ImpulsePreparation, TrimCutsSilenceAndKeepsChannelsAligned)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+
+    std::vector<float> mono (10, 0.0f);
+    mono.push_back (0.5f);
+    mono.insert (mono.end(), 20, 1.0e-5f);
+
+    const struct
+    {
+        const char* what;
+        juce::AudioBuffer<float> input;
+        std::vector<std::vector<float>> expected;
+    } cases[] = {
+        { "mono with quiet tail", bufferOf ({ mono }), { { 0.5f } } },
+        { "stereo: earliest start and latest end over both channels",
+          bufferOf ({ { 0, 0, 0.3f, 0, 0, 0, 0 }, { 0, 0, 0, 0, 0.2f, 0, 0 } }),
+          { { 0.3f, 0, 0 }, { 0, 0, 0.2f } } },
+        { "a sample at the threshold counts", bufferOf ({ { 0, 1.0e-4f, 0 } }), { { 1.0e-4f } } },
+        { "NaN counts as silence", bufferOf ({ { nan, 0.7f, nan } }), { { 0.7f } } },
+        { "all below -80 dB", bufferOf ({ { 1.0e-5f, 0, -2.0e-5f }, { 0, 0, 0 } }), { { 0 }, { 0 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto trimmed = ImpulsePreparation::trimImpulseResponse (c.input);
+        ASSERT_EQ (trimmed.getNumChannels(), (int) c.expected.size()) << c.what;
+
+        for (int channel = 0; channel < trimmed.getNumChannels(); ++channel)
+            EXPECT_EQ (channelOf (trimmed, channel), c.expected[(size_t) channel]) << c.what;
+    }
+}
+
+TEST (ImpulsePreparation, ResamplingFollowsTheLengthRule)
+{
+    const auto stereo = ImpulseFiles::decayingNoise (2, 144000, 20000.0);
+    const auto at44 = ImpulsePreparation::resampleImpulseResponse (stereo, 48000.0, 44100.0);
+    EXPECT_EQ (at44.getNumChannels(), 2);
+    EXPECT_EQ (at44.getNumSamples(), 132300);
+
+    EXPECT_EQ (ImpulsePreparation::resampleImpulseResponse (ImpulseFiles::spike (1, 3, 0), 96000.0, 48000.0).getNumSamples(), 2);
+    EXPECT_EQ (ImpulsePreparation::resampleImpulseResponse (ImpulseFiles::spike (1, 1, 0), 192000.0, 8000.0).getNumSamples(), 1);
+
+    // Equal or unusable rates give a plain copy, and nothing divides by zero.
+    for (const auto& rates : { std::pair { 48000.0, 48000.0 }, std::pair { 0.0, 48000.0 }, std::pair { 48000.0, 0.0 } })
+    {
+        const auto copy = ImpulsePreparation::resampleImpulseResponse (stereo, rates.first, rates.second);
+        ASSERT_EQ (copy.getNumSamples(), stereo.getNumSamples());
+        EXPECT_EQ (copy.getSample (1, 777), stereo.getSample (1, 777));
+    }
+}
+
+TEST (ImpulsePreparation, NormalisationSetsTheLoudestChannelToMinus18dBEnergy)
+{
+    auto single = bufferOf ({ { 4.0f } });
+    ImpulsePreparation::normaliseImpulseResponse (single);
+    EXPECT_FLOAT_EQ (single.getSample (0, 0), 0.125f);
+
+    // The channel with the larger energy (3^2 + 4^2 = 25) sets one factor for both.
+    auto stereo = bufferOf ({ { 3.0f, 4.0f }, { 1.0f, 0.0f } });
+    ImpulsePreparation::normaliseImpulseResponse (stereo);
+    EXPECT_FLOAT_EQ (stereo.getSample (0, 1), 0.1f);
+    EXPECT_FLOAT_EQ (stereo.getSample (1, 0), 0.025f);
+
+    auto quiet = bufferOf ({ { 5.0e-5f, 5.0e-5f } }); // energy 5e-9, below the floor
+    ImpulsePreparation::normaliseImpulseResponse (quiet);
+    EXPECT_EQ (quiet.getSample (0, 0), 5.0e-5f);
+}
+
+//==============================================================================
+TEST (ImpulsePreparation, MinimumPhaseTransformSizes)
+{
+    EXPECT_EQ (ImpulsePreparation::getMinimumPhaseTransformSize (1000), 131072);
+    EXPECT_EQ (ImpulsePreparation::getMinimumPhaseTransformSize (0), 32);
+    EXPECT_EQ (ImpulsePreparation::getMinimumPhaseTransformSize (1), 128);
+    EXPECT_EQ (ImpulsePreparation::getMinimumPhaseTransformSize (100000), 2097152);
+}
+
+TEST (ImpulsePreparation, MinimumPhaseKeepsTheMagnitudeAndMovesEnergyForward)
+{
+    juce::velk::ImpulsePreparation preparation;
+
+    // 0.5 + z^-1 has its zero at -2, outside the unit circle; its minimum-phase
+    // counterpart with the same magnitude is 1 + 0.5 z^-1.
+    auto twoTaps = bufferOf ({ { 0.5f, 1.0f } });
+    preparation.makeMinimumPhase (twoTaps);
+    EXPECT_NEAR (twoTaps.getSample (0, 0), 1.0f, 1.0e-3f);
+    EXPECT_NEAR (twoTaps.getSample (0, 1), 0.5f, 1.0e-3f);
+
+    // A noise burst that grows: the same magnitude response afterwards, and at
+    // every length at least as much energy in the leading samples.
+    auto growing = ImpulseFiles::decayingNoise (1, 64, -20.0, 5);
+    const auto before = channelOf (growing, 0);
+    preparation.makeMinimumPhase (growing);
+    const auto after = channelOf (growing, 0);
+
+    const auto magnitudeBefore = magnitudeResponse (before, 256);
+    const auto magnitudeAfter = magnitudeResponse (after, 256);
+    for (size_t k = 0; k < magnitudeBefore.size(); ++k)
+        EXPECT_NEAR (magnitudeAfter[k], magnitudeBefore[k], 0.01 * magnitudeBefore[0] + 0.01 * magnitudeBefore[k]) << "bin " << k;
+
+    double partialBefore = 0.0, partialAfter = 0.0;
+    for (size_t i = 0; i < before.size(); ++i)
+    {
+        partialBefore += (double) before[i] * before[i];
+        partialAfter += (double) after[i] * after[i];
+        EXPECT_GE (partialAfter, partialBefore * 0.999 - 1.0e-9) << "first " << i + 1 << " samples";
+    }
+}

@@ -1,0 +1,96 @@
+#include "velk/dsp/BackgroundMessageQueue.h"
+
+namespace juce::velk
+{
+BackgroundMessageQueue::BackgroundMessageQueue()
+    : Thread ("Convolution background loader"),
+      slots ((size_t) capacity)
+{
+}
+
+BackgroundMessageQueue::~BackgroundMessageQueue() = default;
+
+//==============================================================================
+bool BackgroundMessageQueue::pushWhileLocked (IncomingCommand& command) noexcept
+{
+    if (fifo.getFreeSpace() == 0)
+        return false;
+
+    const auto scope = fifo.write (1);
+    jassert (scope.blockSize1 == 1);
+
+    // The slot was emptied by the consumer before it was handed back, so this
+    // move destroys nothing.
+    slots[(size_t) scope.startIndex1] = std::move (command);
+    command = nullptr; // a moved-from callable still counts as set
+    ++unfinished;
+    return true;
+}
+
+bool BackgroundMessageQueue::push (IncomingCommand& command)
+{
+    bool pushed = false;
+
+    {
+        const RealtimeSpinLock::ScopedLock lock (pushLock);
+        pushed = pushWhileLocked (command);
+    }
+
+    if (pushed)
+        notify();
+
+    return pushed;
+}
+
+bool BackgroundMessageQueue::tryPush (IncomingCommand& command) noexcept
+{
+    const RealtimeSpinLock::ScopedTryLock lock (pushLock);
+    return lock.isLocked() && pushWhileLocked (command);
+}
+
+//==============================================================================
+bool BackgroundMessageQueue::runNextCommand()
+{
+    if (fifo.getNumReady() == 0)
+        return false;
+
+    const auto scope = fifo.read (1);
+    auto& command = slots[(size_t) scope.startIndex1];
+
+    try
+    {
+        command();
+    }
+    catch (...)
+    {
+        // Commands keep the previous state when they fail; nothing may escape.
+    }
+
+    command = nullptr;
+    --unfinished;
+    return true;
+}
+
+void BackgroundMessageQueue::popAll()
+{
+    while (runNextCommand())
+    {
+    }
+}
+
+void BackgroundMessageQueue::run()
+{
+    while (! threadShouldExit())
+    {
+        bool ran = false;
+
+        {
+            const ScopedLock lock (popMutex);
+            ran = runNextCommand();
+        }
+
+        if (! ran)
+            wait (10);
+    }
+}
+} // namespace juce::velk

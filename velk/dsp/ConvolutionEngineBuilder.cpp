@@ -1,0 +1,149 @@
+#include "velk/dsp/ConvolutionEngineBuilder.h"
+
+#include <cmath>
+
+namespace juce::velk
+{
+namespace
+{
+    bool isUsableRate (double rate) noexcept { return std::isfinite (rate) && rate > 0.0; }
+} // namespace
+
+ConvolutionEngineBuilder::ConvolutionEngineBuilder (int requestedHeadSize, bool distributed)
+    : impulseResponse (1, 1),
+      headSize (requestedHeadSize <= 0 ? 0 : std::max (64, nextPowerOfTwo (requestedHeadSize))),
+      distributedTail (distributed)
+{
+    impulseResponse.setSample (0, 0, 1.0f);
+}
+
+ConvolutionEngineBuilder::~ConvolutionEngineBuilder() = default;
+
+//==============================================================================
+bool ConvolutionEngineBuilder::prepare (const dsp::ProcessSpec& spec)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+
+    auto newSpec = spec;
+    newSpec.sampleRate = isUsableRate (spec.sampleRate) ? spec.sampleRate : processSpec.sampleRate;
+    newSpec.maximumBlockSize = std::max (1u, spec.maximumBlockSize);
+    newSpec.numChannels = std::max (1u, spec.numChannels);
+
+    try
+    {
+        auto engine = makeEngine (impulseResponse, sourceSampleRate, wantsNormalise, wantsMinimumPhase, newSpec);
+        processSpec = newSpec;
+        putEngine (std::move (engine));
+        return true;
+    }
+    catch (...) // allocation failures above all: the previous state stays
+    {
+        return false;
+    }
+}
+
+bool ConvolutionEngineBuilder::setImpulseResponse (const AudioBuffer<float>& impulse, double sampleRate, bool trim,
+                                                   bool normalise, bool minimumPhase)
+{
+    if (! isUsableRate (sampleRate))
+        return false;
+
+    const std::lock_guard<std::mutex> lock (mutex);
+
+    try
+    {
+        // Everything is built aside first, so a failure leaves the previous
+        // impulse both stored and playing.
+        auto stored = ImpulsePreparation::copyImpulseResponse (impulse);
+
+        if (trim)
+            stored = ImpulsePreparation::trimImpulseResponse (stored);
+
+        auto engine = makeEngine (stored, sampleRate, normalise, minimumPhase, processSpec);
+
+        impulseResponse = std::move (stored);
+        sourceSampleRate = sampleRate;
+        wantsNormalise = normalise;
+        wantsMinimumPhase = minimumPhase;
+        putEngine (std::move (engine));
+        return true;
+    }
+    catch (...) // allocation failures above all: the previous state stays
+    {
+        return false;
+    }
+}
+
+//==============================================================================
+AudioBuffer<float> ConvolutionEngineBuilder::prepareWorkingCopy (const AudioBuffer<float>& impulse, double sourceRate,
+                                                                 bool normalise, bool minimumPhase,
+                                                                 const dsp::ProcessSpec& spec)
+{
+    auto working = ImpulsePreparation::resampleImpulseResponse (impulse, sourceRate, spec.sampleRate);
+
+    if (minimumPhase)
+        preparation.makeMinimumPhase (working);
+
+    if (normalise)
+        ImpulsePreparation::normaliseImpulseResponse (working);
+    else if (isUsableRate (sourceRate) && isUsableRate (spec.sampleRate))
+        working.applyGain ((float) (sourceRate / spec.sampleRate)); // keeps the response's level across rates
+
+    return working;
+}
+
+std::unique_ptr<MultichannelConvolutionEngine> ConvolutionEngineBuilder::makeEngine (const AudioBuffer<float>& impulse,
+                                                                                     double sourceRate, bool normalise,
+                                                                                     bool minimumPhase,
+                                                                                     const dsp::ProcessSpec& spec)
+{
+    const auto working = prepareWorkingCopy (impulse, sourceRate, normalise, minimumPhase, spec);
+    const auto maximumBlock = (int) spec.maximumBlockSize;
+    return std::make_unique<MultichannelConvolutionEngine> (working, maximumBlock, maximumBlock, (int) spec.numChannels,
+                                                            headSize, distributedTail);
+}
+
+AudioBuffer<float> ConvolutionEngineBuilder::getPreparedImpulse()
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return prepareWorkingCopy (impulseResponse, sourceSampleRate, wantsNormalise, wantsMinimumPhase, processSpec);
+}
+
+AudioBuffer<float> ConvolutionEngineBuilder::getStoredImpulse()
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return impulseResponse;
+}
+
+double ConvolutionEngineBuilder::getSourceSampleRate()
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return sourceSampleRate;
+}
+
+//==============================================================================
+void ConvolutionEngineBuilder::putEngine (std::unique_ptr<MultichannelConvolutionEngine> engine) noexcept
+{
+    std::unique_ptr<MultichannelConvolutionEngine> replaced;
+
+    {
+        const RealtimeSpinLock::ScopedLock lock (slotLock);
+        replaced = std::exchange (slotEngine, std::move (engine));
+    }
+
+    // An engine nobody took is freed here, outside the lock, so the audio
+    // thread's try never meets a long deallocation.
+}
+
+std::unique_ptr<MultichannelConvolutionEngine> ConvolutionEngineBuilder::tryTakeEngine() noexcept
+{
+    const RealtimeSpinLock::ScopedTryLock lock (slotLock);
+    return lock.isLocked() ? std::move (slotEngine) : nullptr;
+}
+
+std::unique_ptr<MultichannelConvolutionEngine> ConvolutionEngineBuilder::takeEngine() noexcept
+{
+    const RealtimeSpinLock::ScopedLock lock (slotLock);
+    return std::move (slotEngine);
+}
+} // namespace juce::velk

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "velk/dsp/ConvolutionState.h"
+
+#include <memory>
+#include <vector>
+
+namespace juce::velk
+{
+/**
+    A ready-to-use convolution: an impulse response loaded from a file on its
+    own loader thread ("Convolution background loader", started by the
+    constructor), cross-faded in over 0.05 s when it arrives, and a bypass that
+    cross-fades between the wet output and the dry input over 0.05 s.
+
+    The engine adds no latency: a zero-latency head of headSize samples and a
+    tail that lines up with it. Until an impulse has been loaded the engine is
+    built from a one-sample unit impulse at 44.1 kHz.
+
+    Threads: process on the audio thread, where nothing waits, allocates or frees;
+    prepare on the host's preparing thread, never concurrently with process;
+    loadImpulseResponse on any other thread (several may call it at once).
+*/
+class ConvolutionProcessor
+{
+public:
+    /** Starts the loader thread. headSize: see ConvolutionEngineBuilder. Allocates. */
+    explicit ConvolutionProcessor (int headSize);
+
+    /** Stops the loader thread, waiting for a load in progress, and frees every
+        engine. */
+    ~ConvolutionProcessor();
+
+    //==============================================================================
+    /** Sizes everything for the format, runs queued loads, rebuilds the engine from
+        the loaded impulse (re-resampled for a new rate) and installs it without a
+        fade. Allocates. */
+    void prepare (const dsp::ProcessSpec& spec);
+
+    /** Convolves min (input, output) samples of min (input channels, output
+        channels, prepared channels) channels; input and output may be the same block. With bypassed
+        true the output fades to the dry input from the next block on (when input
+        and output differ, a settled bypass leaves the output unwritten). Does
+        nothing before prepare(). Blocks longer than the prepared maximum are
+        processed in pieces. Audio thread: no waiting, allocation or freeing. */
+    void process (const dsp::AudioBlock<const float>& input, const dsp::AudioBlock<float>& output,
+                  bool bypassed) noexcept;
+
+    /** Requests an impulse file: trimmed, the whole file, normalised, not made
+        minimum-phase. Files that cannot be used are refused and the previous
+        impulse stays. Returns at once. Any thread but the audio thread. */
+    void loadImpulseResponse (const String& path);
+
+    /** Waits until the loader has finished every request made so far; see
+        ConvolutionState::waitForLoader. Not for the audio thread. */
+    bool waitForLoader (int timeoutMilliseconds) { return state->waitForLoader (timeoutMilliseconds); }
+
+    /** The cross-fading engine holder, for inspection. */
+    ConvolutionState& getState() noexcept { return *state; }
+
+private:
+    void processWet (const dsp::AudioBlock<const float>& input, const dsp::AudioBlock<float>& output) noexcept;
+    void processChunk (const dsp::AudioBlock<const float>& input, const dsp::AudioBlock<float>& output,
+                       bool bypassed) noexcept;
+
+    std::unique_ptr<ConvolutionState> state;
+
+    using Ramp = SmoothedValue<float, ValueSmoothingTypes::Linear>;
+    std::vector<Ramp> volumeDry, volumeWet;
+    HeapBlock<char> dryStorage;
+    dsp::AudioBlock<float> dryBlock;
+    double sampleRate = 44100.0;
+    int maximumBlockSize = 0;
+    bool currentIsBypassed = false;
+    bool isActive = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ConvolutionProcessor)
+};
+} // namespace juce::velk

@@ -1,0 +1,245 @@
+#include "velk/dsp/ConvolutionState.h"
+
+#include <chrono>
+#include <thread>
+
+namespace juce::velk
+{
+namespace
+{
+    /** Runs on the loader thread: frees one engine the audio thread has let go. */
+    struct EngineDeletionCommand
+    {
+        std::unique_ptr<MultichannelConvolutionEngine> engine;
+
+        void operator()() { engine.reset(); }
+    };
+} // namespace
+
+ConvolutionState::ConvolutionState (std::unique_ptr<ConvolutionMessageQueue> loader, int headSize,
+                                    bool distributedTail)
+    : messageQueue (std::move (loader)),
+      engineQueue (std::make_shared<ConvolutionEngineQueue> (messageQueue->getQueue(), headSize, distributedTail))
+{
+    crossfadeRamp.setCurveLevels (1.0e-4f, 1.0e-2f);
+}
+
+ConvolutionState::~ConvolutionState() = default;
+
+//==============================================================================
+void ConvolutionState::prepare (const dsp::ProcessSpec& spec)
+{
+    {
+        // Loads requested before this call are in the builder before it is
+        // given the new format.
+        auto& loader = messageQueue->getQueue();
+        const ScopedLock lock (loader.popMutex);
+        loader.popAll();
+    }
+
+    if (std::isfinite (spec.sampleRate) && spec.sampleRate > 0.0)
+        sampleRate = spec.sampleRate;
+
+    maximumBlockSize = (int) std::max (1u, spec.maximumBlockSize);
+    numChannels = (int) std::max (1u, spec.numChannels);
+
+    crossfadeRamp.target = 1.0f;
+    crossfadeRamp.reset (sampleRate, crossfadeSeconds.load()); // at rest at 1
+    smootherBuffer.assign ((size_t) maximumBlockSize, 0.0f);
+    mixBuffer.setSize (numChannels, maximumBlockSize);
+    mixBuffer.clear();
+
+    engineQueue->prepare ({ sampleRate, (uint32) maximumBlockSize, (uint32) numChannels });
+
+    // Waits for the slot: a single try could meet the loader putting an engine
+    // at this moment and leave nothing to play.
+    if (auto engine = engineQueue->takeEngine())
+        currentEngine = std::move (engine);
+
+    if (currentEngine == nullptr)
+    {
+        try
+        {
+            AudioBuffer<float> unit (1, 1);
+            unit.setSample (0, 0, 1.0f);
+            currentEngine = std::make_unique<Engine> (unit, maximumBlockSize, maximumBlockSize, numChannels, 0, false);
+        }
+        catch (...) // out of memory: processSamples then passes the input through
+        {
+        }
+    }
+
+    previousEngine.reset();
+
+    for (auto& held : heldDeletions)
+        held = nullptr;
+}
+
+void ConvolutionState::loadImpulseResponse (const String& path, bool trim, int64 maxLength, bool normalise,
+                                            bool minimumPhase)
+{
+    engineQueue->loadImpulseResponse (path, trim, maxLength, normalise, minimumPhase);
+}
+
+bool ConvolutionState::waitForLoader (int timeoutMilliseconds)
+{
+    const auto deadline = Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
+
+    while (engineQueue->hasPendingCommand() || messageQueue->getQueue().getNumUnfinished() > 0)
+    {
+        if (Time::getMillisecondCounterHiRes() > deadline)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    return true;
+}
+
+int ConvolutionState::getNumHeldDeletions() const noexcept
+{
+    int count = 0;
+
+    for (auto& held : heldDeletions)
+        count += held ? 1 : 0;
+
+    return count;
+}
+
+//==============================================================================
+void ConvolutionState::processSamples (const dsp::AudioBlock<const float>& input,
+                                       const dsp::AudioBlock<float>& output) noexcept
+{
+    if (maximumBlockSize == 0)
+        return;
+
+    engineQueue->postPendingCommand();
+    flushHeldDeletions();
+
+    if (previousEngine != nullptr && ! crossfadeRamp.isSmoothing())
+        destroyPreviousEngine(); // one that could not be handed over at the end of its fade
+
+    if (previousEngine == nullptr)
+        installPendingEngine();
+
+    const auto total = std::min (input.getNumSamples(), output.getNumSamples());
+
+    for (size_t start = 0; start < total; start += (size_t) maximumBlockSize)
+    {
+        const auto length = std::min ((size_t) maximumBlockSize, total - start);
+        mixChunk (input.getSubBlock (start, length), output.getSubBlock (start, length));
+    }
+}
+
+void ConvolutionState::installPendingEngine() noexcept
+{
+    auto engine = engineQueue->getEngine();
+
+    if (engine == nullptr)
+        return;
+
+    destroyPreviousEngine();
+    previousEngine = std::move (currentEngine);
+    currentEngine = std::move (engine);
+    startCrossfade();
+
+    if (! crossfadeRamp.isSmoothing())
+        destroyPreviousEngine(); // a fade of zero samples is over at once
+}
+
+void ConvolutionState::startCrossfade() noexcept
+{
+    // The ramp is the previous engine's weight: it jumps to 1 and heads for 0.
+    crossfadeRamp.current = 1.0f;
+    crossfadeRamp.target = 1.0f;
+    crossfadeRamp.countdown = 0;
+    crossfadeRamp.setTarget (0.0f);
+}
+
+void ConvolutionState::destroyPreviousEngine() noexcept
+{
+    if (previousEngine == nullptr)
+        return;
+
+    for (auto& held : heldDeletions)
+    {
+        if (! held)
+        {
+            held = EngineDeletionCommand { std::move (previousEngine) };
+            flushHeldDeletions();
+            return;
+        }
+    }
+
+    // Nothing more can be held: the engine stays where it is (silent, as its
+    // fade is over) and is offered again at the next block.
+}
+
+void ConvolutionState::flushHeldDeletions() noexcept
+{
+    for (auto& held : heldDeletions)
+        if (held && ! messageQueue->getQueue().tryPush (held))
+            return;
+}
+
+//==============================================================================
+void ConvolutionState::run (Engine* engine, const dsp::AudioBlock<const float>& input,
+                            const dsp::AudioBlock<float>& output) noexcept
+{
+    if (engine != nullptr)
+    {
+        engine->processSamples (input, output);
+        return;
+    }
+
+    const auto numInputChannels = input.getNumChannels();
+
+    for (size_t channel = 0; channel < output.getNumChannels(); ++channel)
+    {
+        if (numInputChannels == 0)
+            output.getSingleChannelBlock (channel).clear();
+        else
+            output.getSingleChannelBlock (channel).copyFrom (
+                input.getSingleChannelBlock (std::min (channel, numInputChannels - 1)));
+    }
+}
+
+void ConvolutionState::mixChunk (const dsp::AudioBlock<const float>& input,
+                                 const dsp::AudioBlock<float>& allOutput) noexcept
+{
+    const auto channels = std::min (allOutput.getNumChannels(), (size_t) numChannels);
+    const auto output = allOutput.getSubsetChannelBlock (0, channels);
+    const auto n = output.getNumSamples();
+
+    if (! crossfadeRamp.isSmoothing())
+    {
+        run (currentEngine.get(), input, output);
+        return;
+    }
+
+    auto* weights = smootherBuffer.data();
+
+    for (size_t i = 0; i < n; ++i)
+        weights[i] = crossfadeRamp.getNextValue();
+
+    const auto mix = dsp::AudioBlock<float> (mixBuffer).getSubsetChannelBlock (0, channels).getSubBlock (0, n);
+    mix.clear();
+
+    // The previous engine reads the input before the current one may overwrite it
+    // (input and output can be one block).
+    run (previousEngine.get(), input, mix);
+    run (currentEngine.get(), input, output);
+
+    for (size_t channel = 0; channel < channels; ++channel)
+    {
+        const auto* previous = mix.getChannelPointer (channel);
+        auto* current = output.getChannelPointer (channel);
+
+        for (size_t i = 0; i < n; ++i)
+            current[i] = current[i] * (1.0f - weights[i]) + previous[i] * weights[i];
+    }
+
+    if (! crossfadeRamp.isSmoothing())
+        destroyPreviousEngine();
+}
+} // namespace juce::velk

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "velk/dsp/ConvolutionEngineQueue.h"
+#include "velk/dsp/ConvolutionMessageQueue.h"
+#include "velk/dsp/CurvedRamp.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace juce::velk
+{
+/**
+    The running side of a convolution: owns the loader and the engine queue,
+    keeps the engine in use, takes newer engines from the queue's slot and
+    cross-fades to them, and hands replaced engines back to the loader thread
+    for deletion.
+
+    The cross-fade lasts floor (0.05 x sample rate) samples, counted across
+    blocks. The new engine's weight rises along the curve of CurvedRamp (from
+    -80 dB, linear in decibels, to full level) and the previous engine gets the
+    complementary weight, so the two always sum to one. While a fade runs no
+    further engine is taken; the newest waits in the slot.
+
+    Engines are freed on the loader thread only (or by prepare and the
+    destructor): when the loader's queue has no room, a replaced engine is held
+    here and posted at a later block, and no newer engine is installed while
+    nothing more can be held.
+
+    Threads: processSamples on the audio thread (no waiting, allocation or
+    freeing); prepare on the preparing thread while the audio thread is idle;
+    loadImpulseResponse on any other thread.
+*/
+class ConvolutionState
+{
+public:
+    /** Takes over a started loader. Allocates. */
+    ConvolutionState (std::unique_ptr<ConvolutionMessageQueue> loader, int headSize, bool distributedTail);
+
+    /** Frees the buffers and engines on this thread, releases the engine queue,
+        then stops the loader (waiting for the command in progress). */
+    ~ConvolutionState();
+
+    //==============================================================================
+    /** Runs every queued command now, sizes the buffers for the format, builds an
+        engine for it from the loaded impulse and installs it without a fade.
+        Afterwards there is always an engine in use (a pass-through one when even
+        the first build failed for lack of memory). Allocates; never concurrently
+        with processSamples. */
+    void prepare (const dsp::ProcessSpec& spec);
+
+    /** Convolves min (input, output) samples of up to the prepared channel count;
+        input and output may be the same block. Longer blocks than the prepared
+        maximum are processed in pieces. Does nothing before prepare(). Audio
+        thread: never waits, allocates or frees. */
+    void processSamples (const dsp::AudioBlock<const float>& input, const dsp::AudioBlock<float>& output) noexcept;
+
+    /** Requests an impulse file from the loader; see
+        ConvolutionEngineQueue::loadImpulseResponse. Any thread but the audio thread. */
+    void loadImpulseResponse (const String& path, bool trim, int64 maxLength, bool normalise, bool minimumPhase);
+
+    /** Hands the previous engine to the loader for deletion, or holds it when the
+        loader's queue has no room. Audio thread: never frees. */
+    void destroyPreviousEngine() noexcept;
+
+    //==============================================================================
+    /** Waits until no request is pending, queued or running on the loader, so the
+        newest engine is in the slot (or the request was refused). True unless the
+        time-out (ms) ran out first. Not for the audio thread. */
+    bool waitForLoader (int timeoutMilliseconds);
+
+    /** True while a cross-fade runs. Audio thread. */
+    bool isCrossfading() const noexcept { return crossfadeRamp.isSmoothing(); }
+    /** Replaced engines waiting for room in the loader's queue. Audio thread. */
+    int getNumHeldDeletions() const noexcept;
+    /** The cross-fade length in samples at the prepared rate. */
+    int getCrossfadeLength() const noexcept { return crossfadeRamp.rampLength; }
+
+    /** The loader thread and its queue. */
+    BackgroundMessageQueue& getMessageQueue() noexcept { return messageQueue->getQueue(); }
+    /** The engine queue, weakly (what a queued command holds). */
+    std::weak_ptr<ConvolutionEngineQueue> getEngineQueue() const noexcept { return engineQueue; }
+
+private:
+    using Engine = MultichannelConvolutionEngine;
+
+    void installPendingEngine() noexcept;
+    void startCrossfade() noexcept;
+    void flushHeldDeletions() noexcept;
+    void mixChunk (const dsp::AudioBlock<const float>& input, const dsp::AudioBlock<float>& output) noexcept;
+    static void run (Engine* engine, const dsp::AudioBlock<const float>& input,
+                     const dsp::AudioBlock<float>& output) noexcept;
+
+    //==============================================================================
+    std::unique_ptr<ConvolutionMessageQueue> messageQueue;
+    std::shared_ptr<ConvolutionEngineQueue> engineQueue;
+
+    static constexpr size_t maxHeldDeletions = 4;
+    std::array<BackgroundMessageQueue::IncomingCommand, maxHeldDeletions> heldDeletions;
+
+    std::unique_ptr<Engine> previousEngine, currentEngine;
+
+    CurvedRamp crossfadeRamp;
+    std::vector<float> smootherBuffer;
+    AudioBuffer<float> mixBuffer;
+    std::atomic<double> crossfadeSeconds { 0.05 };
+    double sampleRate = 44100.0;
+    int maximumBlockSize = 0, numChannels = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (ConvolutionState)
+};
+} // namespace juce::velk
