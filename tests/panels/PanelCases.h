@@ -2,6 +2,10 @@
 
 #include "panels/EffectPanel.h"
 #include "panels/UI_Chorus.h"
+#include "panels/UI_Flanger.h"
+#include "panels/UI_Phaser.h"
+#include "panels/UI_Tremolo.h"
+#include "panels/UI_Vibrato.h"
 
 #include <functional>
 #include <memory>
@@ -51,5 +55,13 @@ inline std::vector<PanelCase> panelCases()
     return {
         { "Chorus", makePanel<UI_Chorus>, "CHORUS", S { "DEPTH", "SPEED", "STEREO", "MIX", "OUTPUT" },
           S { "WAVEFORM" }, S {}, S { "DEPTH", "SPEED", "STEREO", "MIX", "OUTPUT", "WAVEFORM" } },
+        { "Flanger", makePanel<UI_Flanger>, "FLANGER", S { "DEPTH", "SPEED", "PHASE", "FEEDBACK", "MIX", "OUTPUT" },
+          S { "WAVEFORM" }, S {}, S { "DEPTH", "SPEED", "PHASE", "FEEDBACK", "MIX", "OUTPUT", "WAVEFORM" } },
+        { "Phaser", makePanel<UI_Phaser>, "PHASER", S { "NOTCHES", "SPEED", "STEREO", "FEEDBACK", "MIX", "OUTPUT" },
+          S { "WAVEFORM" }, S {}, S { "NOTCHES", "SPEED", "STEREO", "FEEDBACK", "MIX", "OUTPUT", "WAVEFORM" } },
+        { "Tremolo", makePanel<UI_Tremolo>, "TREMOLO", S { "DEPTH", "SPEED", "PHASE", "MIX", "OUTPUT" },
+          S { "X10", "WAVEFORM" }, S {}, S { "DEPTH", "SPEED", "PHASE", "MIX", "OUTPUT", "WAVEFORM", "X10" } },
+        { "Vibrato", makePanel<UI_Vibrato>, "VIBRATO", S { "DEPTH", "SPEED", "PHASE", "MIX", "OUTPUT" },
+          S { "X10", "WAVEFORM" }, S {}, S { "DEPTH", "SPEED", "PHASE", "MIX", "OUTPUT", "WAVEFORM", "X10" } },
     };
 }
