@@ -133,8 +133,9 @@ TEST_P (EffectPanelTest, ResetWritesItsParametersInOrderWithoutAGesture)
 
     std::vector<std::string> expected;
     for (const auto& suffix : c.reset)
-        expected.push_back (valueEvent (idOf (suffix),
-                                        contains (c.knobs, suffix) ? parameter (suffix).getDefaultValue() : 0.0f));
+        expected.push_back (valueEvent (idOf (suffix), contains (c.knobs, suffix) || contains (c.switchesResetToDefault, suffix)
+                                                           ? parameter (suffix).getDefaultValue()
+                                                           : 0.0f));
 
     // What the reset does not cover keeps its value.
     std::vector<std::pair<std::string, float>> kept;

@@ -2,6 +2,7 @@
 
 #include "panels/EffectPanel.h"
 #include "panels/UI_Chorus.h"
+#include "panels/UI_Compressor.h"
 #include "panels/UI_Flanger.h"
 #include "panels/UI_Limiter.h"
 #include "panels/UI_LoFi.h"
@@ -35,6 +36,8 @@ struct PanelCase
     std::vector<std::string> knobs, switches, choiceBoxes;
     /** The parameter suffixes the reset writes, in order. */
     std::vector<std::string> reset;
+    /** Switches whose reset writes their own default instead of 0. */
+    std::vector<std::string> switchesResetToDefault {};
 
     /** The full parameter ID of a suffix in a half. */
     std::string idOf (const std::string& suffix, bool attack) const
@@ -83,5 +86,8 @@ inline std::vector<PanelCase> panelCases()
           S { "DRIVE", "CHARACTER", "DYNAMIC", "HIGHCUT", "MIX", "OUT", "TYPE" } },
         { "StereoTools", makePanel<UI_StereoTools>, "STEREOTOOLS", S { "PAN", "MID", "SIDE", "OUTPUT" },
           S { "LEFT_PHASE", "RIGHT_PHASE" }, S {}, S { "PAN", "MID", "SIDE", "OUTPUT", "LEFT_PHASE", "RIGHT_PHASE" } },
+        { "Compressor", makePanel<UI_Compressor>, "COMPRESSOR",
+          S { "ATTACK", "RELEASE", "THRESHOLD", "RATIO", "OUTPUT", "MIX" }, S { "AUTO_GAIN" }, S {},
+          S { "ATTACK", "RELEASE", "THRESHOLD", "RATIO", "OUTPUT", "MIX", "AUTO_GAIN" }, S { "AUTO_GAIN" } },
     };
 }

@@ -9,6 +9,7 @@
 
 #include "engine/KalvoraAudioProcessor.h"
 #include "panels/UI_Chorus.h"
+#include "panels/UI_Compressor.h"
 #include "panels/UI_Flanger.h"
 #include "panels/UI_Limiter.h"
 #include "panels/UI_LoFi.h"
@@ -45,6 +46,7 @@ namespace
     /** Every panel the gallery shows, one line each. */
     const GalleryEntry gallery[] = {
         { "Chorus", make<UI_Chorus> },
+        { "Compressor", make<UI_Compressor> },
         { "Flanger", make<UI_Flanger> },
         { "Limiter", make<UI_Limiter> },
         { "LoFi", make<UI_LoFi> },
