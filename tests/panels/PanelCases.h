@@ -3,6 +3,7 @@
 #include "panels/EffectPanel.h"
 #include "panels/UI_Chorus.h"
 #include "panels/UI_Compressor.h"
+#include "panels/UI_Delay.h"
 #include "panels/UI_Flanger.h"
 #include "panels/UI_Limiter.h"
 #include "panels/UI_LoFi.h"
@@ -89,5 +90,13 @@ inline std::vector<PanelCase> panelCases()
         { "Compressor", makePanel<UI_Compressor>, "COMPRESSOR",
           S { "ATTACK", "RELEASE", "THRESHOLD", "RATIO", "OUTPUT", "MIX" }, S { "AUTO_GAIN" }, S {},
           S { "ATTACK", "RELEASE", "THRESHOLD", "RATIO", "OUTPUT", "MIX", "AUTO_GAIN" }, S { "AUTO_GAIN" } },
+        // The last two knobs are the linked twins of the left times. The reset's
+        // writes of SYNCED and LINKED (with a gesture, when they were off) are
+        // covered in UI_DelayTest: here both start on.
+        { "Delay", makePanel<UI_Delay>, "DELAY",
+          S { "TIMEFREEL", "TIMEFREER", "TIMESYNCL", "TIMESYNCR", "FEEDBACK", "PONG", "LC", "HC", "MIX", "OUTPUT",
+              "TIMESYNCL", "TIMEFREEL" },
+          S { "SYNCED", "LINKED" }, S {},
+          S { "TIMEFREEL", "TIMEFREER", "TIMESYNCL", "TIMESYNCR", "FEEDBACK", "PONG", "LC", "HC", "MIX", "OUTPUT" } },
     };
 }

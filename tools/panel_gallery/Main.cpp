@@ -10,6 +10,7 @@
 #include "engine/KalvoraAudioProcessor.h"
 #include "panels/UI_Chorus.h"
 #include "panels/UI_Compressor.h"
+#include "panels/UI_Delay.h"
 #include "panels/UI_Flanger.h"
 #include "panels/UI_Limiter.h"
 #include "panels/UI_LoFi.h"
@@ -47,6 +48,7 @@ namespace
     const GalleryEntry gallery[] = {
         { "Chorus", make<UI_Chorus> },
         { "Compressor", make<UI_Compressor> },
+        { "Delay", make<UI_Delay> },
         { "Flanger", make<UI_Flanger> },
         { "Limiter", make<UI_Limiter> },
         { "LoFi", make<UI_LoFi> },
