@@ -2,6 +2,7 @@
 
 #include "panels/EffectPanel.h"
 #include "panels/UI_Chorus.h"
+#include "panels/UI_Enhancer.h"
 
 #include <functional>
 #include <memory>
@@ -51,5 +52,8 @@ inline std::vector<PanelCase> panelCases()
     return {
         { "Chorus", makePanel<UI_Chorus>, "CHORUS", S { "DEPTH", "SPEED", "STEREO", "MIX", "OUTPUT" },
           S { "WAVEFORM" }, S {}, S { "DEPTH", "SPEED", "STEREO", "MIX", "OUTPUT", "WAVEFORM" } },
+        { "Enhancer", makePanel<UI_Enhancer>, "ENHANCER",
+          S { "DRIVE", "LOW_FREQUENCY", "LOW_GAIN", "HIGH_FREQUENCY", "HIGH_GAIN", "MIX", "OUTPUT" }, S { "DEEMPHASIS" },
+          S {}, S { "LOW_FREQUENCY", "LOW_GAIN", "HIGH_FREQUENCY", "HIGH_GAIN", "DRIVE", "MIX", "OUTPUT", "DEEMPHASIS" } },
     };
 }
