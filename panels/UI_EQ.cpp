@@ -175,6 +175,10 @@ void UI_EQ::timerCallback()
         filterGraph->setBandPoint (band, (float) frequency, gain, q);
         setCoefficients (band, type, on, frequency, gain, q);
 
+        // A band switched from outside (host, preset) shows or hides its handle
+        // as the band button's switch would.
+        filterGraph->getControl (band).setVisible (on);
+
         bandFrequencies[b] = frequency;
         bandGains[b] = gain;
         bandQs[b] = q;

@@ -47,7 +47,8 @@ public:
     void resized() override;
 
     /** The base's poll, then the refresh pass: each band whose parameters differ
-        from what the graph shows is redrawn from them. */
+        from what the graph shows is redrawn from them (handle, visibility by ON,
+        icon and curve). */
     void timerCallback() override;
     /** A band button's click: a band that is on gets selected. Other sources are
         ignored (the poll keeps the panel in step). */

@@ -325,3 +325,46 @@ TEST (FilterGraphTest, CurveHasOnePointPerColumnAndFollowsTheResponse)
     EXPECT_GT (maxAlphaIn (image, { 2, 70, 3, 3 }), 100);
     EXPECT_LT (maxAlphaIn (image, { x - 1, 30, 3, 3 }), 60); // only the grid, if anything
 }
+
+TEST (FilterGraphTest, HandlesAreDrawnByTheirState)
+{
+    EqualiserGraph g;
+    g.graph.setSelectedBand (2);
+
+    const auto draw = [&g] (int band)
+    {
+        auto& dot = g.graph.getControl (band).getDot();
+        return paintImage (dot.getWidth(), dot.getHeight(), [&dot] (juce::Graphics& gr) { dot.paint (gr); });
+    };
+
+    // Inside the disc, clear of the number: light tone when selected, black otherwise.
+    EXPECT_TRUE (pixelIs (draw (2), 10, 16, juce::Colour (0xffffc7aa), 4));
+    EXPECT_TRUE (pixelIs (draw (1), 10, 16, juce::Colour (0xff000000), 4));
+    // The ring of an unselected handle, on the disc's outline (radius 9).
+    EXPECT_TRUE (pixelIs (draw (1), 7, 16, juce::Colour (0xffd4d0c7), 60));
+
+    FilterGraph sustain (false);
+    sustain.setBounds (0, 0, 388, 143);
+    sustain.setBandRange (0, 20.0f, 20000.0f, -6.0f, 6.0f);
+    sustain.setSelectedBand (0);
+    auto& dot = sustain.getControl (0).getDot();
+    const auto image = paintImage (32, 32, [&dot] (juce::Graphics& gr) { dot.paint (gr); });
+    EXPECT_TRUE (pixelIs (image, 10, 16, juce::Colour (0xffbae5ff), 4));
+}
+
+TEST (FilterGraphTest, CurveTakesTheAccentOnlyWhileTheSelectedHandleIsShown)
+{
+    EqualiserGraph g;
+    g.graph.setSelectedBand (2);
+
+    // The 0 dB line under the selected handle: accent there while it is shown.
+    const auto x = juce::roundToInt (g.graph.frequencyToX (639.0f));
+    const auto draw = [&g] { return paintImage (388, 143, [&g] (juce::Graphics& gr) { g.graph.paint (gr); }); };
+
+    const auto shown = draw().getPixelAt (x + 3, 71);
+    g.graph.getControl (2).setVisible (false);
+    const auto hidden = draw().getPixelAt (x + 3, 71);
+
+    EXPECT_GT (shown.getSaturation(), 0.2f);
+    EXPECT_LT (hidden.getSaturation(), 0.1f);
+}

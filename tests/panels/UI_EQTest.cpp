@@ -419,6 +419,14 @@ TEST_F (EQPanel, HostChangesReachTheGraphInOnePoll)
     EXPECT_EQ (panel->getBandButton (2).getFilterType(), 6);
     EXPECT_FLOAT_EQ (panel->getFilterGraph().getResponseDb ((float) eq.frequency[2]->get()), -100.0f);
 
+    // A band switched off from outside hides its handle, and shows it again.
+    eq.on[3]->setValue (0.0f);
+    panel->timerCallback();
+    EXPECT_FALSE (panel->getFilterGraph().getControl (3).isVisible());
+    eq.on[3]->setValue (1.0f);
+    panel->timerCallback();
+    EXPECT_TRUE (panel->getFilterGraph().getControl (3).isVisible());
+
     // A band that is off is flat whatever its type and gain.
     eq.on[2]->setValue (0.0f);
     eq.type[1]->setValue (0.0f);
