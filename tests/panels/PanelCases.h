@@ -14,6 +14,7 @@
 #include "panels/UI_StereoTools.h"
 #include "panels/UI_Tremolo.h"
 #include "panels/UI_Vibrato.h"
+#include "panels/UI_Enhancer.h"
 
 #include <functional>
 #include <memory>
@@ -98,5 +99,8 @@ inline std::vector<PanelCase> panelCases()
               "TIMESYNCL", "TIMEFREEL" },
           S { "SYNCED", "LINKED" }, S {},
           S { "TIMEFREEL", "TIMEFREER", "TIMESYNCL", "TIMESYNCR", "FEEDBACK", "PONG", "LC", "HC", "MIX", "OUTPUT" } },
+        { "Enhancer", makePanel<UI_Enhancer>, "ENHANCER",
+          S { "DRIVE", "LOW_FREQUENCY", "LOW_GAIN", "HIGH_FREQUENCY", "HIGH_GAIN", "MIX", "OUTPUT" }, S { "DEEMPHASIS" },
+          S {}, S { "LOW_FREQUENCY", "LOW_GAIN", "HIGH_FREQUENCY", "HIGH_GAIN", "DRIVE", "MIX", "OUTPUT", "DEEMPHASIS" } },
     };
 }
