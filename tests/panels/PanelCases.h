@@ -2,6 +2,7 @@
 
 #include "panels/EffectPanel.h"
 #include "panels/UI_Chorus.h"
+#include "panels/UI_Convolution.h"
 
 #include <functional>
 #include <memory>
@@ -51,5 +52,7 @@ inline std::vector<PanelCase> panelCases()
     return {
         { "Chorus", makePanel<UI_Chorus>, "CHORUS", S { "DEPTH", "SPEED", "STEREO", "MIX", "OUTPUT" },
           S { "WAVEFORM" }, S {}, S { "DEPTH", "SPEED", "STEREO", "MIX", "OUTPUT", "WAVEFORM" } },
+        { "Convolution", makePanel<UI_Convolution>, "CONVOLUTION", S { "PREDELAY", "LC", "HC", "MIX", "OUTPUT" }, S {},
+          S {}, S { "PREDELAY", "LC", "HC", "MIX", "OUTPUT" } },
     };
 }
