@@ -1,4 +1,5 @@
 #include "PanelCases.h"
+#include "support/FakeDialogs.h"
 #include "support/HostRecorder.h"
 #include "support/Painting.h"
 
@@ -65,6 +66,7 @@ namespace
 
         void TearDown() override { panel.reset(); }
 
+        FakeDialogs dialogs; // a panel may report a missing folder on reset
         KalvoraAudioProcessor processor;
         std::unique_ptr<EffectPanel> panel;
     };

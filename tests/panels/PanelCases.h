@@ -15,6 +15,7 @@
 #include "panels/UI_Tremolo.h"
 #include "panels/UI_Vibrato.h"
 #include "panels/UI_Enhancer.h"
+#include "panels/UI_Convolution.h"
 
 #include <functional>
 #include <memory>
@@ -102,5 +103,7 @@ inline std::vector<PanelCase> panelCases()
         { "Enhancer", makePanel<UI_Enhancer>, "ENHANCER",
           S { "DRIVE", "LOW_FREQUENCY", "LOW_GAIN", "HIGH_FREQUENCY", "HIGH_GAIN", "MIX", "OUTPUT" }, S { "DEEMPHASIS" },
           S {}, S { "LOW_FREQUENCY", "LOW_GAIN", "HIGH_FREQUENCY", "HIGH_GAIN", "DRIVE", "MIX", "OUTPUT", "DEEMPHASIS" } },
+        { "Convolution", makePanel<UI_Convolution>, "CONVOLUTION", S { "PREDELAY", "LC", "HC", "MIX", "OUTPUT" }, S {},
+          S {}, S { "PREDELAY", "LC", "HC", "MIX", "OUTPUT" } },
     };
 }
