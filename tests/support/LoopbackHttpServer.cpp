@@ -16,17 +16,25 @@ namespace
         }
     }
 
-    /** Sends everything or gives up (the client may have gone away). */
+    /** Sends everything or gives up (the client may have gone away). The socket
+        is non-blocking after readRequestPath, so a full send buffer is waited out
+        rather than taken for a failure. */
     bool sendAll (juce::StreamingSocket& socket, const void* data, int size)
     {
         auto* bytes = static_cast<const char*> (data);
+        int failures = 0;
 
         while (size > 0)
         {
             const auto sent = socket.write (bytes, size);
             if (sent <= 0)
-                return false;
+            {
+                if (++failures > 3 || socket.waitUntilReady (false, 2000) != 1)
+                    return false;
+                continue;
+            }
 
+            failures = 0;
             bytes += sent;
             size -= sent;
         }
