@@ -126,7 +126,7 @@ TEST (DialogFunctions, TheAsynchronousSaveDialogAsksBeforeReplacingAFile)
 {
     DialogFunctions::restoreDefaults();
 
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kalvora-save", "");
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kalvora-save-" + juce::Uuid().toString());
     ASSERT_TRUE (folder.createDirectory());
     const auto existing = folder.getChildFile ("setup.exe");
     ASSERT_TRUE (existing.replaceWithText ("installed before"));
