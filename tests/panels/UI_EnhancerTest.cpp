@@ -262,3 +262,22 @@ TEST_F (EnhancerPanel, HostChangeMovesTheHandleAndSelectsItsBand)
     EXPECT_NEAR (panel->getFilterGraph().getBandGain (0), 6.0f, 0.2f);
     EXPECT_NEAR (panel->getFilterGraph().getResponseDb (20.0f), 6.0f, 0.3f);
 }
+
+TEST_F (EnhancerPanel, PaintsTheScaleCaptionsAndBrackets)
+{
+    for (const int width : { 429, 858 })
+    {
+        panel->setSize (width, width * 280 / 429);
+        const auto s = (float) width / 429.0f;
+        const auto image = paintImage (panel->getWidth(), panel->getHeight(), [this] (juce::Graphics& g) { panel->paint (g); });
+        const auto area = [s] (float x, float y, float w, float h)
+        { return juce::Rectangle<float> (x, y, w, h).transformedBy (juce::AffineTransform::scale (s)).toNearestInt(); };
+
+        // Scale texts above the graph, the band captions and the bracket strokes.
+        EXPECT_GT (maxAlphaIn (image, area (229, 41, 24, 13)), 20) << width; // "1k"
+        EXPECT_GT (maxAlphaIn (image, area (115, 171, 25, 7)), 20) << width; // "LOW"
+        EXPECT_GT (maxAlphaIn (image, area (85, 177, 2, 3)), 20) << width;   // left end of the low bracket
+        EXPECT_GT (maxAlphaIn (image, area (265, 173, 4, 2)), 20) << width;  // top of the high bracket
+        EXPECT_EQ (maxAlphaIn (image, area (120, 100, 40, 20)), 0) << width; // the graph paints itself
+    }
+}
