@@ -1,5 +1,6 @@
 #include "panels/UI_Enhancer.h"
 #include "support/MouseEvents.h"
+#include "support/ParameterWriteRecorder.h"
 #include "support/Painting.h"
 
 #include <gtest/gtest.h>
@@ -9,41 +10,6 @@
 
 namespace
 {
-    /** Every value that reaches the host, exactly: (parameter ID, normalised value). */
-    struct ExactRecorder : juce::AudioProcessorListener
-    {
-        explicit ExactRecorder (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-        ~ExactRecorder() override { processor.removeListener (this); }
-
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
-        {
-            auto* p = dynamic_cast<juce::AudioProcessorParameterWithID*> (processor.getParameters()[index]);
-            writes.push_back ({ p != nullptr ? p->getParameterID() : juce::String (index), value });
-        }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-        juce::StringArray ids() const
-        {
-            juce::StringArray result;
-            for (const auto& w : writes)
-                result.add (w.first);
-            return result;
-        }
-
-        juce::AudioProcessor& processor;
-        std::vector<std::pair<juce::String, float>> writes;
-    };
-
-    juce::MouseEvent makeDragEvent (juce::Component& component, juce::Point<float> down, juce::Point<float> position)
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
-                                 juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
-                                 juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-                                 juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &component,
-                                 &component, now, down, now, 1, true);
-    }
-
     struct EnhancerPanel : ::testing::Test
     {
         void SetUp() override { panel = std::make_unique<UI_Enhancer> (processor, true); panel->setSize (429, 280); }
@@ -113,7 +79,7 @@ TEST_F (EnhancerPanel, HighBandIsSelectedAfterConstructionAndEveryLayout)
 TEST_F (EnhancerPanel, SelectingOrWheelingWritesNothing)
 {
     const auto before = bandBits();
-    ExactRecorder recorder (processor);
+    ParameterWriteRecorder recorder (processor);
 
     juce::MouseWheelDetails wheel {};
     wheel.deltaY = 1.0f;
@@ -133,7 +99,7 @@ TEST_F (EnhancerPanel, SelectingOrWheelingWritesNothing)
 TEST_F (EnhancerPanel, DragWritesOnlyThatBand)
 {
     const auto before = bandBits();
-    ExactRecorder recorder (processor);
+    ParameterWriteRecorder recorder (processor);
 
     const auto start = dotCentre (1);
     dot (1).mouseDown (makeMouseEvent (dot (1), start));
@@ -156,7 +122,7 @@ TEST_F (EnhancerPanel, DoubleClickWritesThatBandsDefaults)
     enhancer.highGain->setValue (0.25f);
     panel->timerCallback();
 
-    ExactRecorder recorder (processor);
+    ParameterWriteRecorder recorder (processor);
     dot (0).mouseDown (makeMouseEvent (dot (0), dotCentre (0), juce::ModifierKeys::leftButtonModifier, 2));
 
     ASSERT_EQ (recorder.ids(), juce::StringArray ({ "ATT_ENHANCER_LOW_FREQUENCY", "ATT_ENHANCER_LOW_GAIN" }));
@@ -180,7 +146,7 @@ TEST_F (EnhancerPanel, ResetWritesTheDefaultsExactlyAtAnySize)
             p->setValue (0.61f);
         panel->timerCallback();
 
-        ExactRecorder recorder (processor);
+        ParameterWriteRecorder recorder (processor);
         panel->resetToDefaults();
 
         EXPECT_EQ (recorder.ids(), juce::StringArray ({ "ATT_ENHANCER_LOW_FREQUENCY", "ATT_ENHANCER_LOW_GAIN",
