@@ -81,7 +81,8 @@ public:
     //==============================================================================
     /** The panel's half: true for the attack chain. */
     bool isAttackHalf() const noexcept { return isAttack; }
-    ChainHalf getHalf() const noexcept { return isAttack ? ChainHalf::attack : ChainHalf::sustain; }
+    ChainHalf getHalf() const noexcept { return halfOf (isAttack); }
+    static constexpr ChainHalf halfOf (bool attack) noexcept { return attack ? ChainHalf::attack : ChainHalf::sustain; }
 
     /** The knobs in knob order, and entry i's value label. */
     int getNumKnobs() const noexcept { return knobs.size(); }
@@ -136,6 +137,10 @@ protected:
     float getScale() const noexcept { return (float) getWidth() / designWidth; }
     /** Places a child from its design box at the current scale. */
     void place (juce::Component& component, Box box) const;
+    /** Draws a connector line between controls: the path (already scaled) with
+        its corners rounded to 5 design units, stroked 1 design unit wide with
+        mitered joints and butt ends. */
+    void strokeConnector (juce::Graphics& g, const juce::Path& path, juce::Colour colour) const;
 
     //==============================================================================
     /** Writes a normalised value into a parameter and tells the host, without a

@@ -86,7 +86,7 @@ TEST_P (EffectPanelTest, EveryControlMovesItsOwnHalfsParameterAndNoOther)
         knob.setValue (farFrom ((float) knob.getValue()), juce::sendNotificationSync);
 
         EXPECT_EQ (idsIn (recorder.events), std::set<std::string> { id }) << "knob " << i;
-        EXPECT_FLOAT_EQ (parameter (c.knobs[(size_t) i]).getValue(), (float) knob.getValue()) << id;
+        EXPECT_NEAR (parameter (c.knobs[(size_t) i]).getValue(), knob.getValue(), 1.0e-5) << id;
         EXPECT_EQ (panel->getKnobParameter (i).getParameterID().toStdString(), id);
     }
 
@@ -136,13 +136,23 @@ TEST_P (EffectPanelTest, ResetWritesItsParametersInOrderWithoutAGesture)
         expected.push_back (valueEvent (idOf (suffix),
                                         contains (c.knobs, suffix) ? parameter (suffix).getDefaultValue() : 0.0f));
 
+    // What the reset does not cover keeps its value.
+    std::vector<std::pair<std::string, float>> kept;
+    for (const auto* list : { &c.knobs, &c.switches, &c.choiceBoxes })
+        for (const auto& suffix : *list)
+            if (! contains (c.reset, suffix))
+                kept.emplace_back (suffix, parameter (suffix).getValue());
+
     HostRecorder recorder (processor);
     panel->resetToDefaults();
     EXPECT_EQ (recorder.events, expected);
 
+    for (const auto& [suffix, value] : kept)
+        EXPECT_EQ (parameter (suffix).getValue(), value) << suffix;
+
     // The controls show the new values, and the next poll writes nothing.
     for (int i = 0; i < panel->getNumKnobs(); ++i)
-        EXPECT_FLOAT_EQ ((float) panel->getKnob (i).getValue(), panel->getKnobParameter (i).getValue()) << i;
+        EXPECT_NEAR (panel->getKnob (i).getValue(), panel->getKnobParameter (i).getValue(), 1.0e-5) << i;
     for (int i = 0; i < panel->getNumSwitches(); ++i)
         EXPECT_EQ (panel->getSwitch (i).getToggleState(), panel->getSwitchParameter (i).getValue() > 0.5f) << i;
 

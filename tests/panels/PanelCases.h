@@ -3,6 +3,16 @@
 #include "panels/EffectPanel.h"
 #include "panels/UI_Chorus.h"
 #include "panels/UI_Enhancer.h"
+#include "panels/UI_Flanger.h"
+#include "panels/UI_Limiter.h"
+#include "panels/UI_LoFi.h"
+#include "panels/UI_Phaser.h"
+#include "panels/UI_PitchShifter.h"
+#include "panels/UI_Reverb.h"
+#include "panels/UI_Saturation.h"
+#include "panels/UI_StereoTools.h"
+#include "panels/UI_Tremolo.h"
+#include "panels/UI_Vibrato.h"
 
 #include <functional>
 #include <memory>
@@ -55,5 +65,27 @@ inline std::vector<PanelCase> panelCases()
         { "Enhancer", makePanel<UI_Enhancer>, "ENHANCER",
           S { "DRIVE", "LOW_FREQUENCY", "LOW_GAIN", "HIGH_FREQUENCY", "HIGH_GAIN", "MIX", "OUTPUT" }, S { "DEEMPHASIS" },
           S {}, S { "LOW_FREQUENCY", "LOW_GAIN", "HIGH_FREQUENCY", "HIGH_GAIN", "DRIVE", "MIX", "OUTPUT", "DEEMPHASIS" } },
+        { "Flanger", makePanel<UI_Flanger>, "FLANGER", S { "DEPTH", "SPEED", "PHASE", "FEEDBACK", "MIX", "OUTPUT" },
+          S { "WAVEFORM" }, S {}, S { "DEPTH", "SPEED", "PHASE", "FEEDBACK", "MIX", "OUTPUT", "WAVEFORM" } },
+        { "Phaser", makePanel<UI_Phaser>, "PHASER", S { "NOTCHES", "SPEED", "STEREO", "FEEDBACK", "MIX", "OUTPUT" },
+          S { "WAVEFORM" }, S {}, S { "NOTCHES", "SPEED", "STEREO", "FEEDBACK", "MIX", "OUTPUT", "WAVEFORM" } },
+        { "Tremolo", makePanel<UI_Tremolo>, "TREMOLO", S { "DEPTH", "SPEED", "PHASE", "MIX", "OUTPUT" },
+          S { "X10", "WAVEFORM" }, S {}, S { "DEPTH", "SPEED", "PHASE", "MIX", "OUTPUT", "WAVEFORM", "X10" } },
+        { "Vibrato", makePanel<UI_Vibrato>, "VIBRATO", S { "DEPTH", "SPEED", "PHASE", "MIX", "OUTPUT" },
+          S { "X10", "WAVEFORM" }, S {}, S { "DEPTH", "SPEED", "PHASE", "MIX", "OUTPUT", "WAVEFORM", "X10" } },
+        { "Limiter", makePanel<UI_Limiter>, "LIMITER", S { "GAIN", "CEILING", "OUTPUT" }, S { "LOOKAHEAD" }, S {},
+          S { "GAIN", "CEILING", "OUTPUT" } },
+        { "LoFi", makePanel<UI_LoFi>, "LOFI", S { "BITS", "RATE", "MIX", "OUTPUT" }, S {}, S {},
+          S { "BITS", "RATE", "MIX", "OUTPUT" } },
+        { "PitchShifter", makePanel<UI_PitchShifter>, "PITCHSHIFTER", S { "SEMITONES", "CENTS", "MIX", "OUT" }, S {},
+          S {}, S { "SEMITONES", "CENTS", "MIX", "OUT" } },
+        { "Reverb", makePanel<UI_Reverb>, "REVERB",
+          S { "PREDELAY", "TIME", "CLARITY", "DISTANCE", "LOWCUT", "MIX", "OUT" }, S {}, S {},
+          S { "PREDELAY", "TIME", "CLARITY", "DISTANCE", "LOWCUT", "MIX", "OUT" } },
+        { "Saturation", makePanel<UI_Saturation>, "SATURATION",
+          S { "DRIVE", "CHARACTER", "DYNAMIC", "HIGHCUT", "MIX", "OUT" }, S {}, S { "TYPE" },
+          S { "DRIVE", "CHARACTER", "DYNAMIC", "HIGHCUT", "MIX", "OUT", "TYPE" } },
+        { "StereoTools", makePanel<UI_StereoTools>, "STEREOTOOLS", S { "PAN", "MID", "SIDE", "OUTPUT" },
+          S { "LEFT_PHASE", "RIGHT_PHASE" }, S {}, S { "PAN", "MID", "SIDE", "OUTPUT", "LEFT_PHASE", "RIGHT_PHASE" } },
     };
 }
