@@ -50,7 +50,6 @@ namespace
         RecordingListener listener;
     };
 
-
     juce::MouseWheelDetails wheelOf (float deltaY)
     {
         juce::MouseWheelDetails wheel {};
