@@ -1,6 +1,7 @@
 #include "SuperAudioProcessor.h"
 #include "CustomAudioParameterChoice.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace juce::velk
@@ -15,12 +16,18 @@ namespace
 
         if (auto* choice = dynamic_cast<const CustomAudioParameterChoice*> (&parameter))
         {
-            if (! element.hasAttribute (id))
+            if (! element.hasAttribute (id) || choice->getNumChoices() < 2)
                 return parameter.getNormalisedDefaultValue();
 
-            const auto index = element.getIntAttribute (id);
-            return jlimit (0.0f, 1.0f, (float) index / (float) (choice->getNumChoices() - 1));
+            // Read as a number, not an int, so that huge or non-finite text
+            // cannot overflow; a whole index is what a state holds.
+            const auto index = element.getDoubleAttribute (id);
 
+            if (! std::isfinite (index))
+                return parameter.getNormalisedDefaultValue();
+
+            const auto lastIndex = (double) (choice->getNumChoices() - 1);
+            return (float) (jlimit (0.0, lastIndex, std::trunc (index)) / lastIndex);
         }
 
         if (! element.hasAttribute (id))
@@ -205,6 +212,12 @@ bool SuperAudioProcessor::loadStateFromXml (const XmlElement* element, bool pres
 void SuperAudioProcessor::getStateInformation (MemoryBlock& destData)
 {
     auto element = createStateXml();
+    writePresetAttributes (*element);
+    copyXmlToBinary (*element, destData);
+}
+
+void SuperAudioProcessor::writePresetAttributes (XmlElement& element) const
+{
     const auto file = getCurrentPresetFile();
 
     if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
@@ -214,19 +227,17 @@ void SuperAudioProcessor::getStateInformation (MemoryBlock& destData)
 
         if (file.isAChildOf (userFolder))
         {
-            element->setAttribute ("FILEPRESET", file.getRelativePathFrom (userFolder));
-            element->setAttribute ("PRESETUSER", "1");
+            element.setAttribute ("FILEPRESET", file.getRelativePathFrom (userFolder));
+            element.setAttribute ("PRESETUSER", "1");
         }
         else if (file.isAChildOf (factoryFolder))
         {
-            element->setAttribute ("FILEPRESET", file.getRelativePathFrom (factoryFolder));
-            element->setAttribute ("PRESETUSER", "0");
+            element.setAttribute ("FILEPRESET", file.getRelativePathFrom (factoryFolder));
+            element.setAttribute ("PRESETUSER", "0");
         }
 
-        element->setAttribute ("PRESETSTAR", presetModified ? 1.0 : 0.0);
+        element.setAttribute ("PRESETSTAR", presetModified ? 1.0 : 0.0);
     }
-
-    copyXmlToBinary (*element, destData);
 }
 
 std::unique_ptr<XmlElement> SuperAudioProcessor::parseStateBlock (const void* data, int sizeInBytes)
@@ -251,11 +262,14 @@ void SuperAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 {
     const auto element = parseStateBlock (data, sizeInBytes);
 
-    if (! loadStateFromXml (element.get(), false))
-        return;
+    if (loadStateFromXml (element.get(), false))
+        restorePresetAttributes (*element);
+}
 
-    const auto file = resolvePresetPath (element->getStringAttribute ("FILEPRESET"),
-                                         element->getIntAttribute ("PRESETUSER", 0) == 1);
+void SuperAudioProcessor::restorePresetAttributes (const XmlElement& element)
+{
+    const auto file = resolvePresetPath (element.getStringAttribute ("FILEPRESET"),
+                                         element.getIntAttribute ("PRESETUSER", 0) == 1);
 
     if (file.existsAsFile())
         setCurrentPresetFile (file);
@@ -264,7 +278,7 @@ void SuperAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     sendChangeMessage();
     updateHostDisplay();
 
-    presetModified = file.existsAsFile() && element->getDoubleAttribute ("PRESETSTAR", 0.0) == 1.0;
+    presetModified = file.existsAsFile() && element.getDoubleAttribute ("PRESETSTAR", 0.0) == 1.0;
 }
 
 //==============================================================================

@@ -166,6 +166,21 @@ TEST (SuperAudioProcessorState, HostileAttributeValuesAreTamed)
     EXPECT_FLOAT_EQ (processor.output->get(), -24.0f);
     EXPECT_EQ (processor.shape->getIndex(), 2);
     EXPECT_EQ (processor.row->get(), -1); // text that is no number reads as 0
+
+    // A choice's index: non-finite gives its host default (B), anything else is
+    // held to the list; a fraction counts as its whole part.
+    const std::pair<const char*, int> choiceCases[] = {
+        { "nan", 1 }, { "-inf", 1 }, { "inf", 1 }, { "-5", 0 }, { "1e300", 2 }, { "99999999999999999999", 2 },
+        { "1.9", 1 }, { "abc", 0 },
+    };
+
+    for (const auto& [text, index] : choiceCases)
+    {
+        processor.shape->setValue (0.5f);
+        const auto choiceBlock = blockFor ("<Kalvora SHAPE=\"" + juce::String (text) + "\"/>");
+        processor.setStateInformation (choiceBlock.getData(), (int) choiceBlock.getSize());
+        EXPECT_EQ (processor.shape->getIndex(), index) << text;
+    }
 }
 
 TEST (SuperAudioProcessorState, RejectedBlocksChangeNothing)
