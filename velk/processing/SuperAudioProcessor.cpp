@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace juce::velk
 {
@@ -49,6 +50,35 @@ namespace
         XmlDocument document (text);
         auto element = document.getDocumentElement();
         return document.getLastParseError().isEmpty() ? std::move (element) : nullptr;
+    }
+
+    /** Parses UTF-8 bytes as above. Bytes that are not valid UTF-8 are refused
+        whole: the framework's strings and file paths assume valid text (a
+        broken sequence inside a preset path could make a file-path test
+        recurse without end). A leading byte-order mark is skipped. */
+    std::unique_ptr<XmlElement> parseUtf8Strictly (const char* bytes, size_t numBytes)
+    {
+        if (numBytes >= 3 && CharPointer_UTF8::isByteOrderMark (bytes))
+        {
+            bytes += 3;
+            numBytes -= 3;
+        }
+
+        if (numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max()
+            || ! CharPointer_UTF8::isValidString (bytes, (int) numBytes))
+            return {};
+
+        return parseXmlStrictly (String::fromUTF8 (bytes, (int) numBytes));
+    }
+
+    std::unique_ptr<XmlElement> parseFileStrictly (const File& file)
+    {
+        MemoryBlock bytes;
+
+        if (! file.loadFileAsData (bytes))
+            return {};
+
+        return parseUtf8Strictly (static_cast<const char*> (bytes.getData()), bytes.getSize());
     }
 
     String presetText (const XmlElement& element)
@@ -255,7 +285,7 @@ std::unique_ptr<XmlElement> SuperAudioProcessor::parseStateBlock (const void* da
     if (length <= 0 || length > (int64) sizeInBytes - 8)
         return {};
 
-    return parseXmlStrictly (String::fromUTF8 (bytes + 8, (int) length));
+    return parseUtf8Strictly (bytes + 8, (size_t) length);
 }
 
 void SuperAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -306,7 +336,7 @@ void SuperAudioProcessor::loadPresetFile (const File& file)
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return;
 
-    const auto element = parseXmlStrictly (file.loadFileAsString());
+    const auto element = parseFileStrictly (file);
 
     if (! loadStateFromXml (element.get(), true))
         return;
@@ -401,7 +431,7 @@ void SuperAudioProcessor::loadSettingsFile (const File& file)
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return;
 
-    const auto element = parseXmlStrictly (file.loadFileAsString());
+    const auto element = parseFileStrictly (file);
 
     if (loadSettingsFromXml (element.get(), true, false))
     {

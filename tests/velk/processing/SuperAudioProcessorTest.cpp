@@ -372,6 +372,42 @@ TEST_F (PresetFolderTest, PresetTimerClearsTheModifiedFlag)
     EXPECT_FALSE (processor.isPresetModified());
 }
 
+TEST_F (PresetFolderTest, TextThatIsNotUtf8IsRejectedWhole)
+{
+    // A broken UTF-8 sequence inside a preset path once sent the file-path
+    // test into endless recursion.
+    const char text[] = "<Kalvora GAIN=\"0.5\" FILEPRESET=\"Sub\xf4/Mine.kvp\" PRESETUSER=\"1\" PRESETSTAR=\"1.0\"/>";
+    const auto numBytes = sizeof (text) - 1;
+
+    juce::MemoryBlock block;
+    {
+        juce::MemoryOutputStream out (block, false);
+        out.write ("VC2!", 4);
+        out.writeInt ((int) numBytes);
+        out.write (text, numBytes);
+        out.writeByte (0);
+    }
+
+    const auto file = presets.getChildFile ("Broken.kvp");
+    ASSERT_TRUE (file.replaceWithData (text, numBytes));
+    const auto before = processor.values();
+
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    processor.loadPresetFile (file);
+
+    EXPECT_EQ (processor.values(), before);
+    EXPECT_EQ (processor.changes, 0);
+    EXPECT_EQ (processor.getCurrentPresetFile(), juce::File());
+
+    // The same text with the byte made valid is taken, and so is a byte-order mark.
+    juce::String valid (juce::CharPointer_UTF8 ("<Kalvora GAIN=\"0.5\" FILEPRESET=\"Sub\xc3\xb4/Mine.kvp\"/>"));
+    ASSERT_TRUE (file.replaceWithData ("\xef\xbb\xbf", 3));
+    ASSERT_TRUE (file.appendText (valid, false, false, nullptr));
+    processor.loadPresetFile (file);
+    EXPECT_EQ (processor.getCurrentPresetFile(), file);
+    EXPECT_FLOAT_EQ (processor.gain->getValue(), 0.5f);
+}
+
 TEST_F (PresetFolderTest, UnreadablePresetsChangeNothing)
 {
     const auto before = processor.values();
