@@ -6,6 +6,7 @@
 #include "resources/EmbeddedFonts.h"
 #include "resources/EmbeddedPaths.h"
 #include "velk/interface/DialogFunctions.h"
+#include "velk/processing/SafeXml.h"
 
 #include <cmath>
 
@@ -174,7 +175,7 @@ std::unique_ptr<juce::XmlElement> AutoUpdater::readInformation() const
     if (stream.isError())
         return nullptr;
 
-    return juce::parseXML (text.toUTF8());
+    return juce::velk::parseXmlSafely (text.toUTF8());
 }
 
 juce::String AutoUpdater::fetchLatestVersion()
@@ -544,7 +545,7 @@ juce::File AutoUpdater::preferencesFile()
 void AutoUpdater::writeOptOut()
 {
     const auto file = preferencesFile();
-    auto preferences = juce::parseXML (file);
+    auto preferences = juce::velk::parseXmlSafely (file);
     if (preferences == nullptr)
         return;
 

@@ -1,5 +1,6 @@
 #include "SuperAudioProcessor.h"
 #include "CustomAudioParameterChoice.h"
+#include "SafeXml.h"
 
 #include <cmath>
 #include <cstring>
@@ -44,7 +45,7 @@ namespace
         complete state or preset always closes its element. */
     std::unique_ptr<XmlElement> parseXmlStrictly (const String& text)
     {
-        if (! text.trimEnd().endsWithChar ('>'))
+        if (! text.trimEnd().endsWithChar ('>') || ! hasNoInnerProcessingInstruction (text))
             return {};
 
         XmlDocument document (text);
