@@ -1,4 +1,5 @@
 #include "editor/lookandfeel/CustomComboBoxLAF.h"
+#include "support/DesktopWindows.h"
 #include "support/MessageLoop.h"
 #include "support/Painting.h"
 
@@ -39,11 +40,7 @@ namespace
         /** The menu window the box opened, if any. */
         juce::Component* findMenuWindow() const
         {
-            auto& desktop = juce::Desktop::getInstance();
-            for (int i = 0; i < desktop.getNumComponents(); ++i)
-                if (auto* c = desktop.getComponent (i); c != this && c->isVisible())
-                    return c;
-            return nullptr;
+            return findOtherVisibleWindow (this);
         }
 
         CustomComboBoxLAF look;

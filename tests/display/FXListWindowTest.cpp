@@ -1,5 +1,6 @@
 #include "editor/AttackFXList.h"
 #include "support/MessageLoop.h"
+#include "support/PlainPanels.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,7 @@ namespace
                 KalvoraAudioProcessor::ScopedStateHold ready (processor);
             }
 
-            juce::Array<juce::Component*> panelList;
-            for (int i = 0; i < 2 * numEffectTypes; ++i)
-                panelList.add (panels.add (new juce::Component()));
+            const auto panelList = panels.list();
 
             list = std::make_unique<AttackFXList> (&processor, panelList, &viewport);
             viewport.setViewedComponent (list.get(), false);
@@ -88,7 +87,7 @@ namespace
         int rowOf (EffectType type) { return processor.getEffectSlot (ChainHalf::attack, type).index->get(); }
 
         KalvoraAudioProcessor processor;
-        juce::OwnedArray<juce::Component> panels;
+        PlainPanels panels;
         juce::Component window;
         juce::Viewport viewport;
         std::unique_ptr<AttackFXList> list;

@@ -1,4 +1,5 @@
 #include "panels/UI_EQ.h"
+#include "support/DesktopWindows.h"
 #include "support/MessageLoop.h"
 #include "support/MouseEvents.h"
 
@@ -29,11 +30,7 @@ namespace
         /** The pop-up menu window, if one is open. */
         juce::Component* findMenuWindow() const
         {
-            auto& desktop = juce::Desktop::getInstance();
-            for (int i = 0; i < desktop.getNumComponents(); ++i)
-                if (auto* c = desktop.getComponent (i); c != this && c->isVisible())
-                    return c;
-            return nullptr;
+            return findOtherVisibleWindow (this);
         }
 
         void requestMenu (int band)

@@ -18,14 +18,7 @@ namespace
     const juce::String infoPath = UpdateAddress::informationPath;
     const juce::String installerPath = "/Kalvora-1.0.2-setup.exe";
 
-    juce::MemoryBlock installerBytes (size_t size)
-    {
-        juce::MemoryBlock bytes (size);
-        juce::Random random (7);
-        for (size_t i = 0; i < size; ++i)
-            bytes[i] = (char) random.nextInt (256);
-        return bytes;
-    }
+    juce::MemoryBlock installerBytes (size_t size) { return LoopbackHttpServer::seededBody (size, 7); }
 
     /** Releases the mouse over a child of the pop-up, as the pop-up hears it. */
     void release (AutoUpdater& updater, juce::Component& child)

@@ -1,6 +1,7 @@
 #include "editor/FXButton.h"
 #include "support/MessageLoop.h"
 #include "support/MouseEvents.h"
+#include "support/PlainPanels.h"
 
 #include <gtest/gtest.h>
 
@@ -49,9 +50,7 @@ namespace
                 KalvoraAudioProcessor::ScopedStateHold ready (processor);
             }
 
-            juce::Array<juce::Component*> panelList;
-            for (int i = 0; i < 2 * numEffectTypes; ++i)
-                panelList.add (panels.add (new juce::Component()));
+            const auto panelList = panels.list();
 
             for (auto half : { ChainHalf::attack, ChainHalf::sustain })
             {
@@ -135,7 +134,7 @@ namespace
         }
 
         KalvoraAudioProcessor processor;
-        juce::OwnedArray<juce::Component> panels;
+        PlainPanels panels;
         juce::Component attackParent, sustainParent;
         // Declared after the parents, so they go first.
         juce::OwnedArray<FXButton> attack, sustain;

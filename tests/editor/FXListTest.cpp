@@ -2,6 +2,7 @@
 #include "editor/SustainFXList.h"
 #include "support/MessageLoop.h"
 #include "support/MouseEvents.h"
+#include "support/PlainPanels.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,7 @@ namespace
                 KalvoraAudioProcessor::ScopedStateHold ready (processor);
             }
 
-            for (int i = 0; i < 2 * numEffectTypes; ++i)
-                panelList.add (panels.add (new juce::Component()));
+            panelList = panels.list();
 
             attack = std::make_unique<AttackFXList> (&processor, panelList, &attackViewport);
             sustain = std::make_unique<SustainFXList> (&processor, panelList, &sustainViewport);
@@ -165,7 +165,7 @@ namespace
         }
 
         KalvoraAudioProcessor processor;
-        juce::OwnedArray<juce::Component> panels;
+        PlainPanels panels;
         juce::Array<juce::Component*> panelList;
         juce::Viewport attackViewport, sustainViewport;
         std::unique_ptr<AttackFXList> attack;

@@ -39,15 +39,7 @@ namespace
         std::atomic<bool> success { false };
     };
 
-    /** Seeded bytes of a given size, standing for an installer. */
-    juce::MemoryBlock installerBytes (size_t size)
-    {
-        juce::MemoryBlock bytes (size);
-        juce::Random random (19);
-        for (size_t i = 0; i < size; ++i)
-            bytes[i] = (char) random.nextInt (256);
-        return bytes;
-    }
+    juce::MemoryBlock installerBytes (size_t size) { return LoopbackHttpServer::seededBody (size, 19); }
 
     juce::MemoryBlock contentOf (const juce::File& file)
     {
@@ -112,7 +104,9 @@ TEST (InstallerDownload, ReplacesAnExistingFileOnlyWhenComplete)
             TemporaryFolder folder;
             const auto target = folder / "setup.exe";
             if (existing)
+            {
                 ASSERT_TRUE (target.replaceWithText ("the file the user agreed to replace"));
+            }
 
             server.serve (installerPath, c.reply);
             RecordingListener listener;

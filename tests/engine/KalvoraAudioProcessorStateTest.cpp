@@ -1,5 +1,6 @@
 #include "support/ImpulseFiles.h"
 #include "support/ProcessorHarness.h"
+#include "support/StateBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -61,16 +62,6 @@ namespace
         return juce::parseXML (juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (block.getData()) + 8)));
     }
 
-    juce::MemoryBlock blockFor (const juce::String& xmlText)
-    {
-        juce::MemoryBlock block;
-        juce::MemoryOutputStream out (block, false);
-        out.write ("VC2!", 4);
-        out.writeInt ((int) xmlText.getNumBytesAsUTF8());
-        out << xmlText;
-        out.writeByte (0);
-        return block;
-    }
 
     void restore (KalvoraAudioProcessor& processor, const juce::MemoryBlock& block)
     {
@@ -167,7 +158,7 @@ TEST (KalvoraAudioProcessorState, EmptyElementSetsEveryParameterToItsHostDefault
     KalvoraAudioProcessor processor;
     randomise (processor, random);
 
-    restore (processor, blockFor ("<Kalvora/>"));
+    restore (processor, makeStateBlock ("<Kalvora/>"));
 
     for (auto* p : allParameters (processor))
         EXPECT_NEAR (p->getValue(), p->getNormalisedDefaultValue(), 1e-6f) << p->getParameterID();
@@ -488,7 +479,7 @@ TEST_F (KalvoraAudioProcessorStateFiles, HostStateRestoresTheImpulsePathsInsideT
 
     ProcessorHarness escapingHost;
     auto& escaping = escapingHost.processor;
-    restore (escaping, blockFor (element->toString (juce::XmlElement::TextFormat().singleLine())));
+    restore (escaping, makeStateBlock (element->toString (juce::XmlElement::TextFormat().singleLine())));
     EXPECT_EQ (escaping.getAttackImpulsePath(), juce::String());
     EXPECT_EQ (escaping.getSustainImpulsePath(), juce::String());
     EXPECT_EQ (ProcessorHarness::storedImpulseLength (escaping, ChainHalf::attack), 400);
@@ -576,7 +567,7 @@ TEST_F (KalvoraAudioProcessorStateFiles, RandomTruncatedFlippedAndHostileInputsN
                     << hostile[random.nextInt (hostile.size())] << "\"";
 
             xml << "/>";
-            data = asPresetFile ? juce::MemoryBlock (xml.toRawUTF8(), xml.getNumBytesAsUTF8()) : blockFor (xml);
+            data = asPresetFile ? juce::MemoryBlock (xml.toRawUTF8(), xml.getNumBytesAsUTF8()) : makeStateBlock (xml);
         }
 
         const auto before = valuesOf (processor);

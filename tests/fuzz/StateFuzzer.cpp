@@ -7,6 +7,7 @@
 // hold a finite normalised value inside 0..1.
 
 #include "engine/KalvoraAudioProcessor.h"
+#include "support/StateBlocks.h"
 
 #include <cmath>
 #include <cstdint>
@@ -68,12 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     }
     else
     {
-        juce::MemoryBlock block;
-        juce::MemoryOutputStream out (block, false);
-        out.write ("VC2!", 4);
-        out.writeInt ((int) size);
-        out.write (data, size);
-        out.writeByte (0);
+        const auto block = makeStateBlock (data, size);
         processor->setStateInformation (block.getData(), (int) block.getSize());
     }
 

@@ -443,7 +443,7 @@ TEST_F (ConvolutionPanel, FileOfTheSameNameIsReplacedAndShownAnew)
 
 TEST_F (ConvolutionPanel, FailedCopyIsReportedAndChangesNothing)
 {
-    auto& p = makePanel();
+    makePanel();
     settle();
     const auto source = writeWav ("Hall.wav", 100);
 
@@ -562,7 +562,9 @@ TEST_F (ConvolutionPanel, PaintsTheDropZoneAndTheImpulse)
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
             if (image.getPixelAt (x, y).getAlpha() > 0)
+            {
                 ASSERT_TRUE (inner.contains (x, y)) << x << ", " << y;
+            }
 }
 
 TEST_F (ConvolutionPanel, ThumbnailGoesBeforeWhatItReadsThrough)

@@ -44,6 +44,17 @@ public:
     /** A complete reply with a binary body. */
     static Reply bytes (int status, const juce::MemoryBlock& body, bool sendContentLength = true);
 
+    /** Bytes of the given size from a seeded generator: a body whose every byte
+        counts, standing for an installer. */
+    static juce::MemoryBlock seededBody (size_t size, juce::int64 seed)
+    {
+        juce::MemoryBlock body (size);
+        juce::Random random (seed);
+        for (size_t i = 0; i < size; ++i)
+            body[i] = (char) random.nextInt (256);
+        return body;
+    }
+
     LoopbackHttpServer();
     ~LoopbackHttpServer() override;
 

@@ -4,6 +4,7 @@
 #include "velk/processing/CustomAudioParameterFloat.h"
 #include "velk/processing/CustomAudioParameterInt.h"
 #include "velk/processing/SuperAudioProcessor.h"
+#include "support/StateBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -73,16 +74,6 @@ namespace
         return block;
     }
 
-    juce::MemoryBlock blockFor (const juce::String& xmlText)
-    {
-        juce::MemoryBlock block;
-        juce::MemoryOutputStream out (block, false);
-        out.write ("VC2!", 4);
-        out.writeInt ((int) xmlText.getNumBytesAsUTF8());
-        out << xmlText;
-        out.writeByte (0);
-        return block;
-    }
 
     struct PresetFolderTest : public ::testing::Test
     {
@@ -144,7 +135,7 @@ TEST (SuperAudioProcessorState, RoundTripsEveryParameter)
 TEST (SuperAudioProcessorState, MissingAttributesGiveHostDefaults)
 {
     TestProcessor processor;
-    const auto block = blockFor ("<Kalvora/>");
+    const auto block = makeStateBlock ("<Kalvora/>");
     processor.setStateInformation (block.getData(), (int) block.getSize());
 
     for (auto* p : processor.getParameters())
@@ -155,7 +146,7 @@ TEST (SuperAudioProcessorState, MissingAttributesGiveHostDefaults)
 TEST (SuperAudioProcessorState, HostileAttributeValuesAreTamed)
 {
     TestProcessor processor;
-    const auto block = blockFor ("<Kalvora GAIN=\"nan\" STEPS=\"inf\" FREQ=\"-inf\" TOGGLE=\"7.5\" OUTPUT=\"-3\" "
+    const auto block = makeStateBlock ("<Kalvora GAIN=\"nan\" STEPS=\"inf\" FREQ=\"-inf\" TOGGLE=\"7.5\" OUTPUT=\"-3\" "
                                  "SHAPE=\"99\" ROW=\"abc\"/>");
     processor.setStateInformation (block.getData(), (int) block.getSize());
 
@@ -177,7 +168,7 @@ TEST (SuperAudioProcessorState, HostileAttributeValuesAreTamed)
     for (const auto& [text, index] : choiceCases)
     {
         processor.shape->setValue (0.5f);
-        const auto choiceBlock = blockFor ("<Kalvora SHAPE=\"" + juce::String (text) + "\"/>");
+        const auto choiceBlock = makeStateBlock ("<Kalvora SHAPE=\"" + juce::String (text) + "\"/>");
         processor.setStateInformation (choiceBlock.getData(), (int) choiceBlock.getSize());
         EXPECT_EQ (processor.shape->getIndex(), index) << text;
     }
@@ -193,7 +184,7 @@ TEST (SuperAudioProcessorState, RejectedBlocksChangeNothing)
     {
         TestProcessor processor;
         const auto before = processor.values();
-        const auto block = blockFor (text);
+        const auto block = makeStateBlock (text);
         processor.setStateInformation (block.getData(), (int) block.getSize());
         processor.setStateInformation (block.getData(), 5);
         processor.setStateInformation (nullptr, 0);
@@ -241,7 +232,7 @@ TEST (SuperAudioProcessorState, SurvivesRandomAndCorruptedBlocks)
                     if (random.nextBool())
                         xml << " " << id << "=\"" << hostile[random.nextInt (juce::numElementsInArray (hostile))] << "\"";
                 xml << "/>";
-                block = blockFor (xml);
+                block = makeStateBlock (xml);
             }
         }
 
@@ -255,7 +246,7 @@ TEST (SuperAudioProcessorState, SurvivesRandomAndCorruptedBlocks)
 TEST (SuperAudioProcessorState, HugeAttributeIsHandled)
 {
     TestProcessor processor;
-    const auto block = blockFor ("<Kalvora GAIN=\"" + juce::String::repeatedString ("9", 50 * 1024 * 1024) + "\"/>");
+    const auto block = makeStateBlock ("<Kalvora GAIN=\"" + juce::String::repeatedString ("9", 50 * 1024 * 1024) + "\"/>");
     processor.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_TRUE (std::isfinite (processor.gain->get()));
 }
@@ -348,7 +339,7 @@ TEST_F (PresetFolderTest, HostStateRemembersThePresetButNeverOutsideTheFolder)
     for (const auto& path : { victim.getFullPathName(), "../../" + victim.getFileName(), juce::String ("a/../../x.kvp") })
     {
         TestProcessor escaping;
-        const auto hostile = blockFor ("<Kalvora FILEPRESET=\"" + path + "\" PRESETUSER=\"1\" PRESETSTAR=\"1.0\"/>");
+        const auto hostile = makeStateBlock ("<Kalvora FILEPRESET=\"" + path + "\" PRESETUSER=\"1\" PRESETSTAR=\"1.0\"/>");
         escaping.setStateInformation (hostile.getData(), (int) hostile.getSize());
         EXPECT_EQ (escaping.getCurrentPresetFile(), juce::File()) << path;
         EXPECT_FALSE (escaping.isPresetModified()) << path;
@@ -379,14 +370,7 @@ TEST_F (PresetFolderTest, TextThatIsNotUtf8IsRejectedWhole)
     const char text[] = "<Kalvora GAIN=\"0.5\" FILEPRESET=\"Sub\xf4/Mine.kvp\" PRESETUSER=\"1\" PRESETSTAR=\"1.0\"/>";
     const auto numBytes = sizeof (text) - 1;
 
-    juce::MemoryBlock block;
-    {
-        juce::MemoryOutputStream out (block, false);
-        out.write ("VC2!", 4);
-        out.writeInt ((int) numBytes);
-        out.write (text, numBytes);
-        out.writeByte (0);
-    }
+    const auto block = makeStateBlock (text, numBytes);
 
     const auto file = presets.getChildFile ("Broken.kvp");
     ASSERT_TRUE (file.replaceWithData (text, numBytes));
