@@ -1,0 +1,39 @@
+#include "TremoloVibratoPanel.h"
+
+TremoloVibratoPanel::~TremoloVibratoPanel() = default;
+
+EffectPanel::Layout TremoloVibratoPanel::makeLayout (float waveformCaptionWidth, float x10CaptionWidth)
+{
+    return {
+        {
+            { { 146, 155, 32, 32 }, { 146, 124.5, 80, 15 } },     // Depth
+            { { 262, 155, 32, 32 }, { 262, 124.5, 80, 15 } },     // Speed
+            { { 204, 155, 32, 32 }, { 204, 124.5, 80, 15 } },     // Phase
+            {},                                                   // Mix: never placed
+            { { 372.5, 155, 32, 32 }, { 372.5, 124.5, 60, 15 } }, // Out
+        },
+        {
+            { { 307.5, 147, 31, 31 }, { 307.5, 164.5, x10CaptionWidth, 15 } },     // x10
+            { { 70.5, 155, 84, 35 }, { 70.5, 123.5, waveformCaptionWidth, 15 } },  // Waveform
+        },
+        {},
+    };
+}
+
+void TremoloVibratoPanel::resetToDefaults()
+{
+    resetKnobs();
+    resetSwitch (waveformSwitch);
+    resetSwitch (x10Switch);
+    timerCallback();
+}
+
+void TremoloVibratoPanel::paint (juce::Graphics& g)
+{
+    const auto s = getScale();
+    juce::Path connector;
+    connector.startNewSubPath (288.0f * s, 123.0f * s);
+    connector.lineTo (308.0f * s, 123.0f * s);
+    connector.lineTo (308.0f * s, 136.0f * s);
+    strokeConnector (g, connector, juce::Colour (0xff222225));
+}
