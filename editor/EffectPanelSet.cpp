@@ -1,6 +1,17 @@
 #include "EffectPanelSet.h"
 
 #include "engine/KalvoraAudioProcessor.h"
+#include "panels/UI_Chorus.h"
+#include "panels/UI_Flanger.h"
+#include "panels/UI_Limiter.h"
+#include "panels/UI_LoFi.h"
+#include "panels/UI_Phaser.h"
+#include "panels/UI_PitchShifter.h"
+#include "panels/UI_Reverb.h"
+#include "panels/UI_Saturation.h"
+#include "panels/UI_StereoTools.h"
+#include "panels/UI_Tremolo.h"
+#include "panels/UI_Vibrato.h"
 
 #include <type_traits>
 
@@ -55,22 +66,22 @@ namespace
 
     // Every panel class, in ID-key order.
     const std::array<Entry, numEffectTypes> panelTable { {
-        { EffectType::chorus, gap },       // GAP: make<UI_Chorus>
+        { EffectType::chorus, make<UI_Chorus> },
         { EffectType::compressor, gap },   // GAP: make<UI_Compressor>
         { EffectType::convolution, gap },  // GAP: makeConvolution<UI_Convolution>
         { EffectType::delay, gap },        // GAP: make<UI_Delay>
         { EffectType::eq, gap },           // GAP: make<UI_EQ>
         { EffectType::enhancer, gap },     // GAP: make<UI_Enhancer>
-        { EffectType::flanger, gap },      // GAP: make<UI_Flanger>
-        { EffectType::limiter, gap },      // GAP: make<UI_Limiter>
-        { EffectType::lofi, gap },         // GAP: make<UI_LoFi>
-        { EffectType::phaser, gap },       // GAP: make<UI_Phaser>
-        { EffectType::pitchShifter, gap }, // GAP: make<UI_PitchShifter>
-        { EffectType::reverb, gap },       // GAP: make<UI_Reverb>
-        { EffectType::saturation, gap },   // GAP: make<UI_Saturation>
-        { EffectType::stereoTools, gap },  // GAP: make<UI_StereoTools>
-        { EffectType::tremolo, gap },      // GAP: make<UI_Tremolo>
-        { EffectType::vibrato, gap },      // GAP: make<UI_Vibrato>
+        { EffectType::flanger, make<UI_Flanger> },
+        { EffectType::limiter, make<UI_Limiter> },
+        { EffectType::lofi, make<UI_LoFi> },
+        { EffectType::phaser, make<UI_Phaser> },
+        { EffectType::pitchShifter, make<UI_PitchShifter> },
+        { EffectType::reverb, make<UI_Reverb> },
+        { EffectType::saturation, make<UI_Saturation> },
+        { EffectType::stereoTools, make<UI_StereoTools> },
+        { EffectType::tremolo, make<UI_Tremolo> },
+        { EffectType::vibrato, make<UI_Vibrato> },
     } };
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "EditorPreferences.h"
 #include "engine/KalvoraAudioProcessor.h"
+#include "panels/ScaledCentredBounds.h"
 #include "resources/EmbeddedPaths.h"
 
 #include <cmath>
@@ -260,17 +261,6 @@ std::unique_ptr<FlatLabel> KalvoraAudioProcessorEditor::createValueLabel (
 }
 
 //==============================================================================
-void KalvoraAudioProcessorEditor::place (juce::Component& child, float centreX, float centreY, float width,
-                                         float height, float s)
-{
-    // GAP: the body becomes setScaledCentredBounds (child, centreX, centreY, width, height, s)
-    // when the panels' layout function joins this tree; it computes the same.
-    const auto w = width * s, h = height * s;
-    const auto x = centreX * s - w * 0.5f, y = centreY * s - h * 0.5f;
-    child.setBounds (juce::roundToInt ((double) x), juce::roundToInt ((double) y), juce::roundToInt ((double) w),
-                     juce::roundToInt ((double) h));
-}
-
 void KalvoraAudioProcessorEditor::resized()
 {
     if (getWidth() == 0)
@@ -283,52 +273,52 @@ void KalvoraAudioProcessorEditor::resized()
     auto& meter = kalvoraProcessor.getOutputMeter();
     auto& waveform = kalvoraProcessor.getWaveformDisplay();
 
-    place (*aboutButton, 85.0f, 28.0f, 169.0f, 56.0f, s);
+    setScaledCentredBounds (*aboutButton, 85.0f, 28.0f, 169.0f, 56.0f, s);
     aboutTab->setBounds (0, 0, getWidth(), getHeight());
-    place (*presetBox, 480.0f, 28.0f, 163.0f, 17.0f, s);
-    place (*previousPresetButton, 380.0f, 29.0f, 13.0f, 17.0f, s);
-    place (*nextPresetButton, 579.0f, 29.0f, 13.0f, 17.0f, s);
-    place (*burgerBox, 902.5f, 29.0f, 17.0f, 16.0f, s);
-    place (*powerButton, 930.0f, 29.0f, 16.0f, 17.0f, s);
-    place (*attackVolumeKnob, 172.0f, 160.0f, 155.0f, 155.0f, s);
-    place (*attackVolumeLabel, 172.0f, 234.0f, 155.0f, 20.0f, s);
-    place (*sustainVolumeKnob, 788.0f, 160.0f, 155.0f, 155.0f, s);
-    place (*sustainVolumeLabel, 788.0f, 234.0f, 155.0f, 20.0f, s);
-    place (*attackSoloButton, 73.5f, 159.0f, 33.0f, 33.0f, s);
-    place (*sustainSoloButton, 887.5f, 159.0f, 33.0f, 33.0f, s);
-    place (*attackAddButton, 152.5f, 526.5f, 185.0f, 31.0f, s);
-    place (*sustainAddButton, 807.5f, 526.5f, 185.0f, 31.0f, s);
-    place (*holdKnob, 507.0f, 248.0f, 32.0f, 32.0f, s);
-    place (*holdLabel, 507.0f, 217.0f, 60.0f, 15.0f, s);
-    place (*modeKnob, 354.0f, 248.0f, 32.0f, 32.0f, s);
-    place (*modeLabel, 354.0f, 217.0f, 60.0f, 15.0f, s);
-    place (*decayKnob, 457.0f, 248.0f, 32.0f, 32.0f, s);
-    place (*decayLabel, 457.0f, 217.0f, 60.0f, 15.0f, s);
-    place (*sensitivityKnob, 304.0f, 248.0f, 32.0f, 32.0f, s);
-    place (*sensitivityLabel, 304.0f, 217.0f, 60.0f, 15.0f, s);
-    place (*mixKnob, 330.0f, 600.0f, 32.0f, 32.0f, s);
-    place (*mixLabel, 290.0f, 600.0f, 60.0f, 15.0f, s);
-    place (*outputKnob, 630.0f, 600.0f, 32.0f, 32.0f, s);
-    place (*outputLabel, 670.0f, 600.0f, 60.0f, 15.0f, s);
-    place (meter, 481.0f, 601.0f, 260.0f, 40.0f, s);
-    place (waveform, 480.0f, 139.0f, 384.0f, 123.0f, s);
-    place (*beatsShownBox, 650.0f, 248.0f, 50.0f, 27.0f, s);
-    place (*beatsShownLabel, 650.0f, 217.0f, 90.0f, 15.0f, s);
+    setScaledCentredBounds (*presetBox, 480.0f, 28.0f, 163.0f, 17.0f, s);
+    setScaledCentredBounds (*previousPresetButton, 380.0f, 29.0f, 13.0f, 17.0f, s);
+    setScaledCentredBounds (*nextPresetButton, 579.0f, 29.0f, 13.0f, 17.0f, s);
+    setScaledCentredBounds (*burgerBox, 902.5f, 29.0f, 17.0f, 16.0f, s);
+    setScaledCentredBounds (*powerButton, 930.0f, 29.0f, 16.0f, 17.0f, s);
+    setScaledCentredBounds (*attackVolumeKnob, 172.0f, 160.0f, 155.0f, 155.0f, s);
+    setScaledCentredBounds (*attackVolumeLabel, 172.0f, 234.0f, 155.0f, 20.0f, s);
+    setScaledCentredBounds (*sustainVolumeKnob, 788.0f, 160.0f, 155.0f, 155.0f, s);
+    setScaledCentredBounds (*sustainVolumeLabel, 788.0f, 234.0f, 155.0f, 20.0f, s);
+    setScaledCentredBounds (*attackSoloButton, 73.5f, 159.0f, 33.0f, 33.0f, s);
+    setScaledCentredBounds (*sustainSoloButton, 887.5f, 159.0f, 33.0f, 33.0f, s);
+    setScaledCentredBounds (*attackAddButton, 152.5f, 526.5f, 185.0f, 31.0f, s);
+    setScaledCentredBounds (*sustainAddButton, 807.5f, 526.5f, 185.0f, 31.0f, s);
+    setScaledCentredBounds (*holdKnob, 507.0f, 248.0f, 32.0f, 32.0f, s);
+    setScaledCentredBounds (*holdLabel, 507.0f, 217.0f, 60.0f, 15.0f, s);
+    setScaledCentredBounds (*modeKnob, 354.0f, 248.0f, 32.0f, 32.0f, s);
+    setScaledCentredBounds (*modeLabel, 354.0f, 217.0f, 60.0f, 15.0f, s);
+    setScaledCentredBounds (*decayKnob, 457.0f, 248.0f, 32.0f, 32.0f, s);
+    setScaledCentredBounds (*decayLabel, 457.0f, 217.0f, 60.0f, 15.0f, s);
+    setScaledCentredBounds (*sensitivityKnob, 304.0f, 248.0f, 32.0f, 32.0f, s);
+    setScaledCentredBounds (*sensitivityLabel, 304.0f, 217.0f, 60.0f, 15.0f, s);
+    setScaledCentredBounds (*mixKnob, 330.0f, 600.0f, 32.0f, 32.0f, s);
+    setScaledCentredBounds (*mixLabel, 290.0f, 600.0f, 60.0f, 15.0f, s);
+    setScaledCentredBounds (*outputKnob, 630.0f, 600.0f, 32.0f, 32.0f, s);
+    setScaledCentredBounds (*outputLabel, 670.0f, 600.0f, 60.0f, 15.0f, s);
+    setScaledCentredBounds (meter, 481.0f, 601.0f, 260.0f, 40.0f, s);
+    setScaledCentredBounds (waveform, 480.0f, 139.0f, 384.0f, 123.0f, s);
+    setScaledCentredBounds (*beatsShownBox, 650.0f, 248.0f, 50.0f, 27.0f, s);
+    setScaledCentredBounds (*beatsShownLabel, 650.0f, 217.0f, 90.0f, 15.0f, s);
     updateDisplaySettings();
 
     for (auto* panel : panels.inConstructionOrder())
-        place (*panel, 480.0f, 422.0f, 429.0f, 280.0f, s);
+        setScaledCentredBounds (*panel, 480.0f, 422.0f, 429.0f, 280.0f, s);
 
-    // GAP: place (*attackList, 152.5f, 406.5f, 185.0f, 31.0f * a, s) and the sustain list
+    // GAP: setScaledCentredBounds (*attackList, 152.5f, 406.5f, 185.0f, 31.0f * a, s) and the sustain list
     // (807.5) with a and b the used rows of each chain.
-    place (*attackViewport, 158.5f, 406.5f, 197.0f, 209.0f, s);
+    setScaledCentredBounds (*attackViewport, 158.5f, 406.5f, 197.0f, 209.0f, s);
     attackViewport->setScrollBarThickness (juce::roundToInt (5.0f * s));
-    place (*sustainViewport, 813.5f, 406.5f, 197.0f, 209.0f, s);
+    setScaledCentredBounds (*sustainViewport, 813.5f, 406.5f, 197.0f, 209.0f, s);
     sustainViewport->setScrollBarThickness (juce::roundToInt (5.0f * s));
 
     if (updateAvailable.load() && updateButton != nullptr)
     {
-        place (*updateButton, 875.0f, 29.0f, 16.0f, 16.0f, s);
+        setScaledCentredBounds (*updateButton, 875.0f, 29.0f, 16.0f, 16.0f, s);
         // GAP: autoUpdater->setBounds (0, 0, getWidth(), getHeight());
     }
 }

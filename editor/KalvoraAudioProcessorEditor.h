@@ -164,8 +164,6 @@ private:
     /** The knob an event belongs to, or -1. */
     int findKnob (const juce::Component* component) const noexcept;
     void updateDisplaySettings();
-    /** Places a child by its centre and size in design units at scale s. */
-    static void place (juce::Component& child, float centreX, float centreY, float width, float height, float s);
     /** The product page on the maker's web host; empty when no host is configured. */
     static juce::URL getProductPage();
 

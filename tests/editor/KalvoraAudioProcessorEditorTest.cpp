@@ -731,3 +731,19 @@ TEST (KalvoraAudioProcessorEditorLife, OpeningAndClosingWhileAudioRunsIsClean)
     EXPECT_EQ (image.getPixelAt (20, 10).getARGB(), Meter::barColour);
     EXPECT_EQ (image.getPixelAt (20, 28).getARGB(), Meter::barColour);
 }
+
+TEST_F (EditorTest, AnAddedEffectStartsFromItsDefaults)
+{
+    auto& e = open();
+    auto& chorus = harness.processor.getChainParameters (ChainHalf::attack).chorus;
+    auto& sustainChorus = harness.processor.getChainParameters (ChainHalf::sustain).chorus;
+    chorus.depth->setValue (0.93f);
+    chorus.mix->setValue (0.11f);
+    sustainChorus.depth->setValue (0.93f);
+
+    e.addEffectToAttackChain ((int) EffectType::chorus);
+    EXPECT_FLOAT_EQ (chorus.depth->getValue(), chorus.depth->getDefaultValue());
+    EXPECT_FLOAT_EQ (chorus.mix->getValue(), chorus.mix->getDefaultValue());
+    EXPECT_FLOAT_EQ (sustainChorus.depth->getValue(), 0.93f); // the other half's panel is not reset
+    EXPECT_TRUE (e.getPanel (EffectType::chorus, ChainHalf::attack).isVisible());
+}
