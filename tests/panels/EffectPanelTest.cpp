@@ -1,4 +1,5 @@
 #include "PanelCases.h"
+#include "support/FakeDialogs.h"
 #include "support/HostRecorder.h"
 #include "support/Painting.h"
 
@@ -65,6 +66,7 @@ namespace
 
         void TearDown() override { panel.reset(); }
 
+        FakeDialogs dialogs; // a panel may report a missing folder on reset
         KalvoraAudioProcessor processor;
         std::unique_ptr<EffectPanel> panel;
     };
@@ -133,8 +135,9 @@ TEST_P (EffectPanelTest, ResetWritesItsParametersInOrderWithoutAGesture)
 
     std::vector<std::string> expected;
     for (const auto& suffix : c.reset)
-        expected.push_back (valueEvent (idOf (suffix),
-                                        contains (c.knobs, suffix) ? parameter (suffix).getDefaultValue() : 0.0f));
+        expected.push_back (valueEvent (idOf (suffix), contains (c.knobs, suffix) || contains (c.switchesResetToDefault, suffix)
+                                                           ? parameter (suffix).getDefaultValue()
+                                                           : 0.0f));
 
     // What the reset does not cover keeps its value.
     std::vector<std::pair<std::string, float>> kept;

@@ -2,6 +2,8 @@
 
 #include "panels/EffectPanel.h"
 #include "panels/UI_Chorus.h"
+#include "panels/UI_Compressor.h"
+#include "panels/UI_Delay.h"
 #include "panels/UI_Flanger.h"
 #include "panels/UI_Limiter.h"
 #include "panels/UI_LoFi.h"
@@ -12,6 +14,8 @@
 #include "panels/UI_StereoTools.h"
 #include "panels/UI_Tremolo.h"
 #include "panels/UI_Vibrato.h"
+#include "panels/UI_Enhancer.h"
+#include "panels/UI_Convolution.h"
 
 #include <functional>
 #include <memory>
@@ -35,6 +39,8 @@ struct PanelCase
     std::vector<std::string> knobs, switches, choiceBoxes;
     /** The parameter suffixes the reset writes, in order. */
     std::vector<std::string> reset;
+    /** Switches whose reset writes their own default instead of 0. */
+    std::vector<std::string> switchesResetToDefault {};
 
     /** The full parameter ID of a suffix in a half. */
     std::string idOf (const std::string& suffix, bool attack) const
@@ -83,5 +89,21 @@ inline std::vector<PanelCase> panelCases()
           S { "DRIVE", "CHARACTER", "DYNAMIC", "HIGHCUT", "MIX", "OUT", "TYPE" } },
         { "StereoTools", makePanel<UI_StereoTools>, "STEREOTOOLS", S { "PAN", "MID", "SIDE", "OUTPUT" },
           S { "LEFT_PHASE", "RIGHT_PHASE" }, S {}, S { "PAN", "MID", "SIDE", "OUTPUT", "LEFT_PHASE", "RIGHT_PHASE" } },
+        { "Compressor", makePanel<UI_Compressor>, "COMPRESSOR",
+          S { "ATTACK", "RELEASE", "THRESHOLD", "RATIO", "OUTPUT", "MIX" }, S { "AUTO_GAIN" }, S {},
+          S { "ATTACK", "RELEASE", "THRESHOLD", "RATIO", "OUTPUT", "MIX", "AUTO_GAIN" }, S { "AUTO_GAIN" } },
+        // The last two knobs are the linked twins of the left times. The reset's
+        // writes of SYNCED and LINKED (with a gesture, when they were off) are
+        // covered in UI_DelayTest: here both start on.
+        { "Delay", makePanel<UI_Delay>, "DELAY",
+          S { "TIMEFREEL", "TIMEFREER", "TIMESYNCL", "TIMESYNCR", "FEEDBACK", "PONG", "LC", "HC", "MIX", "OUTPUT",
+              "TIMESYNCL", "TIMEFREEL" },
+          S { "SYNCED", "LINKED" }, S {},
+          S { "TIMEFREEL", "TIMEFREER", "TIMESYNCL", "TIMESYNCR", "FEEDBACK", "PONG", "LC", "HC", "MIX", "OUTPUT" } },
+        { "Enhancer", makePanel<UI_Enhancer>, "ENHANCER",
+          S { "DRIVE", "LOW_FREQUENCY", "LOW_GAIN", "HIGH_FREQUENCY", "HIGH_GAIN", "MIX", "OUTPUT" }, S { "DEEMPHASIS" },
+          S {}, S { "LOW_FREQUENCY", "LOW_GAIN", "HIGH_FREQUENCY", "HIGH_GAIN", "DRIVE", "MIX", "OUTPUT", "DEEMPHASIS" } },
+        { "Convolution", makePanel<UI_Convolution>, "CONVOLUTION", S { "PREDELAY", "LC", "HC", "MIX", "OUTPUT" }, S {},
+          S {}, S { "PREDELAY", "LC", "HC", "MIX", "OUTPUT" } },
     };
 }

@@ -31,7 +31,24 @@ FakeDialogs::FakeDialogs()
         return fileToSave;
     };
 
+    DialogFunctions::chooseFileToSaveAsync = [this] (const juce::String& title, const juce::File& proposed,
+                                                     const juce::String& patterns,
+                                                     std::function<void (const juce::File&)> onChosen)
+    {
+        ++numChooserCalls;
+        lastChooserTitle = title;
+        lastProposedFile = proposed;
+        lastChooserPatterns = patterns;
+
+        if (holdAsyncChoosers)
+            pendingChoosers.push_back (std::move (onChosen));
+        else if (onChosen != nullptr)
+            onChosen (fileToSave);
+    };
+
     DialogFunctions::copyTextToClipboard = [this] (const juce::String& text) { clipboard.add (text); };
+    DialogFunctions::startFile = [this] (const juce::File& file) { startedFiles.add (file); };
+    DialogFunctions::revealFile = [this] (const juce::File& file) { revealedFiles.add (file); };
 }
 
 FakeDialogs::~FakeDialogs()
@@ -42,4 +59,14 @@ FakeDialogs::~FakeDialogs()
 void FakeDialogs::answerWith (std::initializer_list<int> buttonIndices)
 {
     answers.insert (answers.end(), buttonIndices);
+}
+
+void FakeDialogs::answerPendingChoosers()
+{
+    auto waiting = std::move (pendingChoosers);
+    pendingChoosers.clear();
+
+    for (auto& onChosen : waiting)
+        if (onChosen != nullptr)
+            onChosen (fileToSave);
 }

@@ -3,13 +3,16 @@
 #include "velk/interface/DialogFunctions.h"
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 /**
-    Replaces the module's message boxes, save chooser and clipboard for the life
-    of the object, so that no test opens a window. Records every box it was asked
-    to show and answers modal boxes from a queue of button indices (-1, "closed",
-    when the queue is empty). Restores the real functions when destroyed.
+    Replaces the module's message boxes, save choosers, clipboard and file
+    hand-over for the life of the object, so that no test opens a window or starts
+    a program. Records every box it was asked to show and answers modal boxes from
+    a queue of button indices (-1, "closed", when the queue is empty); records the
+    files it was asked to start or reveal. Restores the real functions when
+    destroyed.
 */
 class FakeDialogs
 {
@@ -29,10 +32,17 @@ public:
 
     std::vector<Box> boxes;
     std::deque<int> answers;
-    /** What the save chooser returns; File() stands for a cancelled chooser. */
+    /** What the save choosers answer; File() stands for a cancelled chooser. The
+        asynchronous chooser answers at once, unless holdAsyncChoosers is set: then
+        its answers wait in pendingChoosers until answerPendingChoosers. */
     juce::File fileToSave;
+    bool holdAsyncChoosers = false;
+    std::vector<std::function<void (const juce::File&)>> pendingChoosers;
+    /** Answers every held asynchronous chooser with fileToSave. */
+    void answerPendingChoosers();
     juce::File lastProposedFile;
     juce::String lastChooserTitle, lastChooserPatterns;
     int numChooserCalls = 0;
     juce::StringArray clipboard;
+    juce::Array<juce::File> startedFiles, revealedFiles;
 };

@@ -15,3 +15,18 @@ inline juce::MouseEvent makeMouseEvent (juce::Component& component, juce::Point<
                              juce::MouseInputSource::defaultTiltY, &component, &component, now, position, now,
                              numberOfClicks, false);
 }
+
+/** A drag or release event on a component: the button went down at
+    pressPosition and the pointer is now at position, both local to the
+    component (as the framework gives them at the time of the event). */
+inline juce::MouseEvent makeDragEvent (juce::Component& component, juce::Point<float> pressPosition,
+                                       juce::Point<float> position,
+                                       juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &component, &component, now, pressPosition, now, 1,
+                             pressPosition != position);
+}

@@ -9,6 +9,8 @@
 
 #include "engine/KalvoraAudioProcessor.h"
 #include "panels/UI_Chorus.h"
+#include "panels/UI_Compressor.h"
+#include "panels/UI_Delay.h"
 #include "panels/UI_Flanger.h"
 #include "panels/UI_Limiter.h"
 #include "panels/UI_LoFi.h"
@@ -45,6 +47,8 @@ namespace
     /** Every panel the gallery shows, one line each. */
     const GalleryEntry gallery[] = {
         { "Chorus", make<UI_Chorus> },
+        { "Compressor", make<UI_Compressor> },
+        { "Delay", make<UI_Delay> },
         { "Flanger", make<UI_Flanger> },
         { "Limiter", make<UI_Limiter> },
         { "LoFi", make<UI_LoFi> },

@@ -5,15 +5,21 @@ namespace juce::velk
 DialogFunctions::ModalBox DialogFunctions::showModalBox = DialogFunctions::runAlertWindow;
 DialogFunctions::AsyncBox DialogFunctions::showAsyncBox = DialogFunctions::showAlertWindowAsync;
 DialogFunctions::SaveChooser DialogFunctions::chooseFileToSave = DialogFunctions::runSaveChooser;
+DialogFunctions::AsyncSaveChooser DialogFunctions::chooseFileToSaveAsync = DialogFunctions::launchSaveChooser;
 DialogFunctions::ClipboardWriter DialogFunctions::copyTextToClipboard = [] (const String& text)
 { SystemClipboard::copyTextToClipboard (text); };
+DialogFunctions::FileAction DialogFunctions::startFile = [] (const File& file) { file.startAsProcess(); };
+DialogFunctions::FileAction DialogFunctions::revealFile = [] (const File& file) { file.revealToUser(); };
 
 void DialogFunctions::restoreDefaults()
 {
     showModalBox = runAlertWindow;
     showAsyncBox = showAlertWindowAsync;
     chooseFileToSave = runSaveChooser;
+    chooseFileToSaveAsync = launchSaveChooser;
     copyTextToClipboard = [] (const String& text) { SystemClipboard::copyTextToClipboard (text); };
+    startFile = [] (const File& file) { file.startAsProcess(); };
+    revealFile = [] (const File& file) { file.revealToUser(); };
 }
 
 int DialogFunctions::runAlertWindow (MessageBoxIconType iconType, const String& title, const String& message,
@@ -57,5 +63,24 @@ File DialogFunctions::runSaveChooser (const String& title, const File& initialFi
     jassertfalse;
 #endif
     return {};
+}
+void DialogFunctions::launchSaveChooser (const String& title, const File& initialFileOrFolder,
+                                         const String& filePatterns, std::function<void (const File&)> onChosen)
+{
+    // The chooser must outlive launchAsync: its own callback holds the only
+    // reference until the user answers.
+    auto chooser = std::make_shared<FileChooser> (title, initialFileOrFolder, filePatterns, true);
+    const auto flags = FileBrowserComponent::saveMode | FileBrowserComponent::canSelectFiles
+                       | FileBrowserComponent::warnAboutOverwriting;
+
+    chooser->launchAsync (flags, [chooser, onChosen = std::move (onChosen)] (const FileChooser& finished) mutable
+    {
+        const auto result = finished.getResult();
+        if (onChosen != nullptr)
+            onChosen (result);
+        // Deleted from the message loop, once the framework has finished calling
+        // back into it.
+        MessageManager::callAsync ([chooser = std::move (chooser)] {});
+    });
 }
 } // namespace juce::velk

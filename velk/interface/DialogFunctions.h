@@ -7,8 +7,9 @@
 namespace juce::velk
 {
 /**
-    The module's message boxes, file chooser and clipboard, reached only through
-    these replaceable functions.
+    The module's message boxes, file choosers, clipboard and the hand-over of files
+    to the system (starting one, showing one in the file manager), reached only
+    through these replaceable functions.
 
     The defaults open real windows (they need a display, and the modal ones run a
     modal loop); tests and headless tools replace them with functions that answer
@@ -28,15 +29,30 @@ public:
         an existing file is replaced; returns File() when cancelled. */
     using SaveChooser = std::function<File (const String& title, const File& initialFileOrFolder,
                                             const String& filePatterns)>;
+    /** Asks for a file to save to like SaveChooser, but returns at once; onChosen
+        runs later on the message thread with the chosen file, or File() when the
+        user cancelled. Whoever passes onChosen makes it safe to run after its own
+        objects are gone (a SafePointer, for instance). */
+    using AsyncSaveChooser = std::function<void (const String& title, const File& initialFileOrFolder,
+                                                 const String& filePatterns,
+                                                 std::function<void (const File&)> onChosen)>;
     /** Puts a text on the system clipboard. */
     using ClipboardWriter = std::function<void (const String& text)>;
+    /** Hands a file to the system: starts it with its default action, or shows it
+        in the file manager. */
+    using FileAction = std::function<void (const File& file)>;
 
     static ModalBox showModalBox;
     static AsyncBox showAsyncBox;
     static SaveChooser chooseFileToSave;
+    static AsyncSaveChooser chooseFileToSaveAsync;
     static ClipboardWriter copyTextToClipboard;
+    /** Opens the file with the system's default action (File::startAsProcess). */
+    static FileAction startFile;
+    /** Shows the file in the system's file manager (File::revealToUser). */
+    static FileAction revealFile;
 
-    /** Puts the window-opening defaults back into all four functions. */
+    /** Puts the window-opening defaults back into all the functions. */
     static void restoreDefaults();
 
     //==============================================================================
@@ -48,6 +64,10 @@ public:
     static void showAlertWindowAsync (MessageBoxIconType iconType, const String& title, const String& message);
     /** The default chooser: the framework's native save dialog. */
     static File runSaveChooser (const String& title, const File& initialFileOrFolder, const String& filePatterns);
+    /** The default asynchronous chooser: the framework's native save dialog,
+        launched asynchronously and kept alive until it answers. */
+    static void launchSaveChooser (const String& title, const File& initialFileOrFolder, const String& filePatterns,
+                                   std::function<void (const File&)> onChosen);
 
     DialogFunctions() = delete;
 };

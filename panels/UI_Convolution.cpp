@@ -1,0 +1,424 @@
+#include "UI_Convolution.h"
+
+#include "ImpulseFileCopy.h"
+#include "ImpulseFolderScan.h"
+#include "ScaledCentredBounds.h"
+#include "engine/PluginFolders.h"
+#include "velk/interface/DialogFunctions.h"
+
+const char* const UI_Convolution::errorTitle = "ERROR";
+const char* const UI_Convolution::oneFileOnlyMessage = "You can drop 1 file only.";
+const char* const UI_Convolution::mustBeWavMessage = "Impulse must be WAV.";
+const char* const UI_Convolution::tooLongMessage = "Impulse can't be longer than 10 seconds.";
+const char* const UI_Convolution::couldNotCopyMessage = "Impulse could not be copied.";
+const char* const UI_Convolution::missingFolderTitle = "Missing folder";
+const char* const UI_Convolution::missingFolderMessage =
+    "Impulses folder not found. Run the installer again or make sure that the folder has read and write permissions.";
+
+namespace
+{
+    // Design boxes of the children the panel places itself: centre x, centre y,
+    // width, height on the 429-wide frame.
+    constexpr EffectPanel::Box impulseBoxPlace { 226.5f, 46.5f, 243.0f, 27.0f };
+    constexpr EffectPanel::Box impulseCaptionPlace { 77.5f, 46.5f, 60.0f, 15.0f };
+    constexpr EffectPanel::Box previousArrowPlace { 358.0f, 47.0f, 11.0f, 14.0f };
+    constexpr EffectPanel::Box nextArrowPlace { 368.0f, 47.0f, 11.0f, 14.0f };
+    constexpr EffectPanel::Box chooseFilePlace { 250.0f, 86.0f, 85.0f, 12.0f };
+    constexpr EffectPanel::Box dragHerePlace { 324.0f, 86.0f, 85.0f, 12.0f };
+} // namespace
+
+UI_Convolution::UI_Convolution (KalvoraAudioProcessor& processorToEdit, bool attack)
+    : EffectPanel (processorToEdit, attack),
+      waveformColour (attack ? 0xffffc7aa : 0xffc7e0ff)
+{
+    thumbnail.addChangeListener (this);
+    formatManager.registerBasicFormats();
+
+    for (auto* button : { &chooseFileButton, &dragHereButton })
+    {
+        addAndMakeVisible (button);
+        button->setLookAndFeel (&plainTextLAF);
+        button->setVisible (false);
+    }
+
+    chooseFileButton.addListener (this);
+    chooseFileButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0x66ffffff));
+    chooseFileButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0x66ffffff));
+    chooseFileButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    dragHereButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0x33ffffff));
+    dragHereButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0x33ffffff));
+
+    auto& convolution = getParameters().convolution;
+    auto& knobLook = getLooks().getSmallKnobLook();
+    addKnob (*convolution.preDelay, knobLook, "Pre-delay");
+    addKnob (*convolution.lowCut, knobLook, "Low Cut");
+    addKnob (*convolution.highCut, knobLook, "High Cut");
+    addKnob (*convolution.mix, knobLook, "Mix");
+    addKnob (*convolution.output, knobLook, "Out");
+
+    addAndMakeVisible (impulseBox);
+    impulseBox.setLookAndFeel (&getLooks().getComboBoxLook());
+    impulseBox.addListener (this);
+    refreshImpulseList (false, {});
+
+    addAndMakeVisible (impulseCaption);
+    impulseCaption.setAlpha (0.5f);
+
+    for (auto* arrow : { &previousArrow, &nextArrow })
+    {
+        addAndMakeVisible (arrow);
+        arrow->addListener (this);
+        arrow->setLookAndFeel (arrow == &previousArrow ? &previousArrowLAF : &nextArrowLAF);
+        arrow->setAlpha (0.5f);
+        arrow->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    }
+
+    impulseBox.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+
+    finishConstruction();
+}
+
+UI_Convolution::~UI_Convolution()
+{
+    thumbnail.removeChangeListener (this);
+
+    for (auto* component : std::initializer_list<juce::Component*> { &impulseBox, &previousArrow, &nextArrow,
+                                                                      &chooseFileButton, &dragHereButton })
+        component->setLookAndFeel (nullptr);
+}
+
+const EffectPanel::Layout& UI_Convolution::getLayout() const
+{
+    static const Layout layout {
+        {
+            { { 155.5f, 219.5f, 32, 32 }, { 155.5f, 188.5f, 80, 15 } }, // Pre-delay
+            { { 214, 219.5f, 32, 32 }, { 214, 188.5f, 80, 15 } },       // Low Cut
+            { { 272.5f, 219.5f, 32, 32 }, { 272.5f, 188.5f, 80, 15 } }, // High Cut
+            { { 67.5f, 219.5f, 32, 32 }, { 67.5f, 188.5f, 80, 15 } },   // Mix
+            { { 356.5f, 219.5f, 32, 32 }, { 356.5f, 188.5f, 80, 15 } }, // Out
+        },
+        {},
+        {},
+    };
+    return layout;
+}
+
+//==============================================================================
+void UI_Convolution::resetToDefaults()
+{
+    resetKnobs();
+
+    if (impulsesFolderExists())
+        impulseBox.setSelectedId (impulseItemIds.isEmpty() ? 0 : impulseItemIds.getFirst(), juce::sendNotification);
+    else
+        showMissingFolder();
+
+    timerCallback();
+}
+
+void UI_Convolution::refreshImpulseList (bool selectGivenFile, const juce::String& file)
+{
+    const auto current = isAttack ? processor->getAttackImpulsePath() : processor->getSustainImpulsePath();
+
+    juce::PopupMenu menu;
+    scanImpulseFolders (menu, impulseItemIds, impulsePaths, current);
+
+    impulseBox.clear (juce::dontSendNotification);
+    *impulseBox.getRootMenu() = std::move (menu);
+
+    const auto target = selectGivenFile ? file : current;
+    const auto index = target.isEmpty() ? -1 : ImpulseMenu::findPath (impulsePaths, target);
+
+    // The box was just cleared, so this always counts as a change: the file is
+    // handed to the thumbnail and the processor again.
+    if (index >= 0)
+        impulseBox.setSelectedId (impulseItemIds[index], juce::sendNotificationAsync);
+}
+
+int UI_Convolution::stepImpulseId (int id, bool forward, int firstCount, int secondCount) noexcept
+{
+    using namespace ImpulseMenu;
+
+    // The listed impulses of the first two sub-folders form one ring; a folder
+    // without impulses has no place in it.
+    struct Range
+    {
+        int first, last;
+    };
+
+    Range ring[2];
+    int numRanges = 0;
+
+    if (firstCount > 0)
+        ring[numRanges++] = { firstFolderId, firstFolderId + firstCount - 1 };
+    if (secondCount > 0)
+        ring[numRanges++] = { firstFolderId + idsPerFolder, firstFolderId + idsPerFolder + secondCount - 1 };
+
+    for (int r = 0; r < numRanges; ++r)
+    {
+        const auto& range = ring[r];
+
+        if (forward && id == range.last)
+            return ring[(r + 1) % numRanges].first;
+
+        if (! forward && id == range.first)
+            return ring[(r + numRanges - 1) % numRanges].last;
+    }
+
+    return forward ? id + 1 : id - 1;
+}
+
+//==============================================================================
+void UI_Convolution::showMessage (const juce::String& title, const juce::String& message)
+{
+    juce::velk::DialogFunctions::showAsyncBox (juce::MessageBoxIconType::NoIcon, title, message);
+}
+
+void UI_Convolution::showMissingFolder()
+{
+    showMessage (missingFolderTitle, missingFolderMessage);
+}
+
+double UI_Convolution::readWavLengthSeconds (const juce::File& file)
+{
+    auto stream = file.createInputStream();
+
+    if (stream == nullptr)
+        return -1.0;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
+
+    if (reader == nullptr || reader->sampleRate <= 0.0 || reader->lengthInSamples <= 0)
+        return -1.0;
+
+    return (double) reader->lengthInSamples / reader->sampleRate;
+}
+
+//==============================================================================
+void UI_Convolution::comboBoxChanged (juce::ComboBox* comboBox)
+{
+    if (comboBox != &impulseBox)
+    {
+        EffectPanel::comboBoxChanged (comboBox);
+        return;
+    }
+
+    if (! impulsesFolderExists())
+    {
+        showMissingFolder();
+        return;
+    }
+
+    const auto index = impulseItemIds.indexOf (impulseBox.getSelectedId());
+
+    if (index < 0)
+        return;
+
+    const juce::File file (impulsePaths[index]);
+    // Keyed with the file's time, so a replaced file is read again.
+    thumbnail.setSource (new juce::FileInputSource (file, true));
+
+    if (isAttack)
+        processor->loadAttackImpulse (file);
+    else
+        processor->loadSustainImpulse (file);
+}
+
+void UI_Convolution::buttonClicked (juce::Button* button)
+{
+    if (button == &chooseFileButton)
+        launchFileChooser();
+    else if (button == &previousArrow)
+        stepImpulse (false);
+    else if (button == &nextArrow)
+        stepImpulse (true);
+    else
+        EffectPanel::buttonClicked (button);
+}
+
+void UI_Convolution::stepImpulse (bool forward)
+{
+    if (! impulsesFolderExists())
+    {
+        showMissingFolder();
+        return;
+    }
+
+    const auto next = stepImpulseId (impulseBox.getSelectedId(), forward, countFirstFolderImpulses(),
+                                     countSecondFolderImpulses());
+    impulseBox.setSelectedId (next, juce::sendNotificationAsync);
+}
+
+void UI_Convolution::launchFileChooser()
+{
+    fileChooser = std::make_unique<juce::FileChooser> ("Select your impulse response", juce::File(), "*.wav", true);
+
+    juce::Component::SafePointer<UI_Convolution> panel (this);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [panel] (const juce::FileChooser& chooser)
+                              {
+                                  if (panel != nullptr)
+                                      panel->fileChosen (chooser.getResult());
+                              });
+}
+
+void UI_Convolution::fileChosen (const juce::File& file)
+{
+    if (file != juce::File())
+        filesDropped ({ file.getFullPathName() }, 0, 0);
+}
+
+//==============================================================================
+void UI_Convolution::fileDragEnter (const juce::StringArray&, int, int)
+{
+    dropZoneHighlighted = true;
+    fileDragInProgress = true;
+    setMouseCursor (juce::MouseCursor::CopyingCursor);
+    repaint();
+}
+
+void UI_Convolution::fileDragExit (const juce::StringArray&)
+{
+    dropZoneHighlighted = false;
+    fileDragInProgress = false;
+    chooseFileButton.setVisible (false);
+    dragHereButton.setVisible (false);
+    setMouseCursor (juce::MouseCursor());
+    repaint();
+}
+
+void UI_Convolution::filesDropped (const juce::StringArray& files, int, int)
+{
+    fileDragExit (files);
+
+    if (files.size() > 1)
+    {
+        showMessage (errorTitle, oneFileOnlyMessage);
+        return;
+    }
+
+    if (files.isEmpty())
+        return;
+
+    const auto source = juce::File::isAbsolutePath (files[0]) ? juce::File (files[0]) : juce::File();
+
+    // Exactly ".wav": the loader and the listing accept more, a drop does not.
+    if (source.getFileExtension() != ".wav")
+    {
+        showMessage (errorTitle, mustBeWavMessage);
+        return;
+    }
+
+    const auto seconds = readWavLengthSeconds (source);
+
+    if (seconds < 0.0)
+    {
+        showMessage (errorTitle, mustBeWavMessage);
+        return;
+    }
+
+    if (seconds > maximumLengthSeconds)
+    {
+        showMessage (errorTitle, tooLongMessage);
+        return;
+    }
+
+    const auto target = getImpulsesFolder().getChildFile ("./User/").getChildFile (source.getFileName());
+
+    if (! ImpulseFileCopy::isSameFile (source, target))
+    {
+        if (! ImpulseFileCopy::copyFileReplacing (source, target))
+        {
+            showMessage (errorTitle, couldNotCopyMessage);
+            return;
+        }
+
+        // The cache holds at most the old file's waveform, which may have had
+        // this very name.
+        thumbnailCache.clear();
+    }
+
+    refreshImpulseList (true, target.getFullPathName());
+}
+
+//==============================================================================
+void UI_Convolution::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source != &thumbnail)
+        return;
+
+    fileDragExit ({});
+    repaint();
+}
+
+void UI_Convolution::mouseMove (const juce::MouseEvent& event)
+{
+    const auto* origin = event.eventComponent;
+    const auto position = event.getEventRelativeTo (this).getPosition();
+    const auto& area = waveformArea;
+
+    const bool inside = origin == &chooseFileButton || origin == &dragHereButton
+                        || (position.x > area.getX() && position.x < area.getRight() && position.y > area.getY()
+                            && position.y < area.getBottom());
+
+    setDropZoneHighlighted (inside);
+}
+
+void UI_Convolution::setDropZoneHighlighted (bool shouldBeHighlighted)
+{
+    if (dropZoneHighlighted == shouldBeHighlighted)
+        return;
+
+    dropZoneHighlighted = shouldBeHighlighted;
+    chooseFileButton.setVisible (shouldBeHighlighted);
+    dragHereButton.setVisible (shouldBeHighlighted);
+    repaint();
+}
+
+//==============================================================================
+void UI_Convolution::paint (juce::Graphics& g)
+{
+    const auto s = getScale();
+    const auto area = waveformArea.toFloat();
+
+    if (dropZoneHighlighted)
+    {
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1a));
+
+        juce::Path outline;
+        outline.addRoundedRectangle (area, 5.0f * s);
+
+        const juce::PathStrokeType stroke (s, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+        const float dashes[] = { 6.0f * s, 4.0f * s };
+        juce::Path dashed;
+        stroke.createDashedStroke (dashed, outline, dashes, 2, juce::AffineTransform(), 1.0f);
+        g.strokePath (dashed, stroke);
+
+        if (fileDragInProgress)
+        {
+            g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0d));
+            g.fillRoundedRectangle (area.reduced (5.0f * s), 2.5f * s);
+        }
+    }
+
+    g.setColour (waveformColour);
+    thumbnail.drawChannels (g, waveformArea.reduced (juce::roundToInt (10.0f * s)), 0.0, thumbnail.getTotalLength(),
+                            1.0f);
+}
+
+void UI_Convolution::resized()
+{
+    EffectPanel::resized();
+
+    place (impulseBox, impulseBoxPlace);
+    place (impulseCaption, impulseCaptionPlace);
+    place (previousArrow, previousArrowPlace);
+    place (nextArrow, nextArrowPlace);
+    place (chooseFileButton, chooseFilePlace);
+    place (dragHereButton, dragHerePlace);
+
+    const auto s = getScale();
+    waveformArea = { juce::roundToInt (55.0f * s), juce::roundToInt (73.0f * s), juce::roundToInt (318.0f * s),
+                     juce::roundToInt (86.0f * s) };
+}
