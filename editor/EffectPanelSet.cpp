@@ -2,6 +2,11 @@
 
 #include "engine/KalvoraAudioProcessor.h"
 #include "panels/UI_Chorus.h"
+#include "panels/UI_Compressor.h"
+#include "panels/UI_Convolution.h"
+#include "panels/UI_Delay.h"
+#include "panels/UI_EQ.h"
+#include "panels/UI_Enhancer.h"
 #include "panels/UI_Flanger.h"
 #include "panels/UI_Limiter.h"
 #include "panels/UI_LoFi.h"
@@ -13,8 +18,6 @@
 #include "panels/UI_Tremolo.h"
 #include "panels/UI_Vibrato.h"
 
-#include <type_traits>
-
 namespace
 {
     using Panel = EffectPanelSet::Panel;
@@ -24,13 +27,7 @@ namespace
     template <class PanelClass>
     Panel make (KalvoraAudioProcessor& processor, bool isAttack)
     {
-        std::unique_ptr<PanelClass> panel;
-
-        if constexpr (std::is_constructible_v<PanelClass, KalvoraAudioProcessor&, bool>)
-            panel = std::make_unique<PanelClass> (processor, isAttack);
-        else
-            panel = std::make_unique<PanelClass> (&processor, isAttack);
-
+        auto panel = std::make_unique<PanelClass> (processor, isAttack);
         auto* raw = panel.get();
         Panel result;
         result.resetToDefaults = [raw] { raw->resetToDefaults(); };
@@ -48,16 +45,6 @@ namespace
         return result;
     }
 
-    // GAP: a panel class that has not joined this tree yet. Each "gap" line of the
-    // table below is replaced by its make<UI_...> (and the include) when it lands.
-    Panel gap (KalvoraAudioProcessor&, bool)
-    {
-        Panel result;
-        result.component = std::make_unique<juce::Component>();
-        result.resetToDefaults = [] {};
-        return result;
-    }
-
     struct Entry
     {
         EffectType type;
@@ -67,11 +54,11 @@ namespace
     // Every panel class, in ID-key order.
     const std::array<Entry, numEffectTypes> panelTable { {
         { EffectType::chorus, make<UI_Chorus> },
-        { EffectType::compressor, gap },   // GAP: make<UI_Compressor>
-        { EffectType::convolution, gap },  // GAP: makeConvolution<UI_Convolution>
-        { EffectType::delay, gap },        // GAP: make<UI_Delay>
-        { EffectType::eq, gap },           // GAP: make<UI_EQ>
-        { EffectType::enhancer, gap },     // GAP: make<UI_Enhancer>
+        { EffectType::compressor, make<UI_Compressor> },
+        { EffectType::convolution, makeConvolution<UI_Convolution> },
+        { EffectType::delay, make<UI_Delay> },
+        { EffectType::eq, make<UI_EQ> },
+        { EffectType::enhancer, make<UI_Enhancer> },
         { EffectType::flanger, make<UI_Flanger> },
         { EffectType::limiter, make<UI_Limiter> },
         { EffectType::lofi, make<UI_LoFi> },

@@ -3,7 +3,9 @@
 #include "EditorPreferences.h"
 #include "engine/KalvoraAudioProcessor.h"
 #include "panels/ScaledCentredBounds.h"
+#include "UpdateAddress.h"
 #include "resources/EmbeddedPaths.h"
+#include "velk/interface/DialogFunctions.h"
 
 #include <cmath>
 
@@ -90,18 +92,22 @@ KalvoraAudioProcessorEditor::KalvoraAudioProcessorEditor (KalvoraAudioProcessor&
         effectNames.add (name);
 
     attackViewport = std::make_unique<juce::Viewport>();
-    // GAP: attackList = std::make_unique<AttackFXList> (&p, panelList, attackViewport.get()); addAndMakeVisible.
+    attackList = std::make_unique<AttackFXList> (&p, panelList, attackViewport.get());
+    addAndMakeVisible (*attackList);
     sustainViewport = std::make_unique<juce::Viewport>();
-    // GAP: sustainList = std::make_unique<SustainFXList> (&p, panelList, sustainViewport.get()); addAndMakeVisible.
+    sustainList = std::make_unique<SustainFXList> (&p, panelList, sustainViewport.get());
+    addAndMakeVisible (*sustainList);
 
-    for (auto* viewport : { attackViewport.get(), sustainViewport.get() })
+    for (auto half : { ChainHalf::attack, ChainHalf::sustain })
     {
-        // GAP: viewport->setViewedComponent (its list, false);
-        addAndMakeVisible (*viewport);
-        viewport->setLookAndFeel (&scrollLook);
+        auto& viewport = getViewport (half);
+        viewport.setViewedComponent (&listOf (half), false);
+        addAndMakeVisible (viewport);
+        viewport.setLookAndFeel (&scrollLook);
     }
 
-    // GAP: linkChainLists (*sustainList, attackList->buttons); linkChainLists (*attackList, sustainList->buttons);
+    linkChainLists (*sustainList, attackList->getButtons());
+    linkChainLists (*attackList, sustainList->getButtons());
 
     for (auto* display : std::initializer_list<juce::velk::AudioVisualisationComponent*> {
              &p.getOutputMeter(), &p.getWaveformDisplay() })
@@ -193,14 +199,16 @@ KalvoraAudioProcessorEditor::KalvoraAudioProcessorEditor (KalvoraAudioProcessor&
         setGraphicsAcceleration();
     }
 
-    // GAP: autoUpdater = std::make_unique<AutoUpdater> (update-information address); autoUpdater->addChangeListener (this);
+    autoUpdater = std::make_unique<AutoUpdater> (UpdateAddress::informationAddress());
+    autoUpdater->addChangeListener (this);
     updateButton = std::make_unique<juce::ToggleButton>();
     updateButton->setMouseCursor (juce::MouseCursor::PointingHandCursor);
     addAndMakeVisible (*updateButton);
-    // GAP: addAndMakeVisible (*autoUpdater); updateButton->setLookAndFeel (&updateButtonLook);
+    addAndMakeVisible (*autoUpdater);
+    updateButton->setLookAndFeel (&updateButtonLook);
     updateButton->addListener (this);
     updateButton->setVisible (false);
-    // GAP: autoUpdater->setVisible (false);
+    autoUpdater->setVisible (false);
 
     if (! p.updateCheckStarted.exchange (true))
     {
@@ -309,8 +317,9 @@ void KalvoraAudioProcessorEditor::resized()
     for (auto* panel : panels.inConstructionOrder())
         setScaledCentredBounds (*panel, 480.0f, 422.0f, 429.0f, 280.0f, s);
 
-    // GAP: setScaledCentredBounds (*attackList, 152.5f, 406.5f, 185.0f, 31.0f * a, s) and the sustain list
-    // (807.5) with a and b the used rows of each chain.
+    const auto usedRows = [this] (ChainHalf half) { return (float) kalvoraProcessor.countChainRows (half); };
+    setScaledCentredBounds (*attackList, 152.5f, 406.5f, 185.0f, 31.0f * usedRows (ChainHalf::attack), s);
+    setScaledCentredBounds (*sustainList, 807.5f, 406.5f, 185.0f, 31.0f * usedRows (ChainHalf::sustain), s);
     setScaledCentredBounds (*attackViewport, 158.5f, 406.5f, 197.0f, 209.0f, s);
     attackViewport->setScrollBarThickness (juce::roundToInt (5.0f * s));
     setScaledCentredBounds (*sustainViewport, 813.5f, 406.5f, 197.0f, 209.0f, s);
@@ -319,7 +328,7 @@ void KalvoraAudioProcessorEditor::resized()
     if (updateAvailable.load() && updateButton != nullptr)
     {
         setScaledCentredBounds (*updateButton, 875.0f, 29.0f, 16.0f, 16.0f, s);
-        // GAP: autoUpdater->setBounds (0, 0, getWidth(), getHeight());
+        autoUpdater->setBounds (0, 0, getWidth(), getHeight());
     }
 }
 
@@ -429,17 +438,16 @@ void KalvoraAudioProcessorEditor::selectFirstChainEffect()
 
 void KalvoraAudioProcessorEditor::selectChainEntry (ChainHalf half, EffectType type)
 {
-    // GAP: with the chain lists this becomes
-    // (half == attack ? attackList : sustainList)->buttons[k]->buttonClicked (&...->nameButton),
-    // which also updates the entries' selection.
-    for (auto* panel : panelList)
-        panel->setVisible (false);
-    panels.get (type, half).setVisible (true);
+    // A click on the entry's name: every entry deselected, every panel hidden,
+    // this entry's panel shown.
+    auto* entry = listOf (half).getButtons()[EffectInfo::toIndex (type)];
+    entry->buttonClicked (&entry->getNameButton());
 }
 
 void KalvoraAudioProcessorEditor::layoutChainLists()
 {
-    // GAP: attackList->resized(); sustainList->resized();
+    attackList->resized();
+    sustainList->resized();
 }
 
 void KalvoraAudioProcessorEditor::scrollChainToEnd (ChainHalf half)
@@ -551,7 +559,7 @@ void KalvoraAudioProcessorEditor::buttonClicked (juce::Button* button)
     }
     else if (button == updateButton.get())
     {
-        // GAP: animator.fadeIn (autoUpdater.get(), aboutFadeMs);
+        animator.fadeIn (autoUpdater.get(), aboutFadeMs);
     }
     else if (button == nextPresetButton.get())
     {
@@ -619,19 +627,18 @@ void KalvoraAudioProcessorEditor::runBurgerItem (int itemId)
             break;
 
         case manualItem:
-            // GAP: through the update pop-up's injectable reveal function.
-            getPluginDataFolder().getChildFile ("./Manual/Kalvora-User-Manual.pdf").revealToUser();
+            juce::velk::DialogFunctions::revealFile (
+                getPluginDataFolder().getChildFile ("./Manual/Kalvora-User-Manual.pdf"));
             break;
 
         case websiteItem:
-            // GAP: through the update pop-up's injectable launch function.
             if (const auto page = getProductPage(); ! page.isEmpty())
-                page.launchInDefaultBrowser();
+                juce::velk::DialogFunctions::openUrl (page);
             break;
 
         case presetsFolderItem:
-            // GAP: through the update pop-up's injectable reveal function.
-            getPluginDataFolder().getChildFile ("./Presets/").getChildFile ("./Factory").revealToUser();
+            juce::velk::DialogFunctions::revealFile (
+                getPluginDataFolder().getChildFile ("./Presets/").getChildFile ("./Factory"));
             break;
 
         case defaultSizeItem:
@@ -662,7 +669,12 @@ juce::URL KalvoraAudioProcessorEditor::getProductPage()
 
 void KalvoraAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    // GAP: if (source == autoUpdater.get()) { shouldCheckUpdate = false; updateButton->setVisible (false); }
+    if (source == autoUpdater.get())
+    {
+        shouldCheckUpdate = false;
+        updateButton->setVisible (false);
+    }
+
     SuperAudioProcessorEditor::changeListenerCallback (source);
 }
 
@@ -750,12 +762,13 @@ void KalvoraAudioProcessorEditor::run()
 
     if (latestVersionSource)
         latest = latestVersionSource();
-    // GAP: else latest = autoUpdater->fetchLatestVersion();
+    else
+        latest = autoUpdater->fetchLatestVersion();
 
     if (threadShouldExit())
         return;
 
-    updateAvailable = latest != currentVersion && latest != "-1";
+    updateAvailable = AutoUpdater::isUpdate (latest);
     triggerAsyncUpdate();
 }
 
@@ -766,6 +779,6 @@ void KalvoraAudioProcessorEditor::handleAsyncUpdate()
 
     updateButton->setVisible (shouldCheckUpdate);
     burgerBox->addItem ("Check for updates (1)", updatesItem);
-    // GAP: autoUpdater->setVisible (false);
+    autoUpdater->setVisible (false);
     resized();
 }

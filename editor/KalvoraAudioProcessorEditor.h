@@ -1,9 +1,12 @@
 #pragma once
 
 #include "AboutTab.h"
+#include "AttackFXList.h"
+#include "AutoUpdater.h"
 #include "EffectPanelSet.h"
 #include "FlatLabel.h"
 #include "StaticLabel.h"
+#include "SustainFXList.h"
 #include "lookandfeel/AddButtonLAF.h"
 #include "lookandfeel/BigKnobLAF.h"
 #include "lookandfeel/BigToggleLAF.h"
@@ -13,6 +16,7 @@
 #include "lookandfeel/PowerButtonLAF.h"
 #include "lookandfeel/ScrollLAF.h"
 #include "lookandfeel/SmallKnobLAF.h"
+#include "lookandfeel/UpdateButtonLAF.h"
 #include "lookandfeel/presetArrowLAF.h"
 #include "velk/interface/SuperAudioProcessorEditor.h"
 
@@ -53,8 +57,6 @@ public:
     //==============================================================================
     /** The design frame every layout and paint number is given in. */
     static constexpr int designWidth = 960, designHeight = 640;
-    /** The running version; any other text from the update check is an update. */
-    static constexpr const char* currentVersion = "1.0.1";
     /** Burger-menu item ids. */
     enum BurgerItem
     {
@@ -70,7 +72,8 @@ public:
     /** How long the update check may run before the editor stops it, in ms. */
     static int updateCheckTimeLimitMs;
     /** Where the update check gets the latest version text ("-1" when unknown),
-        on the "Prefs" thread. Empty: the update pop-up's own fetch. Tests set it. */
+        on the "Prefs" thread. Empty: the update pop-up's own fetch (from the
+        build's update host, with time-outs). Tests set it. */
     static std::function<juce::String()> latestVersionSource;
 
     //==============================================================================
@@ -133,6 +136,11 @@ public:
     juce::Button& getSustainAddButton() noexcept { return *sustainAddButton; }
     juce::Button& getAboutButton() noexcept { return *aboutButton; }
     juce::Button& getUpdateButton() noexcept { return *updateButton; }
+    AutoUpdater& getAutoUpdater() noexcept { return *autoUpdater; }
+    FXList& getChainList (ChainHalf half) noexcept
+    {
+        return half == ChainHalf::attack ? static_cast<FXList&> (*attackList) : *sustainList;
+    }
     AboutTab& getAboutTab() noexcept { return *aboutTab; }
     juce::Component& getPanel (EffectType type, ChainHalf half) noexcept { return panels.get (type, half); }
     juce::Viewport& getViewport (ChainHalf half) noexcept
@@ -166,13 +174,14 @@ private:
     void updateDisplaySettings();
     /** The product page on the maker's web host; empty when no host is configured. */
     static juce::URL getProductPage();
+    FXList& listOf (ChainHalf half) noexcept { return getChainList (half); }
 
     //==============================================================================
     KalvoraAudioProcessor& kalvoraProcessor;
 
-    // GAP: AutoUpdater autoUpdater and UpdateButtonLAF updateButtonLook join here
-    // with the update pop-up.
+    std::unique_ptr<AutoUpdater> autoUpdater;
     std::unique_ptr<juce::ToggleButton> updateButton;
+    UpdateButtonLAF updateButtonLook;
     std::atomic<bool> updateAvailable { false };
     bool shouldCheckUpdate = true;
     juce::int64 updateCheckStartTime = 0;
@@ -219,8 +228,8 @@ private:
     std::unique_ptr<juce::ToggleButton> previousPresetButton, nextPresetButton;
     juce::StringArray effectNames;
 
-    // GAP: AttackFXList attackList and SustainFXList sustainList join here with
-    // the chain lists.
+    std::unique_ptr<AttackFXList> attackList;
+    std::unique_ptr<SustainFXList> sustainList;
     std::unique_ptr<juce::Viewport> attackViewport, sustainViewport;
     std::unique_ptr<juce::ComboBox> burgerBox;
     std::unique_ptr<juce::ComboBox> beatsShownBox;

@@ -50,17 +50,6 @@ namespace
         RecordingListener listener;
     };
 
-    /** A drag event on a component: pressed at down, now at position. */
-    juce::MouseEvent makeDragEvent (juce::Component& component, juce::Point<float> down, juce::Point<float> position)
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
-                                 juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
-                                 juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-                                 juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &component,
-                                 &component, now, down, now, 1, true);
-    }
-
     juce::MouseWheelDetails wheelOf (float deltaY)
     {
         juce::MouseWheelDetails wheel {};

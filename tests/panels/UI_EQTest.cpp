@@ -66,16 +66,6 @@ namespace
         return bits;
     }
 
-    juce::MouseEvent makeDragEvent (juce::Component& component, juce::Point<float> down, juce::Point<float> position)
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
-                                 juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
-                                 juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-                                 juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &component,
-                                 &component, now, down, now, 1, true);
-    }
-
     /** Replaces the band-type menu for the life of the object: records the menu
         and keeps its answer function. */
     struct FakeMenu

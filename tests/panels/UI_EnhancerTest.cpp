@@ -34,16 +34,6 @@ namespace
         std::vector<std::pair<juce::String, float>> writes;
     };
 
-    juce::MouseEvent makeDragEvent (juce::Component& component, juce::Point<float> down, juce::Point<float> position)
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
-                                 juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
-                                 juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-                                 juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &component,
-                                 &component, now, down, now, 1, true);
-    }
-
     struct EnhancerPanel : ::testing::Test
     {
         void SetUp() override { panel = std::make_unique<UI_Enhancer> (processor, true); panel->setSize (429, 280); }
