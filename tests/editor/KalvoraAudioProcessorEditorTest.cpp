@@ -1,5 +1,7 @@
 #include "editor/EditorPreferences.h"
 #include "editor/KalvoraAudioProcessorEditor.h"
+#include "support/FakeDialogs.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/MessageLoop.h"
 #include "support/MouseEvents.h"
 #include "support/Painting.h"
@@ -746,4 +748,124 @@ TEST_F (EditorTest, AnAddedEffectStartsFromItsDefaults)
     EXPECT_FLOAT_EQ (chorus.mix->getValue(), chorus.mix->getDefaultValue());
     EXPECT_FLOAT_EQ (sustainChorus.depth->getValue(), 0.93f); // the other half's panel is not reset
     EXPECT_TRUE (e.getPanel (EffectType::chorus, ChainHalf::attack).isVisible());
+}
+
+//==============================================================================
+TEST_F (EditorTest, AddingSelectsTheNewEntryAndScrollsItsListToTheEnd)
+{
+    auto& e = open();
+    auto& p = harness.processor;
+    const auto types = { EffectType::chorus, EffectType::delay, EffectType::eq, EffectType::flanger,
+                         EffectType::limiter, EffectType::lofi, EffectType::phaser, EffectType::reverb };
+
+    for (const auto type : types)
+        e.addEffectToAttackChain ((int) type);
+
+    auto& list = e.getChainList (ChainHalf::attack);
+    auto& viewport = e.getViewport (ChainHalf::attack);
+    EXPECT_EQ (p.countChainRows (ChainHalf::attack), 8);
+    EXPECT_EQ (list.getHeight(), 248);
+    EXPECT_EQ (list.getButtons()[(int) EffectType::reverb]->getY(), 217);
+
+    // Exactly the new entry is selected, of all 32, and the list shows its end.
+    for (auto half : { ChainHalf::attack, ChainHalf::sustain })
+        for (int t = 0; t < numEffectTypes; ++t)
+            EXPECT_EQ (e.getChainList (half).getButtons()[t]->isSelected(),
+                       half == ChainHalf::attack && t == (int) EffectType::reverb)
+                << t;
+
+    runMessageLoop (20);
+    EXPECT_EQ (viewport.getViewPositionY(), list.getHeight() - viewport.getViewHeight());
+    EXPECT_GT (viewport.getViewPositionY(), 0);
+}
+
+TEST_F (EditorTest, TheFirstChainEffectsEntryIsSelectedAtOpening)
+{
+    harness.setChainRow (ChainHalf::sustain, EffectType::phaser, 0);
+    harness.setChainRow (ChainHalf::sustain, EffectType::delay, 1);
+    auto& e = open();
+
+    int selected = 0;
+    for (auto half : { ChainHalf::attack, ChainHalf::sustain })
+        for (auto* entry : e.getChainList (half).getButtons())
+            selected += entry->isSelected() ? 1 : 0;
+    EXPECT_EQ (selected, 1);
+    EXPECT_TRUE (e.getChainList (ChainHalf::sustain).getButtons()[(int) EffectType::phaser]->isSelected());
+    EXPECT_EQ (e.getChainList (ChainHalf::sustain).getHeight(), 62);
+    EXPECT_EQ (e.getChainList (ChainHalf::attack).getHeight(), 0);
+    EXPECT_EQ (visiblePanels(), std::vector<juce::Component*> { &e.getPanel (EffectType::phaser, ChainHalf::sustain) });
+}
+
+TEST_F (EditorTest, ManualPresetsAndWebsiteGoThroughTheReplaceableFunctions)
+{
+    FakeDialogs dialogs;
+    auto& e = open();
+    auto& burger = e.getBurgerBox();
+    const auto choose = [&] (int id)
+    {
+        burger.setSelectedId (id, juce::dontSendNotification);
+        e.comboBoxChanged (&burger);
+    };
+
+    choose (Editor::manualItem);
+    choose (Editor::presetsFolderItem);
+    ASSERT_EQ (dialogs.revealedFiles.size(), 2);
+    EXPECT_EQ (dialogs.revealedFiles[0], getPluginDataFolder().getChildFile ("Manual/Kalvora-User-Manual.pdf"));
+    EXPECT_EQ (dialogs.revealedFiles[1], getPluginDataFolder().getChildFile ("Presets/Factory"));
+    EXPECT_TRUE (dialogs.startedFiles.isEmpty());
+
+    // This build names no web host (the update host is a build option): nothing opens.
+    choose (Editor::websiteItem);
+    if (juce::String (KALVORA_UPDATE_HOST).isEmpty())
+        EXPECT_TRUE (dialogs.openedUrls.isEmpty());
+    else
+        EXPECT_EQ (dialogs.openedUrls, juce::StringArray ("https://" KALVORA_UPDATE_HOST "/audio-plugins/kalvora/"));
+}
+
+TEST_F (EditorTest, OptingOutInThePopUpHidesTheUpdateButton)
+{
+    UpdateCheckSource source ([] { return juce::String ("1.0.2"); });
+    auto& e = open();
+    ASSERT_TRUE (runMessageLoopUntil ([&e] { return e.getUpdateButton().isVisible(); }));
+
+    // The pop-up covers the window once an update exists and fades in from the button.
+    EXPECT_EQ (e.getAutoUpdater().getBounds(), box (0, 0, 960, 640));
+    EXPECT_FALSE (e.getAutoUpdater().isVisible());
+    e.getUpdateButton().triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&e] { return e.getAutoUpdater().isVisible(); }));
+
+    auto& updater = e.getAutoUpdater();
+    updater.getDontAskToggle().setToggleState (true, juce::dontSendNotification);
+    updater.mouseUp (makeMouseEvent (updater.getLaterButton(), { 2.0f, 2.0f }));
+    ASSERT_TRUE (runMessageLoopUntil ([&e] { return ! e.getShouldCheckUpdate(); }));
+    EXPECT_FALSE (e.getUpdateButton().isVisible());
+    EXPECT_EQ (e.getBurgerBox().getNumItems(), 7);
+}
+
+TEST_F (EditorTest, AnUpdateServerThatNeverAnswersNeitherHangsTheCheckNorTheClose)
+{
+    LoopbackHttpServer server;
+    ASSERT_TRUE (server.isListening());
+    LoopbackHttpServer::Reply silent;
+    silent.neverAnswer = true;
+    server.serve ("/autoupdater/info.xml", silent);
+
+    // The editor's thread runs the pop-up's own fetch against the silent server.
+    const auto address = server.url ("/autoupdater/info.xml");
+    UpdateCheckSource source ([address] { return AutoUpdater (address).fetchLatestVersion(); });
+
+    open();
+    ASSERT_TRUE (runMessageLoopUntil ([&server] { return server.totalRequests() > 0; }, 5000));
+    // Closing waits at most for one stall time-out of the request, never for the
+    // editor's ten-second stop.
+    const auto start = juce::Time::getMillisecondCounter();
+    close();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, (juce::uint32) AutoUpdater::informationTimeoutMs + 1000u);
+
+    // Left alone, the check gives up by itself well before the editor's limit.
+    ProcessorHarness other;
+    Editor e (other.processor);
+    EXPECT_TRUE (runMessageLoopUntil ([&e] { return ! e.isThreadRunning(); }, 10000));
+    EXPECT_FALSE (e.isUpdateAvailable());
+    other.processor.editorBeingDeleted (&e);
 }
