@@ -154,12 +154,11 @@ TEST_F (KalvoraEditorWindowTest, ClosingTheWindowWhileTheAddMenuIsOpenIsHarmless
     ASSERT_TRUE (runMessageLoopUntil ([&] { return menusOpen() == 0; }));
     EXPECT_EQ (harness.processor.countChainRows (ChainHalf::attack), 0);
 
-    // The window goes away while its menu is open; the menu's answer finds no window.
-    // (A menu stays open only over a window in front.)
-    editor->toFront (true);
-    runMessageLoop (100);
-    editor->getSustainAddButton().triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return menusOpen() == 1; }));
+    // The window goes away while its menu is open; the menu's answer finds no
+    // window. (The menu opens at once; closing before any message runs keeps it
+    // from closing itself first when the window manager moves the focus.)
+    editor->showAddEffectMenu (false);
+    ASSERT_EQ (menusOpen(), 1);
     close();
     juce::PopupMenu::dismissAllActiveMenus();
     EXPECT_TRUE (runMessageLoopUntil ([&] { return menusOpen() == 0; }));
