@@ -56,8 +56,10 @@ namespace
         void TearDown() override
         {
             close();
-            getPreferencesFolder().deleteRecursively();
+            (dataFolderExisted ? getPreferencesFolder() : getPluginDataFolder()).deleteRecursively();
         }
+
+        const bool dataFolderExisted = getPluginDataFolder().exists();
 
         void chooseBurgerItem (int id)
         {

@@ -26,8 +26,13 @@ namespace
             file.replaceWithText (text);
         }
 
-        ~PreferencesFileOnDisk() { getPreferencesFolder().deleteRecursively(); }
+        /** Removes the folders it made, up to the plug-in's data folder. */
+        ~PreferencesFileOnDisk()
+        {
+            (dataFolderExisted ? getPreferencesFolder() : getPluginDataFolder()).deleteRecursively();
+        }
 
+        const bool dataFolderExisted = getPluginDataFolder().exists();
         std::unique_ptr<juce::XmlElement> parse() const { return juce::parseXML (file); }
 
         juce::File file { EditorPreferences::getDefaultFile() };
