@@ -22,6 +22,32 @@ namespace
    #else
     constexpr bool startsInstaller = false;
    #endif
+
+    /** While it exists, a signal to the current juce::Thread to exit cancels the
+        stream (from the signalling thread, which the stream allows). */
+    class CancelOnThreadExit : private juce::Thread::Listener
+    {
+    public:
+        explicit CancelOnThreadExit (juce::WebInputStream& streamToCancel)
+            : stream (streamToCancel), thread (juce::Thread::getCurrentThread())
+        {
+            if (thread != nullptr)
+                thread->addListener (this);
+        }
+
+        ~CancelOnThreadExit() override
+        {
+            // Once removed, no call of exitSignalSent is under way.
+            if (thread != nullptr)
+                thread->removeListener (this);
+        }
+
+    private:
+        void exitSignalSent() override { stream.cancel(); }
+
+        juce::WebInputStream& stream;
+        juce::Thread* const thread;
+    };
 } // namespace
 
 AutoUpdater::AutoUpdater (const juce::String& address)
@@ -110,13 +136,16 @@ bool AutoUpdater::isUpdate (const juce::String& latestVersion)
 
 std::unique_ptr<juce::XmlElement> AutoUpdater::readInformation() const
 {
-    if (! UpdateAddress::isAllowed (infoUrl, infoUrl) || juce::Thread::currentThreadShouldExit())
+    if (! UpdateAddress::isAllowed (infoUrl, infoUrl))
         return nullptr;
 
     juce::WebInputStream stream (juce::URL (infoUrl), false);
     stream.withConnectionTimeout (informationTimeoutMs).withNumRedirectsToFollow (0);
 
-    if (! stream.connect (nullptr))
+    // Asking the calling thread to exit cancels the request at once, even while
+    // it waits for the server.
+    const CancelOnThreadExit cancelOnExit (stream);
+    if (juce::Thread::currentThreadShouldExit() || ! stream.connect (nullptr))
         return nullptr;
 
     const auto status = stream.getStatusCode();

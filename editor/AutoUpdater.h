@@ -65,8 +65,8 @@ public:
         file's installer address for fetchInstallerUrl.
 
         Blocks for the request, but never long: connecting and each stall are cut
-        off after a few seconds, the whole read after a few more, and the read stops
-        as soon as the calling juce::Thread is asked to exit. Meant for a background
+        off after a few seconds, the whole read after a few more, and the request is
+        cancelled as soon as the calling juce::Thread is asked to exit. Meant for a background
         thread; any thread. With an empty address it answers at once and touches no
         network. */
     juce::String fetchLatestVersion();

@@ -141,7 +141,19 @@ KalvoraAudioProcessor::ScopedStateHold::~ScopedStateHold()
 void KalvoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const ScopedStateHold hold (*this);
-    SuperAudioProcessor::getStateInformation (destData);
+
+    auto element = createStateXml();
+    writePresetAttributes (*element);
+
+    const auto impulses = getImpulsesFolder();
+    const auto relativePath = [&impulses] (const juce::String& path)
+    {
+        return path.isEmpty() ? juce::String() : juce::File (path).getRelativePathFrom (impulses);
+    };
+
+    element->setAttribute ("ATTACK_IMPULSE_FULL_PATH", relativePath (getAttackImpulsePath()));
+    element->setAttribute ("SUSTAIN_IMPULSE_FULL_PATH", relativePath (getSustainImpulsePath()));
+    copyXmlToBinary (*element, destData);
 }
 
 void KalvoraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -149,7 +161,69 @@ void KalvoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
     // Rows arrive one INDEX at a time; renumbering in between would rearrange a
     // consistent stored order into a wrong one.
     const ScopedStateHold hold (*this);
-    SuperAudioProcessor::setStateInformation (data, sizeInBytes);
+    const auto element = parseStateBlock (data, sizeInBytes);
+
+    if (! loadStateFromXml (element.get(), false))
+        return;
+
+    restorePresetAttributes (*element);
+    restoreImpulsePath (ChainHalf::attack, element->getStringAttribute ("ATTACK_IMPULSE_FULL_PATH"));
+    restoreImpulsePath (ChainHalf::sustain, element->getStringAttribute ("SUSTAIN_IMPULSE_FULL_PATH"));
+}
+
+std::unique_ptr<juce::XmlElement> KalvoraAudioProcessor::createStateXml()
+{
+    auto element = SuperAudioProcessor::createStateXml();
+    element->setAttribute ("ATTACK_IMPULSE", impulseNameOf (getAttackImpulsePath()));
+    element->setAttribute ("SUSTAIN_IMPULSE", impulseNameOf (getSustainImpulsePath()));
+    return element;
+}
+
+bool KalvoraAudioProcessor::loadStateFromXml (const juce::XmlElement* element, bool presetLoad)
+{
+    if (! SuperAudioProcessor::loadStateFromXml (element, presetLoad))
+        return false;
+
+    loadAttackImpulse (findImpulseByName (element->getStringAttribute ("ATTACK_IMPULSE")));
+    loadSustainImpulse (findImpulseByName (element->getStringAttribute ("SUSTAIN_IMPULSE")));
+    return true;
+}
+
+juce::String KalvoraAudioProcessor::impulseNameOf (const juce::String& path)
+{
+    return path.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
+}
+
+juce::File KalvoraAudioProcessor::findImpulseByName (const juce::String& storedName)
+{
+    // Only the name counts: a stored value with folders in it (written on
+    // another platform, or hostile) can never reach outside the two folders.
+    const auto name = impulseNameOf (storedName);
+
+    if (name.isEmpty())
+        return {};
+
+    for (const auto* folder : { "./Factory", "./User" })
+    {
+        const auto file = getImpulsesFolder().getChildFile (folder).getChildFile (name);
+
+        if (file.existsAsFile())
+            return file;
+    }
+
+    return {};
+}
+
+void KalvoraAudioProcessor::restoreImpulsePath (ChainHalf half, const juce::String& relativePath)
+{
+    const auto impulses = getImpulsesFolder();
+    const auto file = impulses.getChildFile (relativePath);
+    const auto keep = relativePath.isNotEmpty() && file.existsAsFile() && impulsesFolderExists()
+                      && file.isAChildOf (impulses);
+
+    auto& remembered = half == ChainHalf::attack ? attackImpulsePath : sustainImpulsePath;
+    std::atomic_exchange (&remembered, std::make_shared<const juce::String> (keep ? file.getFullPathName()
+                                                                                 : juce::String()));
 }
 
 //==============================================================================

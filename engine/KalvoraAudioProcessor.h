@@ -51,11 +51,28 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
-    /** The base's host state, with chain renumbering held off while it runs. */
+    /** The host state block: the state element, the current preset file and the
+        two impulse files' paths relative to the impulses folder. Chain
+        renumbering is held off while it runs. */
     void getStateInformation (juce::MemoryBlock& destData) override;
-    /** The base's host state restore, with chain renumbering held off while the
-        stored rows are applied one parameter at a time. */
+    /** Restores a host state block: parameters, impulses found by name, the
+        current preset file, and the remembered impulse paths when they name a
+        file inside the impulses folder (else they become empty). Chain
+        renumbering is held off while the stored rows are applied one parameter
+        at a time. A block that is not a complete state changes nothing. */
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** The base's state element plus ATTACK_IMPULSE and SUSTAIN_IMPULSE, the
+        impulse files' names; it goes into host state and preset files alike. */
+    std::unique_ptr<juce::XmlElement> createStateXml() override;
+    /** The base's reader, then each named impulse is looked up in the impulses
+        folder's "Factory", then its "User" folder and loaded when found; an
+        empty or unknown name leaves that convolution and its path as they are. */
+    bool loadStateFromXml (const juce::XmlElement* element, bool presetLoad) override;
+
+    /** The file-name part of an impulse path: what follows its last "/" or "\",
+        so that a path written on any platform gives the name. */
+    static juce::String impulseNameOf (const juce::String& path);
 
     juce::String getDefaultPresetName() const override { return "Default"; }
     juce::String getPresetExtension() const override { return ".kvp"; }
@@ -204,6 +221,12 @@ private:
     void updateDisplayScale (double bpm, int displayWidth);
     void readHostTempo();
     void loadImpulse (ChainHalf half, const juce::File& file);
+    /** The impulses folder's "Factory" file of this name, else its "User" file;
+        an empty File when neither exists. */
+    static juce::File findImpulseByName (const juce::String& name);
+    /** Sets a remembered path from a host state's relative path attribute: kept
+        only when it names an existing file inside the impulses folder. */
+    void restoreImpulsePath (ChainHalf half, const juce::String& relativePath);
 
     //==============================================================================
     // Declared so that destruction runs: engines, buffers, classifier, alignment

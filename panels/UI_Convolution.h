@@ -88,6 +88,8 @@ public:
     const juce::StringArray& getImpulsePaths() const noexcept { return impulsePaths; }
     const juce::Array<int>& getImpulseItemIds() const noexcept { return impulseItemIds; }
     juce::AudioThumbnail& getThumbnail() noexcept { return thumbnail; }
+    juce::AudioThumbnailCache& getThumbnailCache() noexcept { return thumbnailCache; }
+    juce::AudioFormatManager& getFormatManager() noexcept { return formatManager; }
     /** The chooser last opened by "Choose a file", kept while it is open. */
     juce::FileChooser* getFileChooser() const noexcept { return fileChooser.get(); }
     juce::Rectangle<int> getWaveformArea() const noexcept { return waveformArea; }

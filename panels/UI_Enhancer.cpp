@@ -138,7 +138,7 @@ void UI_Enhancer::paint (juce::Graphics& g)
     polyline ({ { 194, 181 }, { 194, 174 }, { 215, 174 } });
     polyline ({ { 254, 174 }, { 274, 174 }, { 274, 181 } });
 
-    g.strokePath (brackets.createPathWithRoundedCorners (5.0f * s), juce::PathStrokeType (s));
+    strokeConnector (g, brackets, juce::Colours::white.withAlpha ((juce::uint8) 0x40));
 }
 
 //==============================================================================

@@ -57,6 +57,33 @@ namespace
 
         return nullptr;
     }
+
+    template <typename ComponentType>
+    ComponentType* findOnDesktop()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* found = dynamic_cast<ComponentType*> (desktop.getComponent (i)))
+                return found;
+
+        return nullptr;
+    }
+
+    /** The text button with the caption among the component's descendants. */
+    juce::TextButton* findTextButton (juce::Component& parent, const juce::String& caption)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == caption)
+                return button;
+
+            if (auto* found = findTextButton (*child, caption))
+                return found;
+        }
+
+        return nullptr;
+    }
 } // namespace
 
 TEST (DialogFunctions, TheModalBoxAnswersTheIndexOfTheChosenButton)
@@ -93,4 +120,60 @@ TEST (DialogFunctions, TheAsynchronousBoxReturnsAtOnceAndStaysUntilClosed)
 
     alert->triggerButtonClick ("OK");
     EXPECT_TRUE (runMessageLoopUntil ([] { return findAlertOnDesktop ("ERROR") == nullptr; }));
+}
+
+TEST (DialogFunctions, TheAsynchronousSaveDialogAsksBeforeReplacingAFile)
+{
+    DialogFunctions::restoreDefaults();
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kalvora-save-" + juce::Uuid().toString());
+    ASSERT_TRUE (folder.createDirectory());
+    const auto existing = folder.getChildFile ("setup.exe");
+    ASSERT_TRUE (existing.replaceWithText ("installed before"));
+
+    bool answered = false;
+    juce::File chosen;
+    DialogFunctions::chooseFileToSaveAsync ("Where do you want to save it?", existing, "*", [&] (const juce::File& file)
+    {
+        answered = true;
+        chosen = file;
+    });
+    EXPECT_FALSE (answered); // returns at once
+
+    ASSERT_TRUE (runMessageLoopUntil ([] { return findOnDesktop<juce::FileChooserDialogBox>() != nullptr; }));
+    auto* box = findOnDesktop<juce::FileChooserDialogBox>();
+    auto* save = findTextButton (*box, "Save");
+    ASSERT_NE (save, nullptr);
+
+    // Saving over the existing file asks first; cancelling that keeps the dialog.
+    save->triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([] { return findAlertOnDesktop ("File already exists") != nullptr; }));
+    findAlertOnDesktop ("File already exists")->triggerButtonClick ("Cancel");
+    runMessageLoop (100);
+    EXPECT_FALSE (answered);
+    ASSERT_NE (findOnDesktop<juce::FileChooserDialogBox>(), nullptr);
+
+    save->triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([] { return findAlertOnDesktop ("File already exists") != nullptr; }));
+    findAlertOnDesktop ("File already exists")->triggerButtonClick ("Overwrite");
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return answered; }));
+    EXPECT_EQ (chosen, existing);
+    EXPECT_TRUE (runMessageLoopUntil ([] { return findOnDesktop<juce::FileChooserDialogBox>() == nullptr; }));
+
+    // Cancelling the dialog answers with no file.
+    answered = false;
+    DialogFunctions::chooseFileToSaveAsync ("Where do you want to save it?", existing, "*", [&] (const juce::File& file)
+    {
+        answered = true;
+        chosen = file;
+    });
+    ASSERT_TRUE (runMessageLoopUntil ([] { return findOnDesktop<juce::FileChooserDialogBox>() != nullptr; }));
+    auto* cancel = findTextButton (*findOnDesktop<juce::FileChooserDialogBox>(), "Cancel");
+    ASSERT_NE (cancel, nullptr);
+    cancel->triggerClick();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return answered; }));
+    EXPECT_EQ (chosen, juce::File());
+
+    runMessageLoop (50);
+    folder.deleteRecursively();
 }

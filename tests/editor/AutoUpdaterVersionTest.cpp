@@ -145,3 +145,32 @@ TEST (AutoUpdaterVersion, InstallerAddressIsRememberedOnlyFromTheUpdateHost)
     // One GET per fetch of the version; asking for the installer requests nothing.
     EXPECT_EQ (server.requestsFor (infoPath), 5);
 }
+
+TEST (AutoUpdaterVersion, ACheckingThreadStopsWithoutAForcedKill)
+{
+    LoopbackHttpServer server;
+    auto silent = LoopbackHttpServer::text (200, informationFile ("VERSION=\"1.0.2\""));
+    silent.neverAnswer = true;
+    server.serve (infoPath, silent);
+
+    // Stands for the editor's "Prefs" thread.
+    struct CheckThread : juce::Thread
+    {
+        explicit CheckThread (AutoUpdater& u) : juce::Thread ("Prefs"), updater (u) {}
+        void run() override { result = updater.fetchLatestVersion(); }
+        AutoUpdater& updater;
+        juce::String result;
+    };
+
+    AutoUpdater updater (server.url (infoPath));
+    CheckThread thread (updater);
+    ASSERT_TRUE (thread.startThread());
+    juce::Thread::sleep (200);
+
+    // The request is cancelled when the thread is asked to exit, long before
+    // its own time-outs and well inside the editor's 5 s stop: never killed.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_TRUE (thread.stopThread (5000));
+    EXPECT_LT ((juce::Time::getMillisecondCounterHiRes() - start) / 1000.0, 1.5);
+    EXPECT_EQ (thread.result, "-1");
+}

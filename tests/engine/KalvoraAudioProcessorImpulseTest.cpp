@@ -6,18 +6,6 @@
 
 #include <cstdlib>
 
-namespace
-{
-    /** The impulse stored by one half's convolution once its loader is idle. */
-    int storedImpulseLength (KalvoraAudioProcessor& processor, ChainHalf half)
-    {
-        auto& engine = engineOf (processor.getEngines().convolution, half);
-        EXPECT_TRUE (engine.waitForLoader (20000));
-        const auto queue = engine.getConvolution().getState().getEngineQueue().lock();
-        return queue != nullptr ? queue->getBuilder().getStoredImpulse().getNumSamples() : -1;
-    }
-} // namespace
-
 TEST (KalvoraAudioProcessorImpulses, FoldersLieUnderTheUserConfigurationFolder)
 {
     // The test process's own temporary home, never the real user's.
@@ -54,12 +42,12 @@ TEST (KalvoraAudioProcessorImpulses, LoadingAFileHandsItToItsHalfAndRemembersThe
     processor.loadAttackImpulse (attack);
     EXPECT_EQ (processor.getAttackImpulsePath(), attack.getFullPathName());
     EXPECT_EQ (processor.getSustainImpulsePath(), juce::String());
-    EXPECT_EQ (storedImpulseLength (processor, ChainHalf::attack), 300);
-    EXPECT_EQ (storedImpulseLength (processor, ChainHalf::sustain), 1);
+    EXPECT_EQ (ProcessorHarness::storedImpulseLength (processor, ChainHalf::attack), 300);
+    EXPECT_EQ (ProcessorHarness::storedImpulseLength (processor, ChainHalf::sustain), 1);
 
     processor.loadSustainImpulse (sustain);
     EXPECT_EQ (processor.getSustainImpulsePath(), sustain.getFullPathName());
-    EXPECT_EQ (storedImpulseLength (processor, ChainHalf::sustain), 700);
+    EXPECT_EQ (ProcessorHarness::storedImpulseLength (processor, ChainHalf::sustain), 700);
 
     // What does not name an existing file changes nothing.
     for (const auto& file : { files.getFolder().getChildFile ("missing.wav"), files.getFolder(), juce::File() })
@@ -70,8 +58,8 @@ TEST (KalvoraAudioProcessorImpulses, LoadingAFileHandsItToItsHalfAndRemembersThe
 
     EXPECT_EQ (processor.getAttackImpulsePath(), attack.getFullPathName());
     EXPECT_EQ (processor.getSustainImpulsePath(), sustain.getFullPathName());
-    EXPECT_EQ (storedImpulseLength (processor, ChainHalf::attack), 300);
-    EXPECT_EQ (storedImpulseLength (processor, ChainHalf::sustain), 700);
+    EXPECT_EQ (ProcessorHarness::storedImpulseLength (processor, ChainHalf::attack), 300);
+    EXPECT_EQ (ProcessorHarness::storedImpulseLength (processor, ChainHalf::sustain), 700);
 }
 
 TEST (KalvoraAudioProcessorImpulses, ProcessBlockNeverAllocatesOrFreesWhileImpulsesArrive)

@@ -30,7 +30,7 @@ namespace
         }
 
         const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                      .getNonexistentChildFile ("kalvora-copy", "", false);
+                                      .getChildFile ("kalvora-copy-" + juce::Uuid().toString());
     };
 } // namespace
 

@@ -565,6 +565,16 @@ TEST_F (ConvolutionPanel, PaintsTheDropZoneAndTheImpulse)
                 ASSERT_TRUE (inner.contains (x, y)) << x << ", " << y;
 }
 
+TEST_F (ConvolutionPanel, ThumbnailGoesBeforeWhatItReadsThrough)
+{
+    // Members are built in address order and destroyed in reverse, so the
+    // thumbnail must lie after the format manager and the cache it uses.
+    auto& p = makePanel();
+    const auto* thumbnail = reinterpret_cast<const char*> (&p.getThumbnail());
+    EXPECT_LT (reinterpret_cast<const char*> (&p.getFormatManager()), thumbnail);
+    EXPECT_LT (reinterpret_cast<const char*> (&p.getThumbnailCache()), thumbnail);
+}
+
 TEST_F (ConvolutionPanel, PanelCanGoWhileItsThumbnailIsReading)
 {
     // A long impulse, so the thumbnail is still reading when the panel goes.

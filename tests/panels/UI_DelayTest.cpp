@@ -167,7 +167,7 @@ TEST_F (DelayPanel, PollShowsTheTimeKnobsOfAHostChange)
 
 TEST_F (DelayPanel, PollShowsTheTimeKnobsOfALoadedPreset)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("delay-panel", "");
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("delay-panel-" + juce::Uuid().toString());
     ASSERT_TRUE (folder.createDirectory());
     const auto preset = folder.getChildFile ("Free times.kvp");
 

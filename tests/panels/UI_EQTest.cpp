@@ -3,6 +3,7 @@
 #include "panels/UI_EQ.h"
 #include "support/MessageLoop.h"
 #include "support/MouseEvents.h"
+#include "support/ParameterWriteRecorder.h"
 #include "support/MultiSine.h"
 #include "support/Painting.h"
 
@@ -16,31 +17,6 @@ using juce::velk::CustomAudioParameterGeneral;
 
 namespace
 {
-    /** Every value that reaches the host, exactly: (parameter ID, normalised value). */
-    struct ExactRecorder : juce::AudioProcessorListener
-    {
-        explicit ExactRecorder (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-        ~ExactRecorder() override { processor.removeListener (this); }
-
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
-        {
-            auto* p = dynamic_cast<juce::AudioProcessorParameterWithID*> (processor.getParameters()[index]);
-            writes.push_back ({ p != nullptr ? p->getParameterID() : juce::String (index), value });
-        }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-        juce::StringArray ids() const
-        {
-            juce::StringArray result;
-            for (const auto& w : writes)
-                result.add (w.first);
-            return result;
-        }
-
-        juce::AudioProcessor& processor;
-        std::vector<std::pair<juce::String, float>> writes;
-    };
-
     /** The bits of every FREQUENCY, G and Q parameter of a half. */
     std::vector<juce::uint32> bandBits (EQParameters& eq)
     {
@@ -168,7 +144,7 @@ TEST_F (EQPanel, BandWritesUseTheParametersNormalisation)
 
     for (const auto& row : rows)
     {
-        ExactRecorder recorder (processor);
+        ParameterWriteRecorder recorder (processor);
         row.write();
         ASSERT_EQ (recorder.writes.size(), 1u) << row.what;
         EXPECT_NEAR (recorder.writes[0].second, row.expected, 1.0e-6f) << row.what;
@@ -179,7 +155,7 @@ TEST_F (EQPanel, SelectingABandWritesNothing)
 {
     setUnusualBands();
     const auto before = bandBits (eq);
-    ExactRecorder recorder (processor);
+    ParameterWriteRecorder recorder (processor);
 
     for (int band = 0; band < 5; ++band)
     {
@@ -209,7 +185,7 @@ TEST_F (EQPanel, ATypeChoiceWritesOnlyTheType)
 
     for (int band = 0; band < 5; ++band)
     {
-        ExactRecorder recorder (processor);
+        ParameterWriteRecorder recorder (processor);
         panel->bandTypeChosen (band, band == 3 ? 2 : 7);
         runMessageLoop (20);
 
@@ -227,7 +203,7 @@ TEST_F (EQPanel, ATypeChoiceWritesOnlyTheType)
     EXPECT_FLOAT_EQ (panel->getFilterGraph().getResponseDb ((float) eq.frequency[0]->get()), -100.0f);
 
     // Dismissing changes nothing but the hover state.
-    ExactRecorder recorder (processor);
+    ParameterWriteRecorder recorder (processor);
     panel->getBandButton (1).nameButton->setState (juce::Button::buttonOver);
     panel->bandTypeChosen (1, 0);
     EXPECT_TRUE (recorder.writes.empty());
@@ -238,7 +214,7 @@ TEST_F (EQPanel, DragWritesOnlyThatBandsFrequencyAndGain)
 {
     setUnusualBands();
     const auto before = bandBits (eq);
-    ExactRecorder recorder (processor);
+    ParameterWriteRecorder recorder (processor);
 
     const auto start = dotCentre (1);
     dot (1).mouseDown (makeMouseEvent (dot (1), start));
@@ -263,7 +239,7 @@ TEST_F (EQPanel, WheelWritesOnlyThatBandsQ)
 {
     setUnusualBands();
     const auto before = bandBits (eq);
-    ExactRecorder recorder (processor);
+    ParameterWriteRecorder recorder (processor);
 
     juce::MouseWheelDetails wheel {};
     wheel.deltaY = 1.0f;
@@ -287,7 +263,7 @@ TEST_F (EQPanel, WheelWritesOnlyThatBandsQ)
 TEST_F (EQPanel, DoubleClickWritesThatBandsDefaultsOnly)
 {
     setUnusualBands();
-    ExactRecorder recorder (processor);
+    ParameterWriteRecorder recorder (processor);
 
     dot (1).mouseDown (makeMouseEvent (dot (1), dotCentre (1), juce::ModifierKeys::leftButtonModifier, 2));
 
@@ -314,7 +290,7 @@ TEST_F (EQPanel, ResetWritesTheParametersOwnDefaultsAtAnySize)
         eq.mix->setValue (0.3f);
         panel->timerCallback();
 
-        ExactRecorder recorder (processor);
+        ParameterWriteRecorder recorder (processor);
         panel->resetToDefaults();
 
         juce::StringArray expected;
@@ -367,7 +343,7 @@ TEST_F (EQPanel, BandTypeMenuListsTheSevenTypesWithTheCurrentOneDisabled)
     }
     EXPECT_EQ (id, 7);
 
-    ExactRecorder recorder (processor);
+    ParameterWriteRecorder recorder (processor);
     menu.answer (7);
     ASSERT_EQ (recorder.writes.size(), 1u);
     EXPECT_EQ (recorder.writes[0].second, 1.0f);
@@ -381,7 +357,7 @@ TEST_F (EQPanel, MenuAnswerAfterThePanelIsGoneIsIgnored)
     ASSERT_TRUE (menu.answer != nullptr);
 
     panel.reset();
-    ExactRecorder recorder (processor);
+    ParameterWriteRecorder recorder (processor);
     menu.answer (2);
     EXPECT_TRUE (recorder.writes.empty());
 }

@@ -1,5 +1,6 @@
 #include "panels/UI_Enhancer.h"
 #include "support/MouseEvents.h"
+#include "support/ParameterWriteRecorder.h"
 #include "support/Painting.h"
 
 #include <gtest/gtest.h>
@@ -9,31 +10,6 @@
 
 namespace
 {
-    /** Every value that reaches the host, exactly: (parameter ID, normalised value). */
-    struct ExactRecorder : juce::AudioProcessorListener
-    {
-        explicit ExactRecorder (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-        ~ExactRecorder() override { processor.removeListener (this); }
-
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
-        {
-            auto* p = dynamic_cast<juce::AudioProcessorParameterWithID*> (processor.getParameters()[index]);
-            writes.push_back ({ p != nullptr ? p->getParameterID() : juce::String (index), value });
-        }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-        juce::StringArray ids() const
-        {
-            juce::StringArray result;
-            for (const auto& w : writes)
-                result.add (w.first);
-            return result;
-        }
-
-        juce::AudioProcessor& processor;
-        std::vector<std::pair<juce::String, float>> writes;
-    };
-
     struct EnhancerPanel : ::testing::Test
     {
         void SetUp() override { panel = std::make_unique<UI_Enhancer> (processor, true); panel->setSize (429, 280); }
@@ -103,7 +79,7 @@ TEST_F (EnhancerPanel, HighBandIsSelectedAfterConstructionAndEveryLayout)
 TEST_F (EnhancerPanel, SelectingOrWheelingWritesNothing)
 {
     const auto before = bandBits();
-    ExactRecorder recorder (processor);
+    ParameterWriteRecorder recorder (processor);
 
     juce::MouseWheelDetails wheel {};
     wheel.deltaY = 1.0f;
@@ -123,7 +99,7 @@ TEST_F (EnhancerPanel, SelectingOrWheelingWritesNothing)
 TEST_F (EnhancerPanel, DragWritesOnlyThatBand)
 {
     const auto before = bandBits();
-    ExactRecorder recorder (processor);
+    ParameterWriteRecorder recorder (processor);
 
     const auto start = dotCentre (1);
     dot (1).mouseDown (makeMouseEvent (dot (1), start));
@@ -146,7 +122,7 @@ TEST_F (EnhancerPanel, DoubleClickWritesThatBandsDefaults)
     enhancer.highGain->setValue (0.25f);
     panel->timerCallback();
 
-    ExactRecorder recorder (processor);
+    ParameterWriteRecorder recorder (processor);
     dot (0).mouseDown (makeMouseEvent (dot (0), dotCentre (0), juce::ModifierKeys::leftButtonModifier, 2));
 
     ASSERT_EQ (recorder.ids(), juce::StringArray ({ "ATT_ENHANCER_LOW_FREQUENCY", "ATT_ENHANCER_LOW_GAIN" }));
@@ -170,7 +146,7 @@ TEST_F (EnhancerPanel, ResetWritesTheDefaultsExactlyAtAnySize)
             p->setValue (0.61f);
         panel->timerCallback();
 
-        ExactRecorder recorder (processor);
+        ParameterWriteRecorder recorder (processor);
         panel->resetToDefaults();
 
         EXPECT_EQ (recorder.ids(), juce::StringArray ({ "ATT_ENHANCER_LOW_FREQUENCY", "ATT_ENHANCER_LOW_GAIN",
@@ -251,4 +227,23 @@ TEST_F (EnhancerPanel, HostChangeMovesTheHandleAndSelectsItsBand)
     EXPECT_EQ (panel->getFilterGraph().getSelectedBand(), 0);
     EXPECT_NEAR (panel->getFilterGraph().getBandGain (0), 6.0f, 0.2f);
     EXPECT_NEAR (panel->getFilterGraph().getResponseDb (20.0f), 6.0f, 0.3f);
+}
+
+TEST_F (EnhancerPanel, PaintsTheScaleCaptionsAndBrackets)
+{
+    for (const int width : { 429, 858 })
+    {
+        panel->setSize (width, width * 280 / 429);
+        const auto s = (float) width / 429.0f;
+        const auto image = paintImage (panel->getWidth(), panel->getHeight(), [this] (juce::Graphics& g) { panel->paint (g); });
+        const auto area = [s] (float x, float y, float w, float h)
+        { return juce::Rectangle<float> (x, y, w, h).transformedBy (juce::AffineTransform::scale (s)).toNearestInt(); };
+
+        // Scale texts above the graph, the band captions and the bracket strokes.
+        EXPECT_GT (maxAlphaIn (image, area (229, 41, 24, 13)), 20) << width; // "1k"
+        EXPECT_GT (maxAlphaIn (image, area (115, 171, 25, 7)), 20) << width; // "LOW"
+        EXPECT_GT (maxAlphaIn (image, area (85, 177, 2, 3)), 20) << width;   // left end of the low bracket
+        EXPECT_GT (maxAlphaIn (image, area (265, 173, 4, 2)), 20) << width;  // top of the high bracket
+        EXPECT_EQ (maxAlphaIn (image, area (120, 100, 40, 20)), 0) << width; // the graph paints itself
+    }
 }

@@ -7,7 +7,7 @@ DemoProcessor::DemoProcessor()
     // Inside the test process's own configuration folder (see TestMain), so that
     // test processes running side by side never share a folder.
     : dataFolder (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                      .getNonexistentChildFile ("demo-processor", {}, false))
+                      .getChildFile ("demo-processor-" + juce::Uuid().toString()))
 {
     dataFolder.createDirectory();
     const auto changed = [this] { onParameterChanged(); };

@@ -4,7 +4,7 @@
 
 ImpulseFiles::ImpulseFiles()
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("kalvora-impulses", "", false))
+                  .getChildFile ("kalvora-impulses-" + juce::Uuid().toString()))
 {
     folder.createDirectory();
 }

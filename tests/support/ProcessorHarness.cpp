@@ -79,6 +79,17 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> ProcessorHarness::getPosition(
     return info;
 }
 
+int ProcessorHarness::storedImpulseLength (KalvoraAudioProcessor& processor, ChainHalf half)
+{
+    auto& engine = engineOf (processor.getEngines().convolution, half);
+
+    if (! engine.waitForLoader (20000))
+        return -1;
+
+    const auto queue = engine.getConvolution().getState().getEngineQueue().lock();
+    return queue != nullptr ? queue->getBuilder().getStoredImpulse().getNumSamples() : -1;
+}
+
 juce::AudioBuffer<float> ProcessorHarness::impulse (int numSamples, float height, int numChannels)
 {
     juce::AudioBuffer<float> buffer (numChannels, numSamples);

@@ -31,6 +31,10 @@ public:
 
     juce::Optional<PositionInfo> getPosition() const override;
 
+    /** The length of the impulse one half's convolution holds once its loader
+        is idle (1 for the initial unit impulse), or -1 when it holds none. */
+    static int storedImpulseLength (KalvoraAudioProcessor& processor, ChainHalf half);
+
     /** A stereo impulse of the given height at sample 0. */
     static juce::AudioBuffer<float> impulse (int numSamples, float height = 1.0f, int numChannels = 2);
     /** A stereo sine. */

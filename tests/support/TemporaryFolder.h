@@ -3,12 +3,13 @@
 #include <juce_core/juce_core.h>
 
 /** A fresh, empty folder under the system's temporary folder, deleted with
-    everything in it when the object goes. */
+    everything in it when the object goes. Its name is unique across processes:
+    ctest runs test processes side by side. */
 class TemporaryFolder
 {
 public:
     TemporaryFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kalvora-test", ""))
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kalvora-test-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }

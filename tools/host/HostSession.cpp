@@ -1,5 +1,7 @@
 #include "HostSession.h"
 
+#include <cstring>
+
 HostSession::HostSession()
 {
     formats.addFormat (new juce::VST3PluginFormat());
@@ -85,25 +87,89 @@ bool HostSession::setParameter (const juce::String& idOrName, const juce::String
     return true;
 }
 
-bool HostSession::saveState (const juce::File& file) const
+bool HostSession::isVST3() const
 {
+    return description.pluginFormatName == "VST3";
+}
+
+namespace
+{
+    // A JUCE VST3 plug-in appends private data to its processor's chunk: an
+    // int64 0, the data, its int64 size and this identifier at the very end.
+    constexpr const char* vst3PrivateDataIdentifier = "JUCEPrivateData";
+
+    void removeVST3PrivateData (juce::MemoryBlock& chunk)
+    {
+        const auto identifierSize = std::strlen (vst3PrivateDataIdentifier);
+        const auto size = chunk.getSize();
+
+        if (size < identifierSize + 2 * sizeof (juce::int64))
+            return;
+
+        const auto* bytes = static_cast<const char*> (chunk.getData());
+
+        if (std::memcmp (bytes + size - identifierSize, vst3PrivateDataIdentifier, identifierSize) != 0)
+            return;
+
+        juce::int64 privateSize = 0;
+        std::memcpy (&privateSize, bytes + size - identifierSize - sizeof (juce::int64), sizeof (juce::int64));
+        privateSize = (juce::int64) juce::ByteOrder::swapIfBigEndian ((juce::uint64) privateSize);
+        const auto tail = (juce::uint64) privateSize + identifierSize + 2 * sizeof (juce::int64);
+
+        if (privateSize >= 0 && tail <= size)
+            chunk.setSize (size - (size_t) tail);
+    }
+} // namespace
+
+bool HostSession::getPluginChunk (juce::MemoryBlock& chunk) const
+{
+    chunk.reset();
+
     if (plugin == nullptr)
         return false;
 
-    juce::MemoryBlock state;
-    plugin->getStateInformation (state);
-    return file.replaceWithData (state.getData(), state.getSize());
+    if (! isVST3())
+        return juce::VSTPluginFormat::getChunkData (plugin.get(), chunk, false) && chunk.getSize() > 0;
+
+    // JUCE's VST3 host keeps the component's state as base64 text in an XML block.
+    juce::MemoryBlock hostState;
+    plugin->getStateInformation (hostState);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    const auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+
+    if (component == nullptr || ! chunk.fromBase64Encoding (component->getAllSubText()))
+        return false;
+
+    removeVST3PrivateData (chunk);
+    return chunk.getSize() > 0;
+}
+
+bool HostSession::setPluginChunk (const juce::MemoryBlock& chunk)
+{
+    if (plugin == nullptr || chunk.isEmpty())
+        return false;
+
+    if (! isVST3())
+        return juce::VSTPluginFormat::setChunkData (plugin.get(), chunk.getData(), (int) chunk.getSize(), false);
+
+    juce::XmlElement hostState ("VST3PluginState");
+    hostState.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (hostState, block);
+    plugin->setStateInformation (block.getData(), (int) block.getSize());
+    return true;
+}
+
+bool HostSession::saveState (const juce::File& file) const
+{
+    juce::MemoryBlock chunk;
+    return getPluginChunk (chunk) && file.replaceWithData (chunk.getData(), chunk.getSize());
 }
 
 bool HostSession::restoreState (const juce::File& file)
 {
-    juce::MemoryBlock state;
-
-    if (plugin == nullptr || ! file.loadFileAsData (state))
-        return false;
-
-    plugin->setStateInformation (state.getData(), (int) state.getSize());
-    return true;
+    juce::MemoryBlock chunk;
+    return file.loadFileAsData (chunk) && setPluginChunk (chunk);
 }
 
 void HostSession::setPlayHeadEnabled (bool enabled)

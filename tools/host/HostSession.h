@@ -26,7 +26,17 @@ public:
         parsing, or from a normalised value written as "@0.25". */
     bool setParameter (const juce::String& idOrName, const juce::String& valueText);
 
+    /** The plug-in's own state chunk, as its processor wrote it, without the
+        wrapping of the plug-in format: a chunk taken from the VST3 restores in
+        the VST2 and the other way round. False without a plug-in or when the
+        format's state holds no chunk. */
+    bool getPluginChunk (juce::MemoryBlock& chunk) const;
+    /** Hands a plug-in state chunk to the plug-in through its format. */
+    bool setPluginChunk (const juce::MemoryBlock& chunk);
+
+    /** Writes the plug-in's own state chunk to a file (getPluginChunk). */
     bool saveState (const juce::File& file) const;
+    /** Restores a chunk file written by saveState from either format. */
     bool restoreState (const juce::File& file);
 
     /** Host tempo reported through the play head; 0 removes the tempo. */
@@ -43,6 +53,7 @@ public:
 
 private:
     juce::Optional<PositionInfo> getPosition() const override;
+    bool isVST3() const;
 
     juce::AudioPluginFormatManager formats;
     juce::PluginDescription description;

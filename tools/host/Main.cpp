@@ -24,8 +24,8 @@ namespace
   --bpm BPM              host tempo (default 120; 0 for none)
   --no-playhead          supply no play head
   --set ID_OR_NAME=TEXT  set a parameter from a plain-value text, or @x for a normalised value (repeatable)
-  --load-state FILE      restore a state chunk before rendering
-  --save-state FILE      save the state chunk after rendering
+  --load-state FILE      restore a state chunk (saved from either format) before rendering
+  --save-state FILE      save the plug-in's own state chunk after rendering
   --output FILE          write the rendered audio as a 24-bit WAV file
   --list-parameters      print every parameter with its value text
   --screenshot FILE      after rendering, open the editor on the X display and save it as a PNG file

@@ -10,7 +10,10 @@
 #include "engine/KalvoraAudioProcessor.h"
 #include "panels/UI_Chorus.h"
 #include "panels/UI_Compressor.h"
+#include "panels/UI_Convolution.h"
 #include "panels/UI_Delay.h"
+#include "panels/UI_EQ.h"
+#include "panels/UI_Enhancer.h"
 #include "panels/UI_Flanger.h"
 #include "panels/UI_Limiter.h"
 #include "panels/UI_LoFi.h"
@@ -48,7 +51,10 @@ namespace
     const GalleryEntry gallery[] = {
         { "Chorus", make<UI_Chorus> },
         { "Compressor", make<UI_Compressor> },
+        { "Convolution", make<UI_Convolution> },
         { "Delay", make<UI_Delay> },
+        { "EQ", make<UI_EQ> },
+        { "Enhancer", make<UI_Enhancer> },
         { "Flanger", make<UI_Flanger> },
         { "Limiter", make<UI_Limiter> },
         { "LoFi", make<UI_LoFi> },

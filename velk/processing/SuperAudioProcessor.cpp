@@ -1,7 +1,9 @@
 #include "SuperAudioProcessor.h"
 #include "CustomAudioParameterChoice.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace juce::velk
 {
@@ -15,12 +17,18 @@ namespace
 
         if (auto* choice = dynamic_cast<const CustomAudioParameterChoice*> (&parameter))
         {
-            if (! element.hasAttribute (id))
+            if (! element.hasAttribute (id) || choice->getNumChoices() < 2)
                 return parameter.getNormalisedDefaultValue();
 
-            const auto index = element.getIntAttribute (id);
-            return jlimit (0.0f, 1.0f, (float) index / (float) (choice->getNumChoices() - 1));
+            // Read as a number, not an int, so that huge or non-finite text
+            // cannot overflow; a whole index is what a state holds.
+            const auto index = element.getDoubleAttribute (id);
 
+            if (! std::isfinite (index))
+                return parameter.getNormalisedDefaultValue();
+
+            const auto lastIndex = (double) (choice->getNumChoices() - 1);
+            return (float) (jlimit (0.0, lastIndex, std::trunc (index)) / lastIndex);
         }
 
         if (! element.hasAttribute (id))
@@ -42,6 +50,35 @@ namespace
         XmlDocument document (text);
         auto element = document.getDocumentElement();
         return document.getLastParseError().isEmpty() ? std::move (element) : nullptr;
+    }
+
+    /** Parses UTF-8 bytes as above. Bytes that are not valid UTF-8 are refused
+        whole: the framework's strings and file paths assume valid text (a
+        broken sequence inside a preset path could make a file-path test
+        recurse without end). A leading byte-order mark is skipped. */
+    std::unique_ptr<XmlElement> parseUtf8Strictly (const char* bytes, size_t numBytes)
+    {
+        if (numBytes >= 3 && CharPointer_UTF8::isByteOrderMark (bytes))
+        {
+            bytes += 3;
+            numBytes -= 3;
+        }
+
+        if (numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max()
+            || ! CharPointer_UTF8::isValidString (bytes, (int) numBytes))
+            return {};
+
+        return parseXmlStrictly (String::fromUTF8 (bytes, (int) numBytes));
+    }
+
+    std::unique_ptr<XmlElement> parseFileStrictly (const File& file)
+    {
+        MemoryBlock bytes;
+
+        if (! file.loadFileAsData (bytes))
+            return {};
+
+        return parseUtf8Strictly (static_cast<const char*> (bytes.getData()), bytes.getSize());
     }
 
     String presetText (const XmlElement& element)
@@ -205,6 +242,12 @@ bool SuperAudioProcessor::loadStateFromXml (const XmlElement* element, bool pres
 void SuperAudioProcessor::getStateInformation (MemoryBlock& destData)
 {
     auto element = createStateXml();
+    writePresetAttributes (*element);
+    copyXmlToBinary (*element, destData);
+}
+
+void SuperAudioProcessor::writePresetAttributes (XmlElement& element) const
+{
     const auto file = getCurrentPresetFile();
 
     if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
@@ -214,19 +257,17 @@ void SuperAudioProcessor::getStateInformation (MemoryBlock& destData)
 
         if (file.isAChildOf (userFolder))
         {
-            element->setAttribute ("FILEPRESET", file.getRelativePathFrom (userFolder));
-            element->setAttribute ("PRESETUSER", "1");
+            element.setAttribute ("FILEPRESET", file.getRelativePathFrom (userFolder));
+            element.setAttribute ("PRESETUSER", "1");
         }
         else if (file.isAChildOf (factoryFolder))
         {
-            element->setAttribute ("FILEPRESET", file.getRelativePathFrom (factoryFolder));
-            element->setAttribute ("PRESETUSER", "0");
+            element.setAttribute ("FILEPRESET", file.getRelativePathFrom (factoryFolder));
+            element.setAttribute ("PRESETUSER", "0");
         }
 
-        element->setAttribute ("PRESETSTAR", presetModified ? 1.0 : 0.0);
+        element.setAttribute ("PRESETSTAR", presetModified ? 1.0 : 0.0);
     }
-
-    copyXmlToBinary (*element, destData);
 }
 
 std::unique_ptr<XmlElement> SuperAudioProcessor::parseStateBlock (const void* data, int sizeInBytes)
@@ -244,18 +285,21 @@ std::unique_ptr<XmlElement> SuperAudioProcessor::parseStateBlock (const void* da
     if (length <= 0 || length > (int64) sizeInBytes - 8)
         return {};
 
-    return parseXmlStrictly (String::fromUTF8 (bytes + 8, (int) length));
+    return parseUtf8Strictly (bytes + 8, (size_t) length);
 }
 
 void SuperAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto element = parseStateBlock (data, sizeInBytes);
 
-    if (! loadStateFromXml (element.get(), false))
-        return;
+    if (loadStateFromXml (element.get(), false))
+        restorePresetAttributes (*element);
+}
 
-    const auto file = resolvePresetPath (element->getStringAttribute ("FILEPRESET"),
-                                         element->getIntAttribute ("PRESETUSER", 0) == 1);
+void SuperAudioProcessor::restorePresetAttributes (const XmlElement& element)
+{
+    const auto file = resolvePresetPath (element.getStringAttribute ("FILEPRESET"),
+                                         element.getIntAttribute ("PRESETUSER", 0) == 1);
 
     if (file.existsAsFile())
         setCurrentPresetFile (file);
@@ -264,7 +308,7 @@ void SuperAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     sendChangeMessage();
     updateHostDisplay();
 
-    presetModified = file.existsAsFile() && element->getDoubleAttribute ("PRESETSTAR", 0.0) == 1.0;
+    presetModified = file.existsAsFile() && element.getDoubleAttribute ("PRESETSTAR", 0.0) == 1.0;
 }
 
 //==============================================================================
@@ -292,7 +336,7 @@ void SuperAudioProcessor::loadPresetFile (const File& file)
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return;
 
-    const auto element = parseXmlStrictly (file.loadFileAsString());
+    const auto element = parseFileStrictly (file);
 
     if (! loadStateFromXml (element.get(), true))
         return;
@@ -387,7 +431,7 @@ void SuperAudioProcessor::loadSettingsFile (const File& file)
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return;
 
-    const auto element = parseXmlStrictly (file.loadFileAsString());
+    const auto element = parseFileStrictly (file);
 
     if (loadSettingsFromXml (element.get(), true, false))
     {

@@ -95,6 +95,13 @@ protected:
         that is truncated, framed wrongly or holds malformed XML gives nullptr,
         where the framework's lenient reader would return a partial element. */
     static std::unique_ptr<XmlElement> parseStateBlock (const void* data, int sizeInBytes);
+    /** Adds FILEPRESET, PRESETUSER and PRESETSTAR for the current preset file
+        to a host state element (never to a preset file). */
+    void writePresetAttributes (XmlElement& element) const;
+    /** The rest of a host state restore once its element has been applied:
+        current preset file, paramsDirty, change message, host refresh and the
+        modified flag from PRESETSTAR. */
+    void restorePresetAttributes (const XmlElement& element);
     /** The preset file a FILEPRESET path names, or an empty File when the path
         is absent or leaves the presets folder. */
     File resolvePresetPath (const String& relativePath, bool userFolder) const;

@@ -166,6 +166,21 @@ TEST (SuperAudioProcessorState, HostileAttributeValuesAreTamed)
     EXPECT_FLOAT_EQ (processor.output->get(), -24.0f);
     EXPECT_EQ (processor.shape->getIndex(), 2);
     EXPECT_EQ (processor.row->get(), -1); // text that is no number reads as 0
+
+    // A choice's index: non-finite gives its host default (B), anything else is
+    // held to the list; a fraction counts as its whole part.
+    const std::pair<const char*, int> choiceCases[] = {
+        { "nan", 1 }, { "-inf", 1 }, { "inf", 1 }, { "-5", 0 }, { "1e300", 2 }, { "99999999999999999999", 2 },
+        { "1.9", 1 }, { "abc", 0 },
+    };
+
+    for (const auto& [text, index] : choiceCases)
+    {
+        processor.shape->setValue (0.5f);
+        const auto choiceBlock = blockFor ("<Kalvora SHAPE=\"" + juce::String (text) + "\"/>");
+        processor.setStateInformation (choiceBlock.getData(), (int) choiceBlock.getSize());
+        EXPECT_EQ (processor.shape->getIndex(), index) << text;
+    }
 }
 
 TEST (SuperAudioProcessorState, RejectedBlocksChangeNothing)
@@ -355,6 +370,42 @@ TEST_F (PresetFolderTest, PresetTimerClearsTheModifiedFlag)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
     EXPECT_FALSE (processor.isPresetTimerRunning());
     EXPECT_FALSE (processor.isPresetModified());
+}
+
+TEST_F (PresetFolderTest, TextThatIsNotUtf8IsRejectedWhole)
+{
+    // A broken UTF-8 sequence inside a preset path once sent the file-path
+    // test into endless recursion.
+    const char text[] = "<Kalvora GAIN=\"0.5\" FILEPRESET=\"Sub\xf4/Mine.kvp\" PRESETUSER=\"1\" PRESETSTAR=\"1.0\"/>";
+    const auto numBytes = sizeof (text) - 1;
+
+    juce::MemoryBlock block;
+    {
+        juce::MemoryOutputStream out (block, false);
+        out.write ("VC2!", 4);
+        out.writeInt ((int) numBytes);
+        out.write (text, numBytes);
+        out.writeByte (0);
+    }
+
+    const auto file = presets.getChildFile ("Broken.kvp");
+    ASSERT_TRUE (file.replaceWithData (text, numBytes));
+    const auto before = processor.values();
+
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    processor.loadPresetFile (file);
+
+    EXPECT_EQ (processor.values(), before);
+    EXPECT_EQ (processor.changes, 0);
+    EXPECT_EQ (processor.getCurrentPresetFile(), juce::File());
+
+    // The same text with the byte made valid is taken, and so is a byte-order mark.
+    juce::String valid (juce::CharPointer_UTF8 ("<Kalvora GAIN=\"0.5\" FILEPRESET=\"Sub\xc3\xb4/Mine.kvp\"/>"));
+    ASSERT_TRUE (file.replaceWithData ("\xef\xbb\xbf", 3));
+    ASSERT_TRUE (file.appendText (valid, false, false, nullptr));
+    processor.loadPresetFile (file);
+    EXPECT_EQ (processor.getCurrentPresetFile(), file);
+    EXPECT_FLOAT_EQ (processor.gain->getValue(), 0.5f);
 }
 
 TEST_F (PresetFolderTest, UnreadablePresetsChangeNothing)

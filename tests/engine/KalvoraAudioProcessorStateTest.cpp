@@ -1,0 +1,642 @@
+#include "support/ImpulseFiles.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using juce::velk::CustomAudioParameterChoice;
+using juce::velk::CustomAudioParameterGeneral;
+
+namespace
+{
+    /** Host parameters first, in registration order, then the internal ones: the
+        order of the state element. */
+    std::vector<CustomAudioParameterGeneral*> allParameters (KalvoraAudioProcessor& processor)
+    {
+        std::vector<CustomAudioParameterGeneral*> result;
+
+        for (auto* p : processor.getParameters())
+            if (auto* custom = dynamic_cast<CustomAudioParameterGeneral*> (p))
+                result.push_back (custom);
+
+        for (auto* p : processor.getInternalParameters())
+            result.push_back (p);
+
+        return result;
+    }
+
+    std::vector<float> valuesOf (KalvoraAudioProcessor& processor)
+    {
+        std::vector<float> result;
+
+        for (auto* p : allParameters (processor))
+            result.push_back (p->getValue());
+
+        return result;
+    }
+
+    /** Seeded random values for every parameter, rows included, set while chain
+        renumbering is held off so that they stay as drawn. */
+    void randomise (KalvoraAudioProcessor& processor, juce::Random& random)
+    {
+        const KalvoraAudioProcessor::ScopedStateHold hold (processor);
+
+        for (auto* p : allParameters (processor))
+            p->setValue (random.nextFloat());
+    }
+
+    juce::MemoryBlock stateOf (KalvoraAudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    std::unique_ptr<juce::XmlElement> elementOf (const juce::MemoryBlock& block)
+    {
+        return juce::parseXML (juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (block.getData()) + 8)));
+    }
+
+    juce::MemoryBlock blockFor (const juce::String& xmlText)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.write ("VC2!", 4);
+        out.writeInt ((int) xmlText.getNumBytesAsUTF8());
+        out << xmlText;
+        out.writeByte (0);
+        return block;
+    }
+
+    void restore (KalvoraAudioProcessor& processor, const juce::MemoryBlock& block)
+    {
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    /** Gives every test fresh presets and impulses folders under the test
+        process's temporary configuration folder, and removes them afterwards. */
+    class KalvoraAudioProcessorStateFiles : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            getPluginDataFolder().deleteRecursively();
+            presets = processor.getPresetsFolder (true);
+            factory = getImpulsesFolder().getChildFile ("Factory");
+            user = getImpulsesFolder().getChildFile ("User");
+
+            for (const auto& folder : { presets, factory, user })
+                ASSERT_TRUE (folder.createDirectory());
+        }
+
+        void TearDown() override { getPluginDataFolder().deleteRecursively(); }
+
+        /** A WAV impulse of a given length, so tests can tell the files apart by
+            what the convolution holds. */
+        juce::File writeImpulse (const juce::File& folder, const juce::String& name, int length)
+        {
+            const auto written = files.write (name, ImpulseFiles::decayingNoise (2, length, length / 4.0), 48000.0);
+            const auto target = folder.getChildFile (written.getFileName());
+            EXPECT_TRUE (written.moveFileTo (target));
+            return target;
+        }
+
+        juce::File writePreset (const juce::String& name, const juce::String& text)
+        {
+            const auto file = presets.getChildFile (name);
+            EXPECT_TRUE (file.replaceWithText (text));
+            return file;
+        }
+
+        // Prepared, as a host has it, so that its convolutions load impulses.
+        ProcessorHarness harness;
+        KalvoraAudioProcessor& processor = harness.processor;
+        ImpulseFiles files;
+        juce::File presets, factory, user;
+    };
+} // namespace
+
+//==============================================================================
+TEST (KalvoraAudioProcessorState, HostBlockRoundTripsAllParametersWithChoicesAsIndices)
+{
+    juce::Random random (1102);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        KalvoraAudioProcessor source, target;
+        ASSERT_EQ (source.getParameters().size(), 295);
+        ASSERT_EQ (source.getInternalParameters().size(), 32);
+        ASSERT_EQ (allParameters (source).size(), 327u);
+
+        randomise (source, random);
+        const auto block = stateOf (source);
+
+        const auto element = elementOf (block);
+        ASSERT_NE (element, nullptr);
+        int choices = 0;
+
+        for (auto* p : allParameters (source))
+        {
+            if (auto* choice = dynamic_cast<CustomAudioParameterChoice*> (p))
+            {
+                EXPECT_EQ (element->getStringAttribute (p->getParameterID()), juce::String (choice->getIndex()));
+                ++choices;
+            }
+        }
+
+        EXPECT_GT (choices, 0);
+
+        restore (target, block);
+        const auto expected = valuesOf (source), actual = valuesOf (target);
+
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_NEAR (actual[i], expected[i], 1e-6f) << allParameters (source)[i]->getParameterID();
+
+        EXPECT_TRUE (target.paramsDirty.load());
+        EXPECT_TRUE (target.isStateReady());
+    }
+}
+
+TEST (KalvoraAudioProcessorState, EmptyElementSetsEveryParameterToItsHostDefault)
+{
+    juce::Random random (3);
+    KalvoraAudioProcessor processor;
+    randomise (processor, random);
+
+    restore (processor, blockFor ("<Kalvora/>"));
+
+    for (auto* p : allParameters (processor))
+        EXPECT_NEAR (p->getValue(), p->getNormalisedDefaultValue(), 1e-6f) << p->getParameterID();
+}
+
+TEST (KalvoraAudioProcessorState, ImpulseNameIsThePartAfterTheLastSlashOrBackslash)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "/home/me/Impulses/User/Hall.wav", "Hall.wav" },
+        { "C:\\Impulses\\Factory\\Plate A.wav", "Plate A.wav" },
+        { "mixed/folders\\Room.aiff", "Room.aiff" },
+        { "mixed\\folders/Room.aiff", "Room.aiff" },
+        { "Bare.flac", "Bare.flac" },
+        { "", "" },
+    };
+
+    for (const auto& [path, name] : cases)
+        EXPECT_EQ (KalvoraAudioProcessor::impulseNameOf (path), juce::String (name)) << path;
+}
+
+//==============================================================================
+TEST_F (KalvoraAudioProcessorStateFiles, HostBlockIsMagicLengthOneLineXmlAndNulWithAttributesInOrder)
+{
+    const auto hall = writeImpulse (user, "Hall", 300);
+    const auto room = writeImpulse (factory, "Room", 200);
+    processor.loadAttackImpulse (hall);
+    processor.loadSustainImpulse (room);
+    ASSERT_TRUE (presets.getChildFile ("Sub").createDirectory());
+    ASSERT_TRUE (processor.savePresetFile (presets.getChildFile ("Sub/Current.kvp")));
+    processor.setPresetModified (true);
+
+    const auto block = stateOf (processor);
+    const auto* bytes = static_cast<const char*> (block.getData());
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
+
+    // Little-endian length of the text; one NUL after it ends the block.
+    const auto length = (juce::uint32) (juce::uint8) bytes[4] | ((juce::uint32) (juce::uint8) bytes[5] << 8)
+                        | ((juce::uint32) (juce::uint8) bytes[6] << 16) | ((juce::uint32) (juce::uint8) bytes[7] << 24);
+    ASSERT_EQ ((size_t) length + 9, block.getSize());
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+    EXPECT_EQ (std::memchr (bytes + 8, 0, length), nullptr);
+
+    const juce::String text (juce::CharPointer_UTF8 (bytes + 8), length);
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+
+    const auto element = juce::parseXML (text);
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (element->getTagName(), "Kalvora");
+
+    juce::StringArray expected;
+    for (auto* p : allParameters (processor))
+        expected.add (p->getParameterID());
+    expected.addArray (juce::StringArray { "ATTACK_IMPULSE", "SUSTAIN_IMPULSE", "FILEPRESET", "PRESETUSER", "PRESETSTAR",
+                                           "ATTACK_IMPULSE_FULL_PATH", "SUSTAIN_IMPULSE_FULL_PATH" });
+
+    juce::StringArray actual;
+    for (int i = 0; i < element->getNumAttributes(); ++i)
+        actual.add (element->getAttributeName (i));
+
+    EXPECT_EQ (actual, expected);
+    EXPECT_EQ (element->getStringAttribute ("ATTACK_IMPULSE"), "Hall.wav");
+    EXPECT_EQ (element->getStringAttribute ("SUSTAIN_IMPULSE"), "Room.wav");
+    EXPECT_EQ (element->getStringAttribute ("FILEPRESET"), "Sub/Current.kvp");
+    EXPECT_EQ (element->getStringAttribute ("PRESETUSER"), "1");
+    EXPECT_EQ (element->getStringAttribute ("PRESETSTAR"), "1.0");
+    EXPECT_EQ (element->getStringAttribute ("ATTACK_IMPULSE_FULL_PATH"), "User/Hall.wav");
+    EXPECT_EQ (element->getStringAttribute ("SUSTAIN_IMPULSE_FULL_PATH"), "Factory/Room.wav");
+}
+
+TEST_F (KalvoraAudioProcessorStateFiles, PresetFileCarriesAllButTheExcludedParametersAndDefaultResetsThem)
+{
+    juce::Random random (1103);
+    randomise (processor, random);
+    const auto saved = valuesOf (processor);
+    const auto file = presets.getChildFile ("All.kvp");
+    ASSERT_TRUE (processor.savePresetFile (file));
+
+    KalvoraAudioProcessor target;
+    randomise (target, random);
+    const auto before = valuesOf (target);
+    {
+        // As the editor's preset box does: rows are applied as stored.
+        const KalvoraAudioProcessor::ScopedStateHold hold (target);
+        target.loadPresetFile (file);
+    }
+
+    EXPECT_EQ (target.getCurrentPresetFile(), file);
+    EXPECT_EQ (target.getProgramName (0), "All");
+
+    const auto parameters = allParameters (target);
+    const auto after = valuesOf (target);
+    int carried = 0;
+
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        const auto& id = parameters[i]->getParameterID();
+
+        if (id == "OUTPUT" || id == "MIX" || id == "POWER")
+        {
+            EXPECT_TRUE (parameters[i]->isExcludedFromPresets()) << id;
+            EXPECT_EQ (after[i], before[i]) << id;
+        }
+        else
+        {
+            EXPECT_FALSE (parameters[i]->isExcludedFromPresets()) << id;
+            EXPECT_NEAR (after[i], saved[i], 1e-6f) << id;
+            ++carried;
+        }
+    }
+
+    EXPECT_EQ (carried, 324);
+
+    target.loadDefaultPreset();
+
+    for (auto* p : allParameters (target))
+        EXPECT_NEAR (p->getValue(), p->getNormalisedInitialValue(), 1e-6f) << p->getParameterID();
+
+    EXPECT_EQ (target.getProgramName (0), "Default");
+}
+
+TEST_F (KalvoraAudioProcessorStateFiles, PresetFileIsWrappedAtSixtyWithCrLfAndNoHostOnlyAttributes)
+{
+    processor.loadAttackImpulse (writeImpulse (user, "Hall", 300));
+    const auto file = presets.getChildFile ("Text.kvp");
+    ASSERT_TRUE (processor.savePresetFile (file));
+    processor.setPresetModified (true); // a current, modified preset: the host state would name it
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const auto text = bytes.toString();
+
+    for (const auto* hostOnly : { "FILEPRESET", "PRESETUSER", "PRESETSTAR", "_FULL_PATH" })
+        EXPECT_FALSE (text.contains (hostOnly)) << hostOnly;
+
+    EXPECT_TRUE (text.contains ("ATTACK_IMPULSE=\"Hall.wav\""));
+    EXPECT_TRUE (text.contains ("SUSTAIN_IMPULSE=\"\""));
+
+    // Every line ends with CRLF, and no CR or LF stands anywhere else.
+    ASSERT_TRUE (text.endsWith ("\r\n"));
+    const auto lines = juce::StringArray::fromTokens (text.dropLastCharacters (2), "\n", {});
+    for (int i = 0; i < lines.size() - 1; ++i)
+        ASSERT_TRUE (lines[i].endsWithChar ('\r')) << i;
+
+    juce::StringArray content;
+    for (const auto& line : lines)
+        content.add (line.trimCharactersAtEnd ("\r"));
+    for (const auto& line : content)
+        ASSERT_FALSE (line.containsAnyOf ("\r\n"));
+
+    ASSERT_GT (content.size(), 10);
+    EXPECT_EQ (content[0], "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    EXPECT_EQ (content[1], "");
+    ASSERT_TRUE (content[2].startsWith ("<Kalvora "));
+    EXPECT_TRUE (content[content.size() - 1].endsWith ("/>"));
+
+    // The attributes of a line fill it until they pass 60 characters; the next
+    // attribute starts a new line, indented under the first one.
+    for (int i = 2; i < content.size(); ++i)
+    {
+        const auto attributes = content[i].substring (8); // after "<Kalvora" or the indentation
+
+        if (i > 2)
+        {
+            EXPECT_TRUE (content[i].startsWith ("         ") && ! content[i].startsWith ("          ")) << content[i];
+        }
+
+        const auto withoutLast = attributes.upToLastOccurrenceOf (" ", false, false);
+        EXPECT_LE (withoutLast.length(), 60) << content[i];
+
+        if (i < content.size() - 1)
+        {
+            EXPECT_GT (attributes.length(), 60) << content[i];
+        }
+    }
+
+    // Read back, it is the same element the processor would write.
+    const auto reread = juce::parseXML (text);
+    ASSERT_NE (reread, nullptr);
+    EXPECT_TRUE (reread->isEquivalentTo (processor.createStateXml().get(), false));
+}
+
+TEST_F (KalvoraAudioProcessorStateFiles, LoadedPresetSoundsTheSameAsTheStateItWasSavedFrom)
+{
+    constexpr double rate = 48000.0;
+    const auto input = ProcessorHarness::noise (24000, 0.5f, 2, 77);
+
+    const auto configure = [] (ProcessorHarness& h)
+    {
+        juce::Random random (2103);
+
+        for (auto* p : allParameters (h.processor))
+            if (! p->isExcludedFromPresets() && ! p->getParameterID().endsWith ("_INDEX"))
+                p->setValue (random.nextFloat());
+
+        // Both halves heard at full level.
+        h.setPlain ("ATT_VOL", 0.0f);
+        h.setPlain ("SUS_VOL", 0.0f);
+        h.setPlain ("ATT_SOLO", 0.0f);
+        h.setPlain ("SUS_SOLO", 0.0f);
+
+        int row = 0;
+        for (auto type : { EffectType::compressor, EffectType::eq, EffectType::delay, EffectType::saturation })
+        {
+            h.setChainRow (ChainHalf::attack, type, row++);
+            h.processor.getEffectSlot (ChainHalf::attack, type).active->setValue (1.0f);
+        }
+
+        row = 0;
+        // Effects without random modulation phases, so that two instances match.
+        for (auto type : { EffectType::phaser, EffectType::lofi, EffectType::tremolo, EffectType::enhancer })
+        {
+            h.setChainRow (ChainHalf::sustain, type, row++);
+            h.processor.getEffectSlot (ChainHalf::sustain, type).active->setValue (1.0f);
+        }
+    };
+
+    ProcessorHarness original (rate, 480);
+    configure (original);
+    const auto file = presets.getChildFile ("Sound.kvp");
+    ASSERT_TRUE (original.processor.savePresetFile (file));
+    const auto expected = original.process (input);
+
+    ProcessorHarness loaded (rate, 480);
+    {
+        const KalvoraAudioProcessor::ScopedStateHold hold (loaded.processor);
+        loaded.processor.loadPresetFile (file);
+    }
+    const auto loadedValues = valuesOf (loaded.processor), originalValues = valuesOf (original.processor);
+    for (size_t i = 0; i < loadedValues.size(); ++i)
+        EXPECT_NEAR (loadedValues[i], originalValues[i], 1e-6f) << allParameters (loaded.processor)[i]->getParameterID();
+    const auto actual = loaded.process (input);
+
+    ASSERT_EQ (actual.getNumChannels(), expected.getNumChannels());
+    EXPECT_GT (expected.getMagnitude (0, expected.getNumSamples()), 0.005f);
+
+    float largest = 0.0f;
+    for (int ch = 0; ch < expected.getNumChannels(); ++ch)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            largest = juce::jmax (largest, std::abs (actual.getSample (ch, i) - expected.getSample (ch, i)));
+
+    EXPECT_EQ (largest, 0.0f);
+}
+
+//==============================================================================
+TEST_F (KalvoraAudioProcessorStateFiles, NamedImpulsesComeFromFactoryBeforeUser)
+{
+    writeImpulse (factory, "Room", 300);
+    const auto userRoom = writeImpulse (user, "Room", 500);
+    const auto plate = writeImpulse (user, "Plate", 700);
+
+    processor.loadPresetFile (writePreset ("Both.kvp", "<Kalvora ATTACK_IMPULSE=\"Room.wav\" SUSTAIN_IMPULSE=\"Plate.wav\"/>"));
+    EXPECT_EQ (processor.getAttackImpulsePath(), factory.getChildFile ("Room.wav").getFullPathName());
+    EXPECT_EQ (processor.getSustainImpulsePath(), plate.getFullPathName());
+    EXPECT_EQ (ProcessorHarness::storedImpulseLength (processor, ChainHalf::attack), 300);
+    EXPECT_EQ (ProcessorHarness::storedImpulseLength (processor, ChainHalf::sustain), 700);
+
+    // Names stored with another platform's folders are still found by name.
+    ASSERT_TRUE (factory.getChildFile ("Room.wav").deleteFile());
+    processor.loadPresetFile (writePreset ("Windows.kvp", "<Kalvora ATTACK_IMPULSE=\"C:\\Impulses\\Room.wav\" "
+                                                          "SUSTAIN_IMPULSE=\"D:\\Other\\Room.wav\"/>"));
+    EXPECT_EQ (processor.getAttackImpulsePath(), userRoom.getFullPathName());
+    EXPECT_EQ (processor.getSustainImpulsePath(), userRoom.getFullPathName());
+    EXPECT_EQ (ProcessorHarness::storedImpulseLength (processor, ChainHalf::attack), 500);
+    EXPECT_EQ (ProcessorHarness::storedImpulseLength (processor, ChainHalf::sustain), 500);
+}
+
+TEST_F (KalvoraAudioProcessorStateFiles, EmptyUnknownOrEscapingNamesLeaveTheConvolutionAsItIs)
+{
+    const auto hall = writeImpulse (user, "Hall", 300);
+    processor.loadAttackImpulse (hall);
+    processor.loadSustainImpulse (hall);
+
+    // A file outside both folders that a climbing name would reach.
+    const auto outside = writeImpulse (getPluginDataFolder(), "Outside", 900);
+
+    const juce::String presetsToTry[] = {
+        "<Kalvora ATTACK_IMPULSE=\"\" SUSTAIN_IMPULSE=\"\"/>",
+        "<Kalvora/>",
+        "<Kalvora ATTACK_IMPULSE=\"Missing.wav\" SUSTAIN_IMPULSE=\"..\"/>",
+        "<Kalvora ATTACK_IMPULSE=\"../../Outside.wav\" SUSTAIN_IMPULSE=\"" + outside.getFullPathName() + "\"/>",
+        "<Kalvora ATTACK_IMPULSE=\"Factory\" SUSTAIN_IMPULSE=\"User/\"/>",
+    };
+
+    for (const auto& text : presetsToTry)
+    {
+        processor.loadPresetFile (writePreset ("Try.kvp", text));
+        EXPECT_EQ (processor.getAttackImpulsePath(), hall.getFullPathName()) << text;
+        EXPECT_EQ (processor.getSustainImpulsePath(), hall.getFullPathName()) << text;
+        EXPECT_EQ (ProcessorHarness::storedImpulseLength (processor, ChainHalf::attack), 300) << text;
+        EXPECT_EQ (ProcessorHarness::storedImpulseLength (processor, ChainHalf::sustain), 300) << text;
+    }
+}
+
+TEST_F (KalvoraAudioProcessorStateFiles, HostStateRestoresTheImpulsePathsInsideTheImpulsesFolderOnly)
+{
+    const auto plate = writeImpulse (user, "Plate", 400);
+    const auto room = writeImpulse (factory, "Room", 200);
+    processor.loadAttackImpulse (plate);
+    processor.loadSustainImpulse (room);
+    const auto block = stateOf (processor);
+
+    ProcessorHarness restoredHost;
+    auto& restored = restoredHost.processor;
+    restore (restored, block);
+    EXPECT_EQ (restored.getAttackImpulsePath(), plate.getFullPathName());
+    EXPECT_EQ (restored.getSustainImpulsePath(), room.getFullPathName());
+    EXPECT_EQ (ProcessorHarness::storedImpulseLength (restored, ChainHalf::attack), 400);
+    EXPECT_EQ (ProcessorHarness::storedImpulseLength (restored, ChainHalf::sustain), 200);
+
+    // Full paths that leave the folder are dropped; the engines keep what their
+    // names found.
+    const auto outside = writeImpulse (getPluginDataFolder(), "Outside", 900);
+    auto element = elementOf (block);
+    element->setAttribute ("ATTACK_IMPULSE_FULL_PATH", "../Outside.wav");
+    element->setAttribute ("SUSTAIN_IMPULSE_FULL_PATH", outside.getFullPathName());
+
+    ProcessorHarness escapingHost;
+    auto& escaping = escapingHost.processor;
+    restore (escaping, blockFor (element->toString (juce::XmlElement::TextFormat().singleLine())));
+    EXPECT_EQ (escaping.getAttackImpulsePath(), juce::String());
+    EXPECT_EQ (escaping.getSustainImpulsePath(), juce::String());
+    EXPECT_EQ (ProcessorHarness::storedImpulseLength (escaping, ChainHalf::attack), 400);
+    EXPECT_EQ (ProcessorHarness::storedImpulseLength (escaping, ChainHalf::sustain), 200);
+
+    // Without an impulses folder no path is kept at all.
+    ASSERT_TRUE (getImpulsesFolder().deleteRecursively());
+    KalvoraAudioProcessor withoutFolder;
+    restore (withoutFolder, block);
+    EXPECT_EQ (withoutFolder.getAttackImpulsePath(), juce::String());
+    EXPECT_EQ (withoutFolder.getSustainImpulsePath(), juce::String());
+}
+
+//==============================================================================
+TEST_F (KalvoraAudioProcessorStateFiles, RandomTruncatedFlippedAndHostileInputsNeverHarmTheState)
+{
+    juce::Random random (20261213);
+    writeImpulse (factory, "Room", 64);
+    randomise (processor, random);
+
+    const auto good = stateOf (processor);
+    const auto goodText = elementOf (good)->toString();
+    const auto goodPreset = juce::MemoryBlock (goodText.toRawUTF8(), goodText.getNumBytesAsUTF8());
+    const auto presetFile = presets.getChildFile ("Fuzz.kvp");
+
+    juce::StringArray ids;
+    for (auto* p : allParameters (processor))
+        ids.add (p->getParameterID());
+    ids.addArray (juce::StringArray { "ATTACK_IMPULSE", "SUSTAIN_IMPULSE", "FILEPRESET", "PRESETUSER", "PRESETSTAR",
+                                      "ATTACK_IMPULSE_FULL_PATH", "SUSTAIN_IMPULSE_FULL_PATH" });
+
+    const juce::StringArray hostile {
+        "nan", "NaN", "-nan", "inf", "-inf", "infinity", "1e308", "-1e308", "1e999", "1e-320", "0x7f", "", "  ",
+        "1.0.0", "--1", "-0", "0.5", "7", "-7", "99999999999999999999999", "Room.wav", "../../Room.wav",
+        "/etc/passwd", "C:\\Impulses\\Room.wav", "&lt;&amp;&quot;", "Factory/Room.wav", "..", "1.0",
+    };
+
+    const auto corrupt = [&random] (juce::MemoryBlock source, int kind)
+    {
+        if (kind == 0) // random bytes, half of them behind a plausible header
+        {
+            source.setSize ((size_t) random.nextInt (300));
+            random.fillBitsRandomly (source.getData(), source.getSize());
+
+            if (source.getSize() > 9 && random.nextBool())
+            {
+                std::memcpy (source.getData(), "VC2!", 4);
+                const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) source.getSize() - 9);
+                std::memcpy (static_cast<char*> (source.getData()) + 4, &length, 4);
+            }
+        }
+        else if (kind == 1) // cut off anywhere
+        {
+            source.setSize ((size_t) random.nextInt ((int) source.getSize()));
+        }
+        else // a few bits flipped
+        {
+            for (int flips = 1 + random.nextInt (8); --flips >= 0;)
+                static_cast<char*> (source.getData())[random.nextInt ((int) source.getSize())] ^= (char) (1 << random.nextInt (8));
+        }
+
+        return source;
+    };
+
+    int accepted = 0, rejected = 0;
+
+    for (int round = 0; round < 10000; ++round)
+    {
+        const auto kind = round % 4;
+        const auto asPresetFile = (round / 4) % 4 == 0;
+        bool wellFormed = false;
+        juce::MemoryBlock data;
+
+        if (kind < 3)
+        {
+            data = corrupt (asPresetFile ? goodPreset : good, kind);
+        }
+        else // well formed but hostile: foreign tags, missing and repeated attributes, bad values
+        {
+            wellFormed = random.nextInt (8) != 0;
+            juce::String xml ("<" + juce::String (wellFormed ? "Kalvora" : "KalvoraX"));
+
+            for (int n = random.nextInt (16); --n >= 0;)
+                xml << " " << ids[random.nextInt (ids.size())] << "=\""
+                    << hostile[random.nextInt (hostile.size())] << "\"";
+
+            xml << "/>";
+            data = asPresetFile ? juce::MemoryBlock (xml.toRawUTF8(), xml.getNumBytesAsUTF8()) : blockFor (xml);
+        }
+
+        const auto before = valuesOf (processor);
+        const auto presetBefore = processor.getCurrentPresetFile();
+        const auto attackBefore = processor.getAttackImpulsePath(), sustainBefore = processor.getSustainImpulsePath();
+        processor.paramsDirty = false;
+
+        if (asPresetFile)
+        {
+            ASSERT_TRUE (presetFile.replaceWithData (data.getData(), data.getSize()));
+            processor.loadPresetFile (presetFile);
+        }
+        else
+        {
+            processor.setStateInformation (data.getData(), (int) data.getSize());
+        }
+
+        for (auto* p : allParameters (processor))
+        {
+            const auto v = p->getValue();
+            ASSERT_TRUE (std::isfinite (v) && v >= 0.0f && v <= 1.0f) << round << " " << p->getParameterID();
+        }
+
+        if (wellFormed)
+        {
+            ASSERT_TRUE (processor.paramsDirty.load()) << round;
+        }
+
+        if (processor.paramsDirty.load())
+        {
+            ++accepted;
+            continue;
+        }
+
+        ++rejected;
+        ASSERT_EQ (valuesOf (processor), before) << round;
+        ASSERT_EQ (processor.getCurrentPresetFile(), presetBefore) << round;
+        ASSERT_EQ (processor.getAttackImpulsePath(), attackBefore) << round;
+        ASSERT_EQ (processor.getSustainImpulsePath(), sustainBefore) << round;
+    }
+
+    // Both roads were taken often.
+    EXPECT_GT (accepted, 1000);
+    EXPECT_GT (rejected, 1000);
+}
+
+TEST_F (KalvoraAudioProcessorStateFiles, FiftyMegabyteAttributesAreHandled)
+{
+    // One preset file with a 50 MB number and a 50 MB impulse name (the base's
+    // tests take a 50 MB number through the host block).
+    const auto huge = juce::String::repeatedString ("9", 50 * 1024 * 1024);
+    const auto file = writePreset ("Huge.kvp", "<Kalvora SENS=\"" + huge + "\" MODE=\"" + huge + "\" ATTACK_IMPULSE=\""
+                                                   + huge + "\"/>");
+    processor.loadPresetFile (file);
+    EXPECT_EQ (processor.getCurrentPresetFile(), file);
+    EXPECT_EQ (processor.getAttackImpulsePath(), juce::String());
+
+    for (auto* p : allParameters (processor))
+    {
+        const auto v = p->getValue();
+        ASSERT_TRUE (std::isfinite (v) && v >= 0.0f && v <= 1.0f) << p->getParameterID();
+    }
+}
