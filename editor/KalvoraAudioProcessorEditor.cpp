@@ -101,7 +101,7 @@ KalvoraAudioProcessorEditor::KalvoraAudioProcessorEditor (KalvoraAudioProcessor&
     for (auto half : { ChainHalf::attack, ChainHalf::sustain })
     {
         auto& viewport = getViewport (half);
-        viewport.setViewedComponent (&listOf (half), false);
+        viewport.setViewedComponent (&getChainList (half), false);
         addAndMakeVisible (viewport);
         viewport.setLookAndFeel (&scrollLook);
     }
@@ -440,7 +440,7 @@ void KalvoraAudioProcessorEditor::selectChainEntry (ChainHalf half, EffectType t
 {
     // A click on the entry's name: every entry deselected, every panel hidden,
     // this entry's panel shown.
-    auto* entry = listOf (half).getButtons()[EffectInfo::toIndex (type)];
+    auto* entry = getChainList (half).getButtons()[EffectInfo::toIndex (type)];
     entry->buttonClicked (&entry->getNameButton());
 }
 

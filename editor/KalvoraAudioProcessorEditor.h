@@ -174,7 +174,6 @@ private:
     void updateDisplaySettings();
     /** The product page on the maker's web host; empty when no host is configured. */
     static juce::URL getProductPage();
-    FXList& listOf (ChainHalf half) noexcept { return getChainList (half); }
 
     //==============================================================================
     KalvoraAudioProcessor& kalvoraProcessor;
