@@ -1,4 +1,5 @@
 #include "AutoUpdater.h"
+#include "EditorPreferences.h"
 
 #include "InstallerDownload.h"
 #include "UpdateAddress.h"
@@ -539,7 +540,7 @@ void AutoUpdater::fadeOutAndHide()
 
 juce::File AutoUpdater::preferencesFile()
 {
-    return getPluginDataFolder().getChildFile ("./Preferences/").getChildFile ("kalvora_preferences.xml");
+    return EditorPreferences::getDefaultFile();
 }
 
 void AutoUpdater::writeOptOut()

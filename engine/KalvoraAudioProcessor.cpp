@@ -1,5 +1,7 @@
 #include "KalvoraAudioProcessor.h"
 
+#include "editor/KalvoraAudioProcessorEditor.h"
+
 #include <cmath>
 
 namespace
@@ -662,5 +664,5 @@ void KalvoraAudioProcessor::updateLatencyAlignmentAndMix()
 //==============================================================================
 juce::AudioProcessorEditor* KalvoraAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new KalvoraAudioProcessorEditor (*this);
 }

@@ -49,6 +49,7 @@ FakeDialogs::FakeDialogs()
     DialogFunctions::copyTextToClipboard = [this] (const juce::String& text) { clipboard.add (text); };
     DialogFunctions::startFile = [this] (const juce::File& file) { startedFiles.add (file); };
     DialogFunctions::revealFile = [this] (const juce::File& file) { revealedFiles.add (file); };
+    DialogFunctions::openUrl = [this] (const juce::URL& url) { openedUrls.add (url.toString (true)); };
 }
 
 FakeDialogs::~FakeDialogs()

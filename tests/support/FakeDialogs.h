@@ -11,8 +11,8 @@
     hand-over for the life of the object, so that no test opens a window or starts
     a program. Records every box it was asked to show and answers modal boxes from
     a queue of button indices (-1, "closed", when the queue is empty); records the
-    files it was asked to start or reveal. Restores the real functions when
-    destroyed.
+    files it was asked to start or reveal and the web addresses it was asked to
+    open. Restores the real functions when destroyed.
 */
 class FakeDialogs
 {
@@ -45,4 +45,5 @@ public:
     int numChooserCalls = 0;
     juce::StringArray clipboard;
     juce::Array<juce::File> startedFiles, revealedFiles;
+    juce::StringArray openedUrls;
 };

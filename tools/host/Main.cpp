@@ -1,6 +1,7 @@
-// kalvora_host: a console host that loads a built VST3 or VST2 plug-in and
-// renders audio through it.
+// kalvora_host: a console host that loads a built VST3 or VST2 plug-in,
+// renders audio through it and can take a picture of its editor.
 
+#include "EditorScreenshot.h"
 #include "HostSession.h"
 #include "TestSignal.h"
 
@@ -27,15 +28,17 @@ namespace
   --save-state FILE      save the plug-in's own state chunk after rendering
   --output FILE          write the rendered audio as a 24-bit WAV file
   --list-parameters      print every parameter with its value text
+  --screenshot FILE      after rendering, open the editor on the X display and save it as a PNG file
+  --editor-width N       width of the editor for --screenshot (default: the editor's own)
 )";
 
     struct Options
     {
-        juce::String plugin, input, output, loadState, saveState;
+        juce::String plugin, input, output, loadState, saveState, screenshot;
         TestSignal::Kind signal = TestSignal::Kind::drums;
         double frequency = 440.0, seconds = 4.0, rate = 48000.0, bpm = 120.0;
         float amplitude = 0.5f;
-        int block = 512;
+        int block = 512, editorWidth = 0;
         bool playHead = true, listParameters = false;
         juce::StringPairArray settings;
         juce::StringArray settingOrder;
@@ -69,6 +72,8 @@ namespace
             else if (arg == "--bpm")             options.bpm = next().getDoubleValue();
             else if (arg == "--no-playhead")     options.playHead = false;
             else if (arg == "--list-parameters") options.listParameters = true;
+            else if (arg == "--screenshot")      options.screenshot = next();
+            else if (arg == "--editor-width")    options.editorWidth = next().getIntValue();
             else if (arg == "--signal")
             {
                 const auto kind = next();
@@ -95,6 +100,8 @@ namespace
             error = "--plugin is required";
         else if (options.rate < 8000.0 || options.block < 1)
             error = "the sample rate and block size must be positive";
+        else if (options.editorWidth < 0)
+            error = "--editor-width must be positive";
 
         return error.isEmpty();
     }
@@ -234,6 +241,22 @@ int main (int argc, char** argv)
     {
         std::cerr << "kalvora_host: cannot write state " << options.saveState << "\n";
         return 1;
+    }
+
+    if (options.screenshot.isNotEmpty())
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.screenshot);
+        juce::Rectangle<int> size;
+        error = EditorScreenshot::capture (*plugin, options.editorWidth, file, size);
+
+        if (error.isNotEmpty())
+        {
+            std::cerr << "kalvora_host: " << error << "\n";
+            return 1;
+        }
+
+        std::cout << "screenshot: " << file.getFullPathName() << " (" << size.getWidth() << " x " << size.getHeight()
+                  << ")\n";
     }
 
     return 0;

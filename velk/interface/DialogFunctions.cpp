@@ -10,6 +10,7 @@ DialogFunctions::ClipboardWriter DialogFunctions::copyTextToClipboard = [] (cons
 { SystemClipboard::copyTextToClipboard (text); };
 DialogFunctions::FileAction DialogFunctions::startFile = [] (const File& file) { file.startAsProcess(); };
 DialogFunctions::FileAction DialogFunctions::revealFile = [] (const File& file) { file.revealToUser(); };
+DialogFunctions::UrlAction DialogFunctions::openUrl = [] (const URL& url) { url.launchInDefaultBrowser(); };
 
 void DialogFunctions::restoreDefaults()
 {
@@ -20,6 +21,7 @@ void DialogFunctions::restoreDefaults()
     copyTextToClipboard = [] (const String& text) { SystemClipboard::copyTextToClipboard (text); };
     startFile = [] (const File& file) { file.startAsProcess(); };
     revealFile = [] (const File& file) { file.revealToUser(); };
+    openUrl = [] (const URL& url) { url.launchInDefaultBrowser(); };
 }
 
 int DialogFunctions::runAlertWindow (MessageBoxIconType iconType, const String& title, const String& message,

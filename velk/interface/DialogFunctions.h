@@ -41,6 +41,8 @@ public:
     /** Hands a file to the system: starts it with its default action, or shows it
         in the file manager. */
     using FileAction = std::function<void (const File& file)>;
+    /** Opens a web address in the system's default browser. */
+    using UrlAction = std::function<void (const URL& url)>;
 
     static ModalBox showModalBox;
     static AsyncBox showAsyncBox;
@@ -51,6 +53,8 @@ public:
     static FileAction startFile;
     /** Shows the file in the system's file manager (File::revealToUser). */
     static FileAction revealFile;
+    /** Opens the address in the default browser (URL::launchInDefaultBrowser). */
+    static UrlAction openUrl;
 
     /** Puts the window-opening defaults back into all the functions. */
     static void restoreDefaults();

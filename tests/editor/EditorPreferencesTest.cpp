@@ -1,0 +1,162 @@
+#include "editor/EditorPreferences.h"
+#include "engine/PluginFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    /** A preferences file of its own in a temporary folder, removed afterwards. */
+    struct PreferencesFile
+    {
+        PreferencesFile() { folder.createDirectory(); }
+        ~PreferencesFile() { folder.deleteRecursively(); }
+
+        void write (const juce::String& text) { ASSERT_TRUE (file.replaceWithText (text)); }
+        std::unique_ptr<juce::XmlElement> parse() const { return juce::parseXML (file); }
+
+        juce::File folder { juce::File::createTempFile ("prefs") };
+        juce::File file { folder.getChildFile ("kalvora_preferences.xml") };
+    };
+} // namespace
+
+TEST (EditorPreferences, TheFileLiesInThePreferencesFolderOfThePluginData)
+{
+    EXPECT_EQ (getPreferencesFolder(), getPluginDataFolder().getChildFile ("Preferences"));
+    EXPECT_EQ (EditorPreferences::getDefaultFile(), getPreferencesFolder().getChildFile ("kalvora_preferences.xml"));
+    EXPECT_FALSE (getPreferencesFolder().exists());
+}
+
+TEST (EditorPreferences, ReadsScaleAndFlags)
+{
+    PreferencesFile prefs;
+    prefs.write (R"(<KALVORA_PREFERENCES SIZE="1.5" OPENGL="0" SHOULDCHECKUPDATE="1"/>)");
+
+    const auto values = EditorPreferences::read (prefs.file);
+    EXPECT_TRUE (values.wasRead);
+    EXPECT_FLOAT_EQ (values.scale, 1.5f);
+    EXPECT_FALSE (values.useOpenGL);
+    EXPECT_TRUE (values.shouldCheckUpdate);
+
+    // Missing flags read as 0.
+    prefs.write (R"(<KALVORA_PREFERENCES SIZE="1.25"/>)");
+    const auto bare = EditorPreferences::read (prefs.file);
+    EXPECT_TRUE (bare.wasRead);
+    EXPECT_FLOAT_EQ (bare.scale, 1.25f);
+    EXPECT_FALSE (bare.useOpenGL);
+    EXPECT_FALSE (bare.shouldCheckUpdate);
+}
+
+TEST (EditorPreferences, FilesThatCannotBeUsedGiveTheDefaults)
+{
+    PreferencesFile prefs;
+
+    const auto expectDefaults = [&] (const char* what)
+    {
+        const auto values = EditorPreferences::read (prefs.file);
+        EXPECT_FALSE (values.wasRead) << what;
+        EXPECT_FLOAT_EQ (values.scale, 1.0f) << what;
+        EXPECT_TRUE (values.useOpenGL) << what;
+        EXPECT_TRUE (values.shouldCheckUpdate) << what;
+    };
+
+    expectDefaults ("no file");
+    prefs.write (R"(<OTHER_PREFERENCES SIZE="1.5" OPENGL="0" SHOULDCHECKUPDATE="0"/>)");
+    expectDefaults ("other tag");
+    prefs.write (R"(<kalvora_preferences SIZE="1.5" OPENGL="0" SHOULDCHECKUPDATE="0"/>)");
+    expectDefaults ("tag in other case");
+    prefs.write (R"(<KALVORA_PREFERENCES OPENGL="0" SHOULDCHECKUPDATE="0"/>)");
+    expectDefaults ("no SIZE");
+    prefs.write ("SIZE=1.5, not XML at all <");
+    expectDefaults ("not XML");
+    prefs.write ("");
+    expectDefaults ("empty");
+}
+
+TEST (EditorPreferences, OnlySensibleScalesAreTaken)
+{
+    struct Case
+    {
+        const char* size;
+        float scale;
+    };
+
+    PreferencesFile prefs;
+    for (const auto& c : { Case { "0.75", 0.75f }, Case { "2", 2.0f }, Case { "2.0", 2.0f }, Case { "1.041666666666667", 1.0416666f },
+                           Case { "100", 1.0f }, Case { "0.01", 1.0f }, Case { "0", 1.0f }, Case { "-1.5", 1.0f },
+                           Case { "2.0001", 1.0f }, Case { "0.7499", 1.0f }, Case { "1e308", 1.0f }, Case { "1e999", 1.0f },
+                           Case { "nan", 1.0f }, Case { "inf", 1.0f }, Case { "big", 1.0f }, Case { "", 1.0f } })
+    {
+        prefs.write (juce::String (R"(<KALVORA_PREFERENCES SIZE=")") + c.size + R"(" OPENGL="0"/>)");
+        const auto values = EditorPreferences::read (prefs.file);
+        EXPECT_TRUE (values.wasRead) << c.size;
+        EXPECT_FLOAT_EQ (values.scale, c.scale) << c.size;
+    }
+
+    EXPECT_EQ (EditorPreferences::checkedScale (std::numeric_limits<double>::quiet_NaN()), 1.0f);
+    EXPECT_EQ (EditorPreferences::checkedScale (std::numeric_limits<double>::infinity()), 1.0f);
+    EXPECT_EQ (EditorPreferences::checkedScale (1.5), 1.5f);
+}
+
+TEST (EditorPreferences, WritesSizeAndFlagsKeepingEverythingElse)
+{
+    PreferencesFile prefs;
+    prefs.write (R"(<KALVORA_PREFERENCES THEME="dark" SHOULDCHECKUPDATE="1" SIZE="1.5" OPENGL="1"><RECENT path="x"/></KALVORA_PREFERENCES>)");
+
+    ASSERT_TRUE (EditorPreferences::write (prefs.file, 1200, false));
+    const auto element = prefs.parse();
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (element->getStringAttribute ("SIZE"), "1.25");
+    EXPECT_EQ (element->getStringAttribute ("OPENGL"), "0");
+    EXPECT_EQ (element->getStringAttribute ("SHOULDCHECKUPDATE"), "1");
+    EXPECT_EQ (element->getStringAttribute ("THEME"), "dark");
+    ASSERT_NE (element->getChildByName ("RECENT"), nullptr);
+
+    // Attributes keep their places; the framework's header, line ends and width.
+    ASSERT_EQ (element->getNumAttributes(), 4);
+    EXPECT_EQ (element->getAttributeName (0), "THEME");
+    EXPECT_EQ (element->getAttributeName (1), "SHOULDCHECKUPDATE");
+    EXPECT_EQ (element->getAttributeName (2), "SIZE");
+    EXPECT_EQ (element->getAttributeName (3), "OPENGL");
+    const auto text = prefs.file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n")) << text;
+
+    struct Case
+    {
+        int width;
+        const char* size;
+    };
+    for (const auto& c : { Case { 960, "1.0" }, Case { 1440, "1.5" }, Case { 1920, "2.0" }, Case { 720, "0.75" },
+                           Case { 1000, "1.041666666666667" } })
+    {
+        ASSERT_TRUE (EditorPreferences::write (prefs.file, c.width, true));
+        EXPECT_EQ (prefs.parse()->getStringAttribute ("SIZE"), c.size) << c.width;
+        EXPECT_EQ (prefs.parse()->getStringAttribute ("OPENGL"), "1") << c.width;
+    }
+}
+
+TEST (EditorPreferences, WritingNeedsAFileThatParses)
+{
+    PreferencesFile prefs;
+
+    // No file: none is created.
+    EXPECT_FALSE (EditorPreferences::write (prefs.file, 1200, true));
+    EXPECT_FALSE (prefs.file.exists());
+
+    // A file that is not XML stays as it was.
+    prefs.write ("garbage <");
+    EXPECT_FALSE (EditorPreferences::write (prefs.file, 1200, true));
+    EXPECT_EQ (prefs.file.loadFileAsString(), "garbage <");
+
+    // Another tag is written all the same; a missing SHOULDCHECKUPDATE comes back empty.
+    prefs.write (R"(<SOMETHING_ELSE SIZE="3"/>)");
+    ASSERT_TRUE (EditorPreferences::write (prefs.file, 960, true));
+    const auto element = prefs.parse();
+    EXPECT_EQ (element->getTagName(), "SOMETHING_ELSE");
+    EXPECT_EQ (element->getStringAttribute ("SIZE"), "1.0");
+    EXPECT_EQ (element->getStringAttribute ("OPENGL"), "1");
+    EXPECT_TRUE (element->hasAttribute ("SHOULDCHECKUPDATE"));
+    EXPECT_EQ (element->getStringAttribute ("SHOULDCHECKUPDATE"), "");
+}
