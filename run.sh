@@ -18,7 +18,7 @@ rendered="$KALVORA_BUILD/kalvora-drums.wav"
 
 screenshot="$KALVORA_BUILD/kalvora-editor.png"
 tests/display/run-with-display.sh "$KALVORA_BUILD/kalvora_host" --plugin "$artefacts/VST3/Kalvora.vst3" \
-    --signal drums --seconds 1 --screenshot "$screenshot" --editor-width 960
+    --load-state docs/kalvora-window.state --signal drums --seconds 1 --screenshot "$screenshot" --editor-width 960
 
 echo
 echo "VST3 plug-in:  $artefacts/VST3/Kalvora.vst3"

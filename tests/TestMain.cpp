@@ -39,6 +39,30 @@ namespace
     };
 }
 
+// The sanitizers' settings are built into the test programs rather than passed
+// through ctest's environment (its test discovery keeps only the first of
+// several variables), so a test run by hand behaves as under ctest.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=1:abort_on_error=0";
+}
+
+extern "C" const char* __ubsan_default_options()
+{
+    return "print_stacktrace=1";
+}
+
+// Leaks inside the system's OpenGL stack that the window tests cannot free:
+// JUCE's X11 OpenGL attachment does not free the visual list XGetVisualInfo
+// returns, and Mesa's drivers keep blocks for the life of the process.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:XGetVisualInfo\n"
+           "leak:_dri.so\n"
+           "leak:libLLVM\n"
+           "leak:libGLX\n";
+}
+
 int main (int argc, char** argv)
 {
     TemporaryConfigHome configHome;

@@ -1,4 +1,5 @@
 #include "HostSession.h"
+#include "ToolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -115,11 +116,10 @@ INSTANTIATE_TEST_SUITE_P (Deliverables, DeliverableTest, ::testing::ValuesIn (de
 TEST (HostTool, RendersAGeneratedSignalToAWavFile)
 {
     const auto output = juce::File::createTempFile ("wav");
-    juce::ChildProcess tool;
-    ASSERT_TRUE (tool.start (juce::StringArray { KALVORA_HOST_TOOL, "--plugin", KALVORA_VST3_BUNDLE, "--signal",
-                                                 "drums", "--seconds", "1", "--output", output.getFullPathName() }));
-    const auto text = tool.readAllProcessOutput();
-    EXPECT_EQ (tool.getExitCode(), 0u) << text;
+    const auto run = runToEnd ({ KALVORA_HOST_TOOL, "--plugin", KALVORA_VST3_BUNDLE, "--signal", "drums", "--seconds", "1",
+                                 "--output", output.getFullPathName() });
+    const auto& text = run.output;
+    EXPECT_EQ (run.exitCode, 0) << text;
     EXPECT_TRUE (text.contains ("latency: 0 samples")) << text;
     EXPECT_TRUE (text.contains ("parameters: ")) << text;
     EXPECT_GT (output.getSize(), 48000 * 2 * 3);

@@ -1,3 +1,5 @@
+#include "ToolRun.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
@@ -11,13 +13,9 @@ namespace
         juce::StringArray command { KALVORA_RUN_WITH_DISPLAY, KALVORA_HOST_TOOL };
         command.addArray (arguments);
 
-        juce::ChildProcess tool;
-        if (! tool.start (command))
-            return "cannot start the host tool";
-
-        auto text = tool.readAllProcessOutput();
-        exitCode = tool.getExitCode();
-        return text;
+        const auto run = runToEnd (command);
+        exitCode = (juce::uint32) run.exitCode;
+        return run.output;
     }
 } // namespace
 
@@ -58,12 +56,10 @@ TEST (HostToolScreenshot, SavesThePluginWindowAtTheAskedWidth)
 TEST (HostToolScreenshot, WithoutADisplayItSaysSoAndFails)
 {
     const auto picture = juce::File::createTempFile ("png");
-    juce::ChildProcess tool;
-    ASSERT_TRUE (tool.start (juce::StringArray { "env", "DISPLAY=:65000", KALVORA_HOST_TOOL, "--plugin", KALVORA_VST3_BUNDLE,
-                                                 "--signal", "silence", "--seconds", "0.1", "--screenshot",
-                                                 picture.getFullPathName() }));
-    const auto text = tool.readAllProcessOutput();
-    EXPECT_NE (tool.getExitCode(), 0u) << text;
+    const auto run = runToEnd ({ "env", "DISPLAY=:65000", KALVORA_HOST_TOOL, "--plugin", KALVORA_VST3_BUNDLE, "--signal",
+                                 "silence", "--seconds", "0.1", "--screenshot", picture.getFullPathName() });
+    const auto& text = run.output;
+    EXPECT_GT (run.exitCode, 0) << text;
     EXPECT_TRUE (text.contains ("no X display")) << text;
     EXPECT_FALSE (picture.existsAsFile());
 }

@@ -1,4 +1,5 @@
 #include "HostSession.h"
+#include "ToolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -57,15 +58,12 @@ namespace
     /** Runs the host tool and returns its exit code, with its output on failure. */
     int runHostTool (const juce::StringArray& arguments, juce::String& output)
     {
-        juce::ChildProcess tool;
         juce::StringArray command { KALVORA_HOST_TOOL };
         command.addArray (arguments);
 
-        if (! tool.start (command))
-            return -1;
-
-        output = tool.readAllProcessOutput();
-        return (int) tool.getExitCode();
+        const auto run = runToEnd (command);
+        output = run.output;
+        return run.exitCode;
     }
 } // namespace
 
