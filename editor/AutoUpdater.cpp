@@ -552,7 +552,8 @@ void AutoUpdater::writeOptOut()
 
     // Whatever the root's tag: SIZE keeps its text (an absent one is added
     // empty), SHOULDCHECKUPDATE becomes "0", everything else stays.
-    preferences->setAttribute ("SIZE", preferences->getStringAttribute ("SIZE"));
-    preferences->setAttribute ("SHOULDCHECKUPDATE", "0");
+    preferences->setAttribute (EditorPreferences::sizeAttribute,
+                               preferences->getStringAttribute (EditorPreferences::sizeAttribute));
+    preferences->setAttribute (EditorPreferences::checkUpdateAttribute, "0");
     preferences->writeTo (file); // default header, lines of 60, "\r\n"
 }
