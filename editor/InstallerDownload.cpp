@@ -15,7 +15,10 @@ InstallerDownload::~InstallerDownload()
     // Cancelling wakes a read that waits on the network; the thread then sees
     // the exit flag and leaves without calling the listener.
     signalThreadShouldExit();
-    stream.cancel();
+    {
+        const juce::ScopedLock sl (cancelLock);
+        stream.cancel();
+    }
     waitForThreadToExit (-1);
 
     output.reset();
@@ -90,8 +93,11 @@ bool InstallerDownload::download()
             listener->progress (this, downloaded, contentLength);
     }
 
-    if (threadShouldExit() || stream.isError() || (contentLength >= 0 && downloaded != contentLength))
-        return false;
+    {
+        const juce::ScopedLock sl (cancelLock);
+        if (threadShouldExit() || stream.isError() || (contentLength >= 0 && downloaded != contentLength))
+            return false;
+    }
 
     output->flush();
     const auto written = output->getStatus().wasOk();

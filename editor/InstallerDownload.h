@@ -44,6 +44,9 @@ private:
     bool download();
 
     juce::WebInputStream stream;
+    // The network layer's cancel() clears the connection handle that its
+    // isError() reads without a lock: the two never overlap under this one.
+    juce::CriticalSection cancelLock;
     juce::URL::DownloadTask::Listener* const listener;
     std::unique_ptr<juce::TemporaryFile> temporary;
     std::unique_ptr<juce::FileOutputStream> output;

@@ -88,6 +88,15 @@ LoopbackHttpServer::Reply LoopbackHttpServer::bytes (int status, const juce::Mem
     return reply;
 }
 
+LoopbackHttpServer::Reply LoopbackHttpServer::trickled (int status, const juce::MemoryBlock& body, int chunkSize,
+                                                        int pauseMs)
+{
+    auto reply = bytes (status, body);
+    reply.chunkSize = chunkSize;
+    reply.pauseMs = pauseMs;
+    return reply;
+}
+
 LoopbackHttpServer::LoopbackHttpServer()
     : juce::Thread ("loopback HTTP server")
 {
@@ -180,7 +189,21 @@ void LoopbackHttpServer::answer (std::unique_ptr<juce::StreamingSocket> connecti
 
     const auto bodySize = (int) reply.body.getSize();
     const auto toSend = reply.bytesBeforeStop >= 0 ? juce::jmin (reply.bytesBeforeStop, bodySize) : bodySize;
-    sendAll (*connection, reply.body.getData(), toSend);
+    if (reply.chunkSize > 0)
+    {
+        auto* body = static_cast<const char*> (reply.body.getData());
+        for (int sent = 0; sent < toSend && ! threadShouldExit(); sent += reply.chunkSize)
+        {
+            if (! sendAll (*connection, body + sent, juce::jmin (reply.chunkSize, toSend - sent)))
+                return;
+            if (sent + reply.chunkSize < toSend)
+                wait (reply.pauseMs);
+        }
+    }
+    else
+    {
+        sendAll (*connection, reply.body.getData(), toSend);
+    }
 
     if (reply.bytesBeforeStop >= 0 && ! reply.closeAtStop)
         heldConnections.push_back (std::move (connection));

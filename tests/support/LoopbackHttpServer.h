@@ -15,8 +15,8 @@
     other path), one request per connection ("Connection: close"). A reply can
     leave out its Content-Length (the end of the body is then the closed
     connection), break the connection after some bytes, stall after some bytes
-    with the connection held open, or never answer at all. Held connections close
-    when the server is destroyed.
+    with the connection held open, trickle the body in pieces, or never answer
+    at all. Held connections close when the server is destroyed.
 
     serve, url and the counters may be called from any thread.
 */
@@ -37,12 +37,21 @@ public:
         bool closeAtStop = true;
         /** Reads the request and then says nothing, holding the connection. */
         bool neverAnswer = false;
+        /** Above 0: the body goes out in pieces of this many bytes with
+            pauseMs between them (a slow server), so a client can be stopped in
+            the middle of a transfer. The server answers one connection at a
+            time: it stops trickling when the client hangs up or the server is
+            destroyed. */
+        int chunkSize = 0;
+        int pauseMs = 0;
     };
 
     /** A complete reply with a text body. */
     static Reply text (int status, const juce::String& body);
     /** A complete reply with a binary body. */
     static Reply bytes (int status, const juce::MemoryBlock& body, bool sendContentLength = true);
+    /** A complete reply with a binary body sent in pieces, with a pause after each. */
+    static Reply trickled (int status, const juce::MemoryBlock& body, int chunkSize, int pauseMs);
 
     /** Bytes of the given size from a seeded generator: a body whose every byte
         counts, standing for an installer. */
