@@ -277,8 +277,8 @@ TEST (DSP_Compressor, SwitchingLookaheadOnReplaysNothingOld)
     silence.clear();
     const auto output = run (compressor, silence);
 
-    EXPECT_EQ (output.getMagnitude (0, blockSize), 0.0f);
-    EXPECT_EQ (output.getMagnitude (1, blockSize), 0.0f);
+    EXPECT_EQ (output.getMagnitude (0, 0, blockSize), 0.0f);
+    EXPECT_EQ (output.getMagnitude (1, 0, blockSize), 0.0f);
 }
 
 TEST (DSP_Compressor, NonFiniteInputDoesNotStickInTheDetector)

@@ -149,8 +149,8 @@ TEST (DSP_Limiter, SilentAtTheLowestCeiling)
     configure (limiter, 0.0f, -100.0f, false);
 
     const auto output = run (limiter, ProcessorHarness::sine (4800, 440.0, 48000.0, 0.5f));
-    EXPECT_EQ (output.getMagnitude (0, 4800), 0.0f);
-    EXPECT_EQ (output.getMagnitude (1, 4800), 0.0f);
+    EXPECT_EQ (output.getMagnitude (0, 0, 4800), 0.0f);
+    EXPECT_EQ (output.getMagnitude (1, 0, 4800), 0.0f);
 }
 
 TEST (DSP_Limiter, InputGainJumpsAndOutputGainGlides)
