@@ -77,12 +77,14 @@ void EffectPanel::place (juce::Component& component, Box box) const
     setScaledCentredBounds (component, box.centreX, box.centreY, box.width, box.height, getScale());
 }
 
-void EffectPanel::strokeConnector (juce::Graphics& g, const juce::Path& path, juce::Colour colour) const
+void EffectPanel::strokeConnector (juce::Graphics& g, const juce::Path& path, juce::Colour colour,
+                                   float widthInDesignUnits) const
 {
     const auto s = getScale();
     g.setColour (colour);
     g.strokePath (path.createPathWithRoundedCorners (5.0f * s),
-                  juce::PathStrokeType (s, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+                  juce::PathStrokeType (widthInDesignUnits * s, juce::PathStrokeType::mitered,
+                                        juce::PathStrokeType::butt));
 }
 
 void EffectPanel::resized()

@@ -138,9 +138,11 @@ protected:
     /** Places a child from its design box at the current scale. */
     void place (juce::Component& component, Box box) const;
     /** Draws a connector line between controls: the path (already scaled) with
-        its corners rounded to 5 design units, stroked 1 design unit wide with
-        mitered joints and butt ends. */
-    void strokeConnector (juce::Graphics& g, const juce::Path& path, juce::Colour colour) const;
+        its corners rounded to 5 design units, stroked the given number of design
+        units wide (1 unless a panel wants a finer line) with mitered joints and
+        butt ends. */
+    void strokeConnector (juce::Graphics& g, const juce::Path& path, juce::Colour colour,
+                          float widthInDesignUnits = 1.0f) const;
 
     //==============================================================================
     /** Writes a normalised value into a parameter and tells the host, without a

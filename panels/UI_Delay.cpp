@@ -100,10 +100,7 @@ void UI_Delay::paint (juce::Graphics& g)
     lines.startNewSubPath (241.0f * s, 67.0f * s);
     lines.lineTo (213.0f * s, 67.0f * s);
     lines.lineTo (213.0f * s, 80.0f * s);
-
-    g.setColour (juce::Colour (lineColour));
-    g.strokePath (lines.createPathWithRoundedCorners (5.0f * s),
-                  juce::PathStrokeType (0.8f * s, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    strokeConnector (g, lines, juce::Colour (lineColour), 0.8f);
 }
 
 const EffectPanel::Layout& UI_Delay::getLayout() const
