@@ -119,14 +119,17 @@ void EffectPanel::writeWithoutGesture (juce::velk::CustomAudioParameterGeneral& 
     parameter.sendValueChangedMessageToListeners (normalisedValue);
 }
 
+void EffectPanel::resetKnob (int index)
+{
+    const auto value = knobParameters[index]->getDefaultValue();
+    writeWithoutGesture (*knobParameters[index], value);
+    knobs[index]->setValue ((double) value, juce::dontSendNotification);
+}
+
 void EffectPanel::resetKnobs()
 {
     for (int i = 0; i < knobs.size(); ++i)
-    {
-        const auto value = knobParameters[i]->getDefaultValue();
-        writeWithoutGesture (*knobParameters[i], value);
-        knobs[i]->setValue ((double) value, juce::dontSendNotification);
-    }
+        resetKnob (i);
 }
 
 void EffectPanel::resetSwitch (int index)

@@ -148,8 +148,10 @@ protected:
     /** Writes a normalised value into a parameter and tells the host, without a
         change gesture. */
     static void writeWithoutGesture (juce::velk::CustomAudioParameterGeneral& parameter, float normalisedValue);
-    /** Every knob parameter in knob order to its own default, each knob to it
+    /** One knob's parameter to its own default without a gesture, the knob to it
         without notification. */
+    void resetKnob (int index);
+    /** resetKnob for every knob in knob order. */
     void resetKnobs();
     /** A switch's parameter to 0 and the switch off, without notification. */
     void resetSwitch (int index);

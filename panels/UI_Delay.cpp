@@ -77,12 +77,7 @@ void UI_Delay::resetToDefaults()
 {
     // The linked twins share the left times' parameters: not written twice.
     for (int i = 0; i <= outKnob; ++i)
-    {
-        auto& parameter = getKnobParameter (i);
-        const auto value = parameter.getDefaultValue();
-        writeWithoutGesture (parameter, value);
-        getKnob (i).setValue ((double) value, juce::dontSendNotification);
-    }
+        resetKnob (i);
 
     getSwitch (linkedSwitch).setToggleState (true, juce::sendNotification);
     getSwitch (syncedSwitch).setToggleState (true, juce::sendNotification);

@@ -239,11 +239,3 @@ void UI_Enhancer::setCoefficients (int band, double frequency, float gainDb)
     const auto rate = FilterGraph::getDisplaySampleRate (processor->getSampleRate());
     filterGraph->setBandCoefficients (band, rate, makeShelfCoefficients (band, frequency, gainDb, rate));
 }
-
-void UI_Enhancer::resetKnob (int index)
-{
-    auto& parameter = getKnobParameter (index);
-    const auto value = parameter.getDefaultValue();
-    writeWithoutGesture (parameter, value);
-    getKnob (index).setValue ((double) value, juce::dontSendNotification);
-}
