@@ -119,6 +119,16 @@ void EffectPanel::writeWithoutGesture (juce::velk::CustomAudioParameterGeneral& 
     parameter.sendValueChangedMessageToListeners (normalisedValue);
 }
 
+void EffectPanel::writeFrequency (juce::velk::CustomAudioParameterDoubleLog& parameter, double hz)
+{
+    writeWithoutGesture (parameter, (float) parameter.convertTo0to1 (hz));
+}
+
+void EffectPanel::writeFloat (juce::velk::CustomAudioParameterFloat& parameter, float value)
+{
+    writeWithoutGesture (parameter, parameter.getRange().convertTo0to1 (parameter.getRange().snapToLegalValue (value)));
+}
+
 void EffectPanel::resetKnob (int index)
 {
     const auto value = knobParameters[index]->getDefaultValue();

@@ -102,6 +102,14 @@ public:
     juce::velk::CustomAudioParameterGeneral& getChoiceBoxParameter (int index) const { return *choiceBoxParameters[index]; }
     StaticLabel& getChoiceBoxCaption (int index) const { return *choiceBoxCaptions[index]; }
 
+    /** A graph panel's writes of a band value (EQ, Enhancer): the plain value
+        through the parameter's own normalisation (a frequency logarithmic over its
+        range; a float snapped to a legal value, then through its range, so an EQ
+        gain is linear over -12..12 dB and a Q skewed so that 0.707 is the middle),
+        then the host is told, without a change gesture. */
+    static void writeFrequency (juce::velk::CustomAudioParameterDoubleLog& parameter, double hz);
+    static void writeFloat (juce::velk::CustomAudioParameterFloat& parameter, float value);
+
     /** The rotary travel of every knob: 1.25 pi to 2.75 pi, stopping at the ends. */
     static constexpr float rotaryStart = juce::MathConstants<float>::pi * 1.25f;
     static constexpr float rotaryEnd = juce::MathConstants<float>::pi * 2.75f;

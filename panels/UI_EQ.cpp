@@ -433,13 +433,3 @@ double UI_EQ::getDisplaySampleRate() const
 {
     return FilterGraph::getDisplaySampleRate (processor->getSampleRate());
 }
-
-void UI_EQ::writeFrequency (juce::velk::CustomAudioParameterDoubleLog& parameter, double hz)
-{
-    writeWithoutGesture (parameter, (float) parameter.convertTo0to1 (hz));
-}
-
-void UI_EQ::writeFloat (juce::velk::CustomAudioParameterFloat& parameter, float value)
-{
-    writeWithoutGesture (parameter, parameter.getRange().convertTo0to1 (parameter.getRange().snapToLegalValue (value)));
-}

@@ -184,9 +184,8 @@ void UI_Enhancer::bandChanged (int band)
     bandGains[b] = filterGraph->getControl (band).getGain();
     setCoefficients (band, bandFrequencies[b], bandGains[b]);
 
-    writeWithoutGesture (*frequencyParameters[b], (float) frequencyParameters[b]->convertTo0to1 (bandFrequencies[b]));
-    auto& gain = *gainParameters[b];
-    writeWithoutGesture (gain, gain.getRange().convertTo0to1 (gain.getRange().snapToLegalValue (bandGains[b])));
+    writeFrequency (*frequencyParameters[b], bandFrequencies[b]);
+    writeFloat (*gainParameters[b], bandGains[b]);
 }
 
 void UI_Enhancer::bandSelected (int band)
