@@ -87,6 +87,21 @@ void EffectPanel::strokeConnector (juce::Graphics& g, const juce::Path& path, ju
                                         juce::PathStrokeType::butt));
 }
 
+void EffectPanel::drawFrequencyScale (juce::Graphics& g, const juce::Font& font, float top) const
+{
+    const auto s = getScale();
+    g.setFont (font.withHeight (10.0f * s));
+
+    const std::pair<const char*, float> marks[] { { "30", 32.0f },  { "100", 99.0f }, { "300", 161.0f },
+                                                  { "1k", 229.0f }, { "3k", 290.0f }, { "10k", 358.0f } };
+
+    for (const auto& [text, x] : marks)
+        g.drawText (text,
+                    juce::Rectangle<int> (juce::roundToInt (x * s), juce::roundToInt (top * s),
+                                          juce::roundToInt (24.0f * s), juce::roundToInt (13.0f * s)),
+                    juce::Justification::centred, true);
+}
+
 void EffectPanel::resized()
 {
     const auto& layout = getLayout();

@@ -151,6 +151,11 @@ protected:
         butt ends. */
     void strokeConnector (juce::Graphics& g, const juce::Path& path, juce::Colour colour,
                           float widthInDesignUnits = 1.0f) const;
+    /** Draws the frequency marks "30", "100", "300", "1k", "3k" and "10k" over a
+        graph panel's curve editor (EQ, Enhancer) in the current colour: the font
+        at 10 design units, each text centred in a 24 x 13 design box whose top is
+        at the given design y. Leaves that font set. */
+    void drawFrequencyScale (juce::Graphics& g, const juce::Font& font, float top) const;
 
     //==============================================================================
     /** Writes a normalised value into a parameter and tells the host, without a

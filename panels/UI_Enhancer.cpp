@@ -113,12 +113,7 @@ void UI_Enhancer::paint (juce::Graphics& g)
     };
 
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x40));
-    g.setFont (scaleFont.withHeight (10.0f * s));
-
-    const std::pair<const char*, float> marks[] { { "30", 32.0f },  { "100", 99.0f }, { "300", 161.0f },
-                                                  { "1k", 229.0f }, { "3k", 290.0f }, { "10k", 358.0f } };
-    for (const auto& [text, x] : marks)
-        g.drawText (text, box (x, 41.0f, 24.0f, 13.0f), juce::Justification::centred, true);
+    drawFrequencyScale (g, scaleFont, 41.0f);
 
     g.drawText ("LOW", box (115.0f, 171.0f, 25.0f, 7.0f), juce::Justification::centred, true);
     g.drawText ("HIGH", box (223.0f, 171.0f, 25.0f, 7.0f), juce::Justification::centred, true);
