@@ -1,5 +1,24 @@
 #include "TremoloVibratoPanel.h"
 
+TremoloVibratoPanel::TremoloVibratoPanel (KalvoraAudioProcessor& processorToEdit, bool attack,
+                                          TremoloVibratoParameters& parameters, float waveformCaptionWidth,
+                                          float x10CaptionWidth)
+    : EffectPanel (processorToEdit, attack),
+      layout (makeLayout (waveformCaptionWidth, x10CaptionWidth))
+{
+    auto& knobLook = getLooks().getSmallKnobLook();
+
+    addKnob (*parameters.depth, knobLook, "Depth");
+    addKnob (*parameters.speed, knobLook, "Speed");
+    addKnob (*parameters.phase, knobLook, "Phase");
+    addKnob (*parameters.mix, knobLook, "Mix");
+    addKnob (*parameters.output, knobLook, "Out");
+    addSwitch (*parameters.x10, getLooks().getLedLook (getHalf()), "x10");
+    addSwitch (*parameters.waveform, getLooks().getWaveformLook (getHalf()), "Waveform");
+
+    finishConstruction();
+}
+
 TremoloVibratoPanel::~TremoloVibratoPanel() = default;
 
 EffectPanel::Layout TremoloVibratoPanel::makeLayout (float waveformCaptionWidth, float x10CaptionWidth)
