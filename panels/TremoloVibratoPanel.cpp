@@ -1,5 +1,7 @@
 #include "TremoloVibratoPanel.h"
 
+#include "ScaledPolyline.h"
+
 TremoloVibratoPanel::TremoloVibratoPanel (KalvoraAudioProcessor& processorToEdit, bool attack,
                                           TremoloVibratoParameters& parameters, float waveformCaptionWidth,
                                           float x10CaptionWidth)
@@ -51,8 +53,6 @@ void TremoloVibratoPanel::paint (juce::Graphics& g)
 {
     const auto s = getScale();
     juce::Path connector;
-    connector.startNewSubPath (288.0f * s, 123.0f * s);
-    connector.lineTo (308.0f * s, 123.0f * s);
-    connector.lineTo (308.0f * s, 136.0f * s);
+    addScaledPolyline (connector, { { 288.0f, 123.0f }, { 308.0f, 123.0f }, { 308.0f, 136.0f } }, s);
     strokeConnector (g, connector, juce::Colour (0xff222225));
 }

@@ -1,5 +1,7 @@
 #include "UI_Delay.h"
 
+#include "ScaledPolyline.h"
+
 UI_Delay::UI_Delay (KalvoraAudioProcessor& processorToEdit, bool attack) : EffectPanel (processorToEdit, attack)
 {
     auto& delay = getParameters().delay;
@@ -89,12 +91,8 @@ void UI_Delay::paint (juce::Graphics& g)
 {
     const auto s = getScale();
     juce::Path lines;
-    lines.startNewSubPath (185.0f * s, 67.0f * s);
-    lines.lineTo (212.0f * s, 67.0f * s);
-    lines.lineTo (212.0f * s, 80.0f * s);
-    lines.startNewSubPath (241.0f * s, 67.0f * s);
-    lines.lineTo (213.0f * s, 67.0f * s);
-    lines.lineTo (213.0f * s, 80.0f * s);
+    addScaledPolyline (lines, { { 185.0f, 67.0f }, { 212.0f, 67.0f }, { 212.0f, 80.0f } }, s);
+    addScaledPolyline (lines, { { 241.0f, 67.0f }, { 213.0f, 67.0f }, { 213.0f, 80.0f } }, s);
     strokeConnector (g, lines, juce::Colour (lineColour), 0.8f);
 }
 

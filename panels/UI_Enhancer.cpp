@@ -1,5 +1,6 @@
 #include "UI_Enhancer.h"
 
+#include "ScaledPolyline.h"
 #include "resources/EmbeddedFonts.h"
 
 #include <cmath>
@@ -120,18 +121,10 @@ void UI_Enhancer::paint (juce::Graphics& g)
 
     // One bracket over each knob pair, open where its caption sits.
     juce::Path brackets;
-    const auto polyline = [&brackets, s] (std::initializer_list<juce::Point<float>> points)
-    {
-        auto it = points.begin();
-        brackets.startNewSubPath (*it * s);
-        for (++it; it != points.end(); ++it)
-            brackets.lineTo (*it * s);
-    };
-
-    polyline ({ { 86, 181 }, { 86, 174 }, { 108, 174 } });
-    polyline ({ { 145, 174 }, { 166, 174 }, { 166, 181 } });
-    polyline ({ { 194, 181 }, { 194, 174 }, { 215, 174 } });
-    polyline ({ { 254, 174 }, { 274, 174 }, { 274, 181 } });
+    addScaledPolyline (brackets, { { 86, 181 }, { 86, 174 }, { 108, 174 } }, s);
+    addScaledPolyline (brackets, { { 145, 174 }, { 166, 174 }, { 166, 181 } }, s);
+    addScaledPolyline (brackets, { { 194, 181 }, { 194, 174 }, { 215, 174 } }, s);
+    addScaledPolyline (brackets, { { 254, 174 }, { 274, 174 }, { 274, 181 } }, s);
 
     strokeConnector (g, brackets, juce::Colours::white.withAlpha ((juce::uint8) 0x40));
 }
