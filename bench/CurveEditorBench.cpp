@@ -21,15 +21,10 @@ namespace
         }
     }
 
-    /** One repaint of the curve editor: the curve traced (one point per pixel
-        column, five band evaluations each), stroked, and the grid. */
-    void equaliserGraphPaint (benchmark::State& state)
+    /** Times repaints of a graph into an image of its own size. */
+    void paintRepeatedly (benchmark::State& state, FilterGraph& graph)
     {
-        const juce::ScopedJuceInitialiser_GUI gui;
-        const auto width = (int) state.range (0), height = width * 143 / 388;
-        FilterGraph graph (true);
-        setUpBands (graph, width, height);
-        juce::Image image (juce::Image::ARGB, width, height, true);
+        juce::Image image (juce::Image::ARGB, graph.getWidth(), graph.getHeight(), true);
 
         for (auto _ : state)
         {
@@ -38,21 +33,26 @@ namespace
         }
     }
 
+    /** One repaint of the curve editor: the curve traced (one point per pixel
+        column, five band evaluations each), stroked, and the grid. */
+    void equaliserGraphPaint (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI gui;
+        const auto width = (int) state.range (0);
+        FilterGraph graph (true);
+        setUpBands (graph, width, width * 143 / 388);
+        paintRepeatedly (state, graph);
+    }
+
     /** The enhancer's editor: a point every 10 columns, two bands, the mirror. */
     void enhancerGraphPaint (benchmark::State& state)
     {
         const juce::ScopedJuceInitialiser_GUI gui;
-        const auto width = (int) state.range (0), height = width * 86 / 389;
+        const auto width = (int) state.range (0);
         FilterGraphEnhancer graph (true);
-        setUpBands (graph, width, height);
+        setUpBands (graph, width, width * 86 / 389);
         graph.setDeEmphasis (true);
-        juce::Image image (juce::Image::ARGB, width, height, true);
-
-        for (auto _ : state)
-        {
-            juce::Graphics g (image);
-            graph.paint (g);
-        }
+        paintRepeatedly (state, graph);
     }
 
     /** The summed response at one frequency: five biquad evaluations. */

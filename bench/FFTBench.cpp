@@ -29,10 +29,12 @@ namespace
     }
 
     //==============================================================================
-    void realOurs (benchmark::State& state, int order)
+    /** A real forward plus inverse pair of 2^order points, in place, for our FFT or JUCE's. */
+    template <typename FFT>
+    void realForwardInverse (benchmark::State& state, int order)
     {
         const int n = 1 << order;
-        juce::velk::FFT fft (order);
+        FFT fft (order);
         const auto input = randomFloats ((size_t) 2 * n);
         auto data = input;
 
@@ -44,43 +46,15 @@ namespace
         }
     }
 
-    void realJuce (benchmark::State& state, int order)
+    /** A complex forward transform of 2^order points, out of place, for our FFT
+        or JUCE's (whose juce::dsp::Complex is std::complex). */
+    template <typename FFT>
+    void complexForward (benchmark::State& state, int order)
     {
         const int n = 1 << order;
-        juce::dsp::FFT fft (order);
-        const auto input = randomFloats ((size_t) 2 * n);
-        auto data = input;
-
-        for (auto _ : state)
-        {
-            fft.performRealOnlyForwardTransform (data.data(), true);
-            fft.performRealOnlyInverseTransform (data.data());
-            benchmark::DoNotOptimize (data.data());
-        }
-    }
-
-    void complexOurs (benchmark::State& state, int order)
-    {
-        const int n = 1 << order;
-        juce::velk::FFT fft (order);
+        FFT fft (order);
         const auto values = randomFloats ((size_t) 2 * n);
         std::vector<std::complex<float>> input ((size_t) n), output ((size_t) n);
-        for (int i = 0; i < n; ++i)
-            input[(size_t) i] = { values[(size_t) 2 * i], values[(size_t) 2 * i + 1] };
-
-        for (auto _ : state)
-        {
-            fft.perform (input.data(), output.data(), false);
-            benchmark::DoNotOptimize (output.data());
-        }
-    }
-
-    void complexJuce (benchmark::State& state, int order)
-    {
-        const int n = 1 << order;
-        juce::dsp::FFT fft (order);
-        const auto values = randomFloats ((size_t) 2 * n);
-        std::vector<juce::dsp::Complex<float>> input ((size_t) n), output ((size_t) n);
         for (int i = 0; i < n; ++i)
             input[(size_t) i] = { values[(size_t) 2 * i], values[(size_t) 2 * i + 1] };
 
@@ -140,15 +114,15 @@ namespace
     {
         using Function = void (*) (benchmark::State&, int);
         const std::pair<const char*, Function> real[] = {
-            { "ours", realOurs },
-            { "JUCE", realJuce },
+            { "ours", realForwardInverse<juce::velk::FFT> },
+            { "JUCE", realForwardInverse<juce::dsp::FFT> },
 #if KALVORA_HAVE_FFTW
             { "FFTW", realFftw },
 #endif
         };
         const std::pair<const char*, Function> complex[] = {
-            { "ours", complexOurs },
-            { "JUCE", complexJuce },
+            { "ours", complexForward<juce::velk::FFT> },
+            { "JUCE", complexForward<juce::dsp::FFT> },
 #if KALVORA_HAVE_FFTW
             { "FFTW", complexFftw },
 #endif

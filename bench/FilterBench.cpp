@@ -43,6 +43,47 @@ namespace
         state.counters["per_frame"] = benchmark::Counter ((double) blockSize, benchmark::Counter::kIsIterationInvariantRate
                                                                                  | benchmark::Counter::kInvert);
     }
+
+    /** Times stereo blocks of noise through a multi-mode filter's block process,
+        with beforeBlock () run ahead of each block. */
+    template <typename Change>
+    void runBlocks (benchmark::State& state, juce::velk::MultiModeFilter& filter, Change&& beforeBlock)
+    {
+        const auto input = makeNoise();
+        juce::AudioBuffer<float> work (2, blockSize);
+
+        for (auto _ : state)
+        {
+            beforeBlock();
+            work.makeCopyOf (input, true);
+            filter.process (juce::dsp::AudioBlock<float> (work));
+            benchmark::DoNotOptimize (work.getReadPointer (0));
+        }
+
+        reportPerFrame (state);
+    }
+
+    /** Times per-sample calls on both channels of a block of noise, with
+        beforeFrame () run ahead of each stereo frame. */
+    template <typename Filter, typename Change>
+    void runPerSample (benchmark::State& state, Filter& filter, Change&& beforeFrame)
+    {
+        const auto input = makeNoise();
+
+        for (auto _ : state)
+        {
+            const auto* left = input.getReadPointer (0);
+            const auto* right = input.getReadPointer (1);
+            for (int i = 0; i < blockSize; ++i)
+            {
+                beforeFrame();
+                benchmark::DoNotOptimize (filter.processSample (0, left[i]));
+                benchmark::DoNotOptimize (filter.processSample (1, right[i]));
+            }
+        }
+
+        reportPerFrame (state);
+    }
 } // namespace
 
 //==============================================================================
@@ -50,17 +91,7 @@ namespace
 static void MultiModeFilter_StereoBlock_Static (benchmark::State& state)
 {
     auto filter = makeMultiMode (3, false);
-    const auto input = makeNoise();
-    juce::AudioBuffer<float> work (2, blockSize);
-
-    for (auto _ : state)
-    {
-        work.makeCopyOf (input, true);
-        filter.process (juce::dsp::AudioBlock<float> (work));
-        benchmark::DoNotOptimize (work.getReadPointer (0));
-    }
-
-    reportPerFrame (state);
+    runBlocks (state, filter, [] {});
 }
 BENCHMARK (MultiModeFilter_StereoBlock_Static);
 
@@ -68,19 +99,8 @@ BENCHMARK (MultiModeFilter_StereoBlock_Static);
 static void MultiModeFilter_StereoBlock_CutoffPerBlock (benchmark::State& state)
 {
     auto filter = makeMultiMode (3, false);
-    const auto input = makeNoise();
-    juce::AudioBuffer<float> work (2, blockSize);
     int step = 0;
-
-    for (auto _ : state)
-    {
-        filter.setCutoff (sweptCutoff (step++));
-        work.makeCopyOf (input, true);
-        filter.process (juce::dsp::AudioBlock<float> (work));
-        benchmark::DoNotOptimize (work.getReadPointer (0));
-    }
-
-    reportPerFrame (state);
+    runBlocks (state, filter, [&] { filter.setCutoff (sweptCutoff (step++)); });
 }
 BENCHMARK (MultiModeFilter_StereoBlock_CutoffPerBlock);
 
@@ -88,20 +108,7 @@ BENCHMARK (MultiModeFilter_StereoBlock_CutoffPerBlock);
 static void MultiModeFilter_StereoPerSample_Static (benchmark::State& state)
 {
     auto filter = makeMultiMode (7, false);
-    const auto input = makeNoise();
-
-    for (auto _ : state)
-    {
-        const auto* left = input.getReadPointer (0);
-        const auto* right = input.getReadPointer (1);
-        for (int i = 0; i < blockSize; ++i)
-        {
-            benchmark::DoNotOptimize (filter.processSample (0, left[i]));
-            benchmark::DoNotOptimize (filter.processSample (1, right[i]));
-        }
-    }
-
-    reportPerFrame (state);
+    runPerSample (state, filter, [] {});
 }
 BENCHMARK (MultiModeFilter_StereoPerSample_Static);
 
@@ -109,22 +116,8 @@ BENCHMARK (MultiModeFilter_StereoPerSample_Static);
 static void MultiModeFilter_StereoPerSample_CutoffPerSample (benchmark::State& state)
 {
     auto filter = makeMultiMode (7, false);
-    const auto input = makeNoise();
     int step = 0;
-
-    for (auto _ : state)
-    {
-        const auto* left = input.getReadPointer (0);
-        const auto* right = input.getReadPointer (1);
-        for (int i = 0; i < blockSize; ++i)
-        {
-            filter.setCutoff (sweptCutoff (step++));
-            benchmark::DoNotOptimize (filter.processSample (0, left[i]));
-            benchmark::DoNotOptimize (filter.processSample (1, right[i]));
-        }
-    }
-
-    reportPerFrame (state);
+    runPerSample (state, filter, [&] { filter.setCutoff (sweptCutoff (step++)); });
 }
 BENCHMARK (MultiModeFilter_StereoPerSample_CutoffPerSample);
 
@@ -132,22 +125,8 @@ BENCHMARK (MultiModeFilter_StereoPerSample_CutoffPerSample);
 static void MultiModeFilter_StereoPerSample_GainPerSample (benchmark::State& state)
 {
     auto filter = makeMultiMode (8, false);
-    const auto input = makeNoise();
     int step = 0;
-
-    for (auto _ : state)
-    {
-        const auto* left = input.getReadPointer (0);
-        const auto* right = input.getReadPointer (1);
-        for (int i = 0; i < blockSize; ++i)
-        {
-            filter.setGain (0.5f + (float) (step++ % 1000) * 0.001f);
-            benchmark::DoNotOptimize (filter.processSample (0, left[i]));
-            benchmark::DoNotOptimize (filter.processSample (1, right[i]));
-        }
-    }
-
-    reportPerFrame (state);
+    runPerSample (state, filter, [&] { filter.setGain (0.5f + (float) (step++ % 1000) * 0.001f); });
 }
 BENCHMARK (MultiModeFilter_StereoPerSample_GainPerSample);
 
@@ -155,17 +134,7 @@ BENCHMARK (MultiModeFilter_StereoPerSample_GainPerSample);
 static void MultiModeFilter_StereoBlock_Saturated (benchmark::State& state)
 {
     auto filter = makeMultiMode (0, true);
-    const auto input = makeNoise();
-    juce::AudioBuffer<float> work (2, blockSize);
-
-    for (auto _ : state)
-    {
-        work.makeCopyOf (input, true);
-        filter.process (juce::dsp::AudioBlock<float> (work));
-        benchmark::DoNotOptimize (work.getReadPointer (0));
-    }
-
-    reportPerFrame (state);
+    runBlocks (state, filter, [] {});
 }
 BENCHMARK (MultiModeFilter_StereoBlock_Saturated);
 
@@ -175,21 +144,7 @@ static void StateVariableFilter_StereoPerSample_CutoffPerSample (benchmark::Stat
 {
     juce::velk::StateVariableFilter filter;
     filter.prepare (sampleRate, blockSize, 2);
-    const auto input = makeNoise();
     int step = 0;
-
-    for (auto _ : state)
-    {
-        const auto* left = input.getReadPointer (0);
-        const auto* right = input.getReadPointer (1);
-        for (int i = 0; i < blockSize; ++i)
-        {
-            filter.setCutoff (sweptCutoff (step++));
-            benchmark::DoNotOptimize (filter.processSample (0, left[i]));
-            benchmark::DoNotOptimize (filter.processSample (1, right[i]));
-        }
-    }
-
-    reportPerFrame (state);
+    runPerSample (state, filter, [&] { filter.setCutoff (sweptCutoff (step++)); });
 }
 BENCHMARK (StateVariableFilter_StereoPerSample_CutoffPerSample);

@@ -3,6 +3,7 @@
 #include "EditorPreferences.h"
 #include "engine/KalvoraAudioProcessor.h"
 #include "panels/ScaledCentredBounds.h"
+#include "panels/ScaledPolyline.h"
 #include "UpdateAddress.h"
 #include "resources/EmbeddedPaths.h"
 #include "velk/interface/DialogFunctions.h"
@@ -368,17 +369,10 @@ void KalvoraAudioProcessorEditor::paint (juce::Graphics& g)
     g.fillRect (juce::Rectangle<float> (695.0f, 302.0f, 1.0f, 240.0f) * s);
 
     juce::Path connectors;
-    const auto polyline = [&connectors, s] (std::initializer_list<juce::Point<float>> points)
-    {
-        auto it = points.begin();
-        connectors.startNewSubPath (*it * s);
-        for (++it; it != points.end(); ++it)
-            connectors.lineTo (*it * s);
-    };
-    polyline ({ { 128.0f, 79.0f }, { 73.0f, 79.0f }, { 73.0f, 130.0f } });
-    polyline ({ { 63.0f, 133.0f }, { 73.0f, 130.0f }, { 83.0f, 133.0f } });
-    polyline ({ { 832.0f, 79.0f }, { 887.0f, 79.0f }, { 887.0f, 130.0f } });
-    polyline ({ { 877.0f, 133.0f }, { 887.0f, 130.0f }, { 897.0f, 133.0f } });
+    addScaledPolyline (connectors, { { 128.0f, 79.0f }, { 73.0f, 79.0f }, { 73.0f, 130.0f } }, s);
+    addScaledPolyline (connectors, { { 63.0f, 133.0f }, { 73.0f, 130.0f }, { 83.0f, 133.0f } }, s);
+    addScaledPolyline (connectors, { { 832.0f, 79.0f }, { 887.0f, 79.0f }, { 887.0f, 130.0f } }, s);
+    addScaledPolyline (connectors, { { 877.0f, 133.0f }, { 887.0f, 130.0f }, { 897.0f, 133.0f } }, s);
     g.setColour (juce::Colour (0xff3d3d3f));
     g.strokePath (connectors.createPathWithRoundedCorners (20.0f * s),
                   juce::PathStrokeType (s, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));

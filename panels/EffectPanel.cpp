@@ -77,12 +77,29 @@ void EffectPanel::place (juce::Component& component, Box box) const
     setScaledCentredBounds (component, box.centreX, box.centreY, box.width, box.height, getScale());
 }
 
-void EffectPanel::strokeConnector (juce::Graphics& g, const juce::Path& path, juce::Colour colour) const
+void EffectPanel::strokeConnector (juce::Graphics& g, const juce::Path& path, juce::Colour colour,
+                                   float widthInDesignUnits) const
 {
     const auto s = getScale();
     g.setColour (colour);
     g.strokePath (path.createPathWithRoundedCorners (5.0f * s),
-                  juce::PathStrokeType (s, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+                  juce::PathStrokeType (widthInDesignUnits * s, juce::PathStrokeType::mitered,
+                                        juce::PathStrokeType::butt));
+}
+
+void EffectPanel::drawFrequencyScale (juce::Graphics& g, const juce::Font& font, float top) const
+{
+    const auto s = getScale();
+    g.setFont (font.withHeight (10.0f * s));
+
+    const std::pair<const char*, float> marks[] { { "30", 32.0f },  { "100", 99.0f }, { "300", 161.0f },
+                                                  { "1k", 229.0f }, { "3k", 290.0f }, { "10k", 358.0f } };
+
+    for (const auto& [text, x] : marks)
+        g.drawText (text,
+                    juce::Rectangle<int> (juce::roundToInt (x * s), juce::roundToInt (top * s),
+                                          juce::roundToInt (24.0f * s), juce::roundToInt (13.0f * s)),
+                    juce::Justification::centred, true);
 }
 
 void EffectPanel::resized()
@@ -117,14 +134,27 @@ void EffectPanel::writeWithoutGesture (juce::velk::CustomAudioParameterGeneral& 
     parameter.sendValueChangedMessageToListeners (normalisedValue);
 }
 
+void EffectPanel::writeFrequency (juce::velk::CustomAudioParameterDoubleLog& parameter, double hz)
+{
+    writeWithoutGesture (parameter, (float) parameter.convertTo0to1 (hz));
+}
+
+void EffectPanel::writeFloat (juce::velk::CustomAudioParameterFloat& parameter, float value)
+{
+    writeWithoutGesture (parameter, parameter.getRange().convertTo0to1 (parameter.getRange().snapToLegalValue (value)));
+}
+
+void EffectPanel::resetKnob (int index)
+{
+    const auto value = knobParameters[index]->getDefaultValue();
+    writeWithoutGesture (*knobParameters[index], value);
+    knobs[index]->setValue ((double) value, juce::dontSendNotification);
+}
+
 void EffectPanel::resetKnobs()
 {
     for (int i = 0; i < knobs.size(); ++i)
-    {
-        const auto value = knobParameters[i]->getDefaultValue();
-        writeWithoutGesture (*knobParameters[i], value);
-        knobs[i]->setValue ((double) value, juce::dontSendNotification);
-    }
+        resetKnob (i);
 }
 
 void EffectPanel::resetSwitch (int index)

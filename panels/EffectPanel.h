@@ -102,6 +102,14 @@ public:
     juce::velk::CustomAudioParameterGeneral& getChoiceBoxParameter (int index) const { return *choiceBoxParameters[index]; }
     StaticLabel& getChoiceBoxCaption (int index) const { return *choiceBoxCaptions[index]; }
 
+    /** A graph panel's writes of a band value (EQ, Enhancer): the plain value
+        through the parameter's own normalisation (a frequency logarithmic over its
+        range; a float snapped to a legal value, then through its range, so an EQ
+        gain is linear over -12..12 dB and a Q skewed so that 0.707 is the middle),
+        then the host is told, without a change gesture. */
+    static void writeFrequency (juce::velk::CustomAudioParameterDoubleLog& parameter, double hz);
+    static void writeFloat (juce::velk::CustomAudioParameterFloat& parameter, float value);
+
     /** The rotary travel of every knob: 1.25 pi to 2.75 pi, stopping at the ends. */
     static constexpr float rotaryStart = juce::MathConstants<float>::pi * 1.25f;
     static constexpr float rotaryEnd = juce::MathConstants<float>::pi * 2.75f;
@@ -138,16 +146,25 @@ protected:
     /** Places a child from its design box at the current scale. */
     void place (juce::Component& component, Box box) const;
     /** Draws a connector line between controls: the path (already scaled) with
-        its corners rounded to 5 design units, stroked 1 design unit wide with
-        mitered joints and butt ends. */
-    void strokeConnector (juce::Graphics& g, const juce::Path& path, juce::Colour colour) const;
+        its corners rounded to 5 design units, stroked the given number of design
+        units wide (1 unless a panel wants a finer line) with mitered joints and
+        butt ends. */
+    void strokeConnector (juce::Graphics& g, const juce::Path& path, juce::Colour colour,
+                          float widthInDesignUnits = 1.0f) const;
+    /** Draws the frequency marks "30", "100", "300", "1k", "3k" and "10k" over a
+        graph panel's curve editor (EQ, Enhancer) in the current colour: the font
+        at 10 design units, each text centred in a 24 x 13 design box whose top is
+        at the given design y. Leaves that font set. */
+    void drawFrequencyScale (juce::Graphics& g, const juce::Font& font, float top) const;
 
     //==============================================================================
     /** Writes a normalised value into a parameter and tells the host, without a
         change gesture. */
     static void writeWithoutGesture (juce::velk::CustomAudioParameterGeneral& parameter, float normalisedValue);
-    /** Every knob parameter in knob order to its own default, each knob to it
+    /** One knob's parameter to its own default without a gesture, the knob to it
         without notification. */
+    void resetKnob (int index);
+    /** resetKnob for every knob in knob order. */
     void resetKnobs();
     /** A switch's parameter to 0 and the switch off, without notification. */
     void resetSwitch (int index);

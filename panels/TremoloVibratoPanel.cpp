@@ -1,5 +1,26 @@
 #include "TremoloVibratoPanel.h"
 
+#include "ScaledPolyline.h"
+
+TremoloVibratoPanel::TremoloVibratoPanel (KalvoraAudioProcessor& processorToEdit, bool attack,
+                                          TremoloVibratoParameters& parameters, float waveformCaptionWidth,
+                                          float x10CaptionWidth)
+    : EffectPanel (processorToEdit, attack),
+      layout (makeLayout (waveformCaptionWidth, x10CaptionWidth))
+{
+    auto& knobLook = getLooks().getSmallKnobLook();
+
+    addKnob (*parameters.depth, knobLook, "Depth");
+    addKnob (*parameters.speed, knobLook, "Speed");
+    addKnob (*parameters.phase, knobLook, "Phase");
+    addKnob (*parameters.mix, knobLook, "Mix");
+    addKnob (*parameters.output, knobLook, "Out");
+    addSwitch (*parameters.x10, getLooks().getLedLook (getHalf()), "x10");
+    addSwitch (*parameters.waveform, getLooks().getWaveformLook (getHalf()), "Waveform");
+
+    finishConstruction();
+}
+
 TremoloVibratoPanel::~TremoloVibratoPanel() = default;
 
 EffectPanel::Layout TremoloVibratoPanel::makeLayout (float waveformCaptionWidth, float x10CaptionWidth)
@@ -32,8 +53,6 @@ void TremoloVibratoPanel::paint (juce::Graphics& g)
 {
     const auto s = getScale();
     juce::Path connector;
-    connector.startNewSubPath (288.0f * s, 123.0f * s);
-    connector.lineTo (308.0f * s, 123.0f * s);
-    connector.lineTo (308.0f * s, 136.0f * s);
+    addScaledPolyline (connector, { { 288.0f, 123.0f }, { 308.0f, 123.0f }, { 308.0f, 136.0f } }, s);
     strokeConnector (g, connector, juce::Colour (0xff222225));
 }

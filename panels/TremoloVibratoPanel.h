@@ -22,26 +22,10 @@ public:
     void paint (juce::Graphics& g) override;
 
 protected:
-    /** Parameters is TremoloParameters or VibratoParameters of the panel's half;
-        the caption widths are the only layout difference between the two. */
-    template <class Parameters>
-    TremoloVibratoPanel (KalvoraAudioProcessor& processorToEdit, bool attack, Parameters& parameters,
-                         float waveformCaptionWidth, float x10CaptionWidth)
-        : EffectPanel (processorToEdit, attack),
-          layout (makeLayout (waveformCaptionWidth, x10CaptionWidth))
-    {
-        auto& knobLook = getLooks().getSmallKnobLook();
-
-        addKnob (*parameters.depth, knobLook, "Depth");
-        addKnob (*parameters.speed, knobLook, "Speed");
-        addKnob (*parameters.phase, knobLook, "Phase");
-        addKnob (*parameters.mix, knobLook, "Mix");
-        addKnob (*parameters.output, knobLook, "Out");
-        addSwitch (*parameters.x10, getLooks().getLedLook (getHalf()), "x10");
-        addSwitch (*parameters.waveform, getLooks().getWaveformLook (getHalf()), "Waveform");
-
-        finishConstruction();
-    }
+    /** The parameters of the panel's half, tremolo or vibrato; the caption
+        widths are the only layout difference between the two panels. */
+    TremoloVibratoPanel (KalvoraAudioProcessor& processorToEdit, bool attack, TremoloVibratoParameters& parameters,
+                         float waveformCaptionWidth, float x10CaptionWidth);
 
 private:
     enum Switches

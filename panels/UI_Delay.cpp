@@ -1,5 +1,7 @@
 #include "UI_Delay.h"
 
+#include "ScaledPolyline.h"
+
 UI_Delay::UI_Delay (KalvoraAudioProcessor& processorToEdit, bool attack) : EffectPanel (processorToEdit, attack)
 {
     auto& delay = getParameters().delay;
@@ -77,12 +79,7 @@ void UI_Delay::resetToDefaults()
 {
     // The linked twins share the left times' parameters: not written twice.
     for (int i = 0; i <= outKnob; ++i)
-    {
-        auto& parameter = getKnobParameter (i);
-        const auto value = parameter.getDefaultValue();
-        writeWithoutGesture (parameter, value);
-        getKnob (i).setValue ((double) value, juce::dontSendNotification);
-    }
+        resetKnob (i);
 
     getSwitch (linkedSwitch).setToggleState (true, juce::sendNotification);
     getSwitch (syncedSwitch).setToggleState (true, juce::sendNotification);
@@ -94,16 +91,9 @@ void UI_Delay::paint (juce::Graphics& g)
 {
     const auto s = getScale();
     juce::Path lines;
-    lines.startNewSubPath (185.0f * s, 67.0f * s);
-    lines.lineTo (212.0f * s, 67.0f * s);
-    lines.lineTo (212.0f * s, 80.0f * s);
-    lines.startNewSubPath (241.0f * s, 67.0f * s);
-    lines.lineTo (213.0f * s, 67.0f * s);
-    lines.lineTo (213.0f * s, 80.0f * s);
-
-    g.setColour (juce::Colour (lineColour));
-    g.strokePath (lines.createPathWithRoundedCorners (5.0f * s),
-                  juce::PathStrokeType (0.8f * s, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    addScaledPolyline (lines, { { 185.0f, 67.0f }, { 212.0f, 67.0f }, { 212.0f, 80.0f } }, s);
+    addScaledPolyline (lines, { { 241.0f, 67.0f }, { 213.0f, 67.0f }, { 213.0f, 80.0f } }, s);
+    strokeConnector (g, lines, juce::Colour (lineColour), 0.8f);
 }
 
 const EffectPanel::Layout& UI_Delay::getLayout() const

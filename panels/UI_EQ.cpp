@@ -139,18 +139,8 @@ void UI_EQ::resized()
 
 void UI_EQ::paint (juce::Graphics& g)
 {
-    const auto s = getScale();
     g.setColour (juce::Colours::white.withAlpha (0.35f));
-    g.setFont (scaleFont.withHeight (10.0f * s));
-
-    const std::pair<const char*, float> marks[] { { "30", 32.0f },  { "100", 99.0f }, { "300", 161.0f },
-                                                  { "1k", 229.0f }, { "3k", 290.0f }, { "10k", 358.0f } };
-
-    for (const auto& [text, x] : marks)
-        g.drawText (text,
-                    juce::Rectangle<int> (juce::roundToInt (x * s), juce::roundToInt (18.0f * s),
-                                          juce::roundToInt (24.0f * s), juce::roundToInt (13.0f * s)),
-                    juce::Justification::centred, true);
+    drawFrequencyScale (g, scaleFont, 18.0f);
 }
 
 //==============================================================================
@@ -432,14 +422,4 @@ void UI_EQ::setCoefficients (int band, int type, bool on, double frequency, floa
 double UI_EQ::getDisplaySampleRate() const
 {
     return FilterGraph::getDisplaySampleRate (processor->getSampleRate());
-}
-
-void UI_EQ::writeFrequency (juce::velk::CustomAudioParameterDoubleLog& parameter, double hz)
-{
-    writeWithoutGesture (parameter, (float) parameter.convertTo0to1 (hz));
-}
-
-void UI_EQ::writeFloat (juce::velk::CustomAudioParameterFloat& parameter, float value)
-{
-    writeWithoutGesture (parameter, parameter.getRange().convertTo0to1 (parameter.getRange().snapToLegalValue (value)));
 }

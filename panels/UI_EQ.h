@@ -88,13 +88,6 @@ public:
         band's TYPE, redraws the band and selects it. */
     void bandTypeChosen (int band, int menuId);
 
-    /** The panel's writes of a band value: the plain value through the
-        parameter's own normalisation (frequency logarithmic over 20 Hz..20 kHz,
-        gain linear over -12..12 dB, Q skewed so that 0.707 is the middle), then
-        the host is told, without a change gesture. */
-    static void writeFrequency (juce::velk::CustomAudioParameterDoubleLog& parameter, double hz);
-    static void writeFloat (juce::velk::CustomAudioParameterFloat& parameter, float value);
-
     //==============================================================================
     FilterGraph& getFilterGraph() noexcept { return *filterGraph; }
     BandButton& getBandButton (int band) const { return *bandButtons[(size_t) band]; }

@@ -1,5 +1,6 @@
 #include "UI_Enhancer.h"
 
+#include "ScaledPolyline.h"
 #include "resources/EmbeddedFonts.h"
 
 #include <cmath>
@@ -113,30 +114,17 @@ void UI_Enhancer::paint (juce::Graphics& g)
     };
 
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x40));
-    g.setFont (scaleFont.withHeight (10.0f * s));
-
-    const std::pair<const char*, float> marks[] { { "30", 32.0f },  { "100", 99.0f }, { "300", 161.0f },
-                                                  { "1k", 229.0f }, { "3k", 290.0f }, { "10k", 358.0f } };
-    for (const auto& [text, x] : marks)
-        g.drawText (text, box (x, 41.0f, 24.0f, 13.0f), juce::Justification::centred, true);
+    drawFrequencyScale (g, scaleFont, 41.0f);
 
     g.drawText ("LOW", box (115.0f, 171.0f, 25.0f, 7.0f), juce::Justification::centred, true);
     g.drawText ("HIGH", box (223.0f, 171.0f, 25.0f, 7.0f), juce::Justification::centred, true);
 
     // One bracket over each knob pair, open where its caption sits.
     juce::Path brackets;
-    const auto polyline = [&brackets, s] (std::initializer_list<juce::Point<float>> points)
-    {
-        auto it = points.begin();
-        brackets.startNewSubPath (*it * s);
-        for (++it; it != points.end(); ++it)
-            brackets.lineTo (*it * s);
-    };
-
-    polyline ({ { 86, 181 }, { 86, 174 }, { 108, 174 } });
-    polyline ({ { 145, 174 }, { 166, 174 }, { 166, 181 } });
-    polyline ({ { 194, 181 }, { 194, 174 }, { 215, 174 } });
-    polyline ({ { 254, 174 }, { 274, 174 }, { 274, 181 } });
+    addScaledPolyline (brackets, { { 86, 181 }, { 86, 174 }, { 108, 174 } }, s);
+    addScaledPolyline (brackets, { { 145, 174 }, { 166, 174 }, { 166, 181 } }, s);
+    addScaledPolyline (brackets, { { 194, 181 }, { 194, 174 }, { 215, 174 } }, s);
+    addScaledPolyline (brackets, { { 254, 174 }, { 274, 174 }, { 274, 181 } }, s);
 
     strokeConnector (g, brackets, juce::Colours::white.withAlpha ((juce::uint8) 0x40));
 }
@@ -184,9 +172,8 @@ void UI_Enhancer::bandChanged (int band)
     bandGains[b] = filterGraph->getControl (band).getGain();
     setCoefficients (band, bandFrequencies[b], bandGains[b]);
 
-    writeWithoutGesture (*frequencyParameters[b], (float) frequencyParameters[b]->convertTo0to1 (bandFrequencies[b]));
-    auto& gain = *gainParameters[b];
-    writeWithoutGesture (gain, gain.getRange().convertTo0to1 (gain.getRange().snapToLegalValue (bandGains[b])));
+    writeFrequency (*frequencyParameters[b], bandFrequencies[b]);
+    writeFloat (*gainParameters[b], bandGains[b]);
 }
 
 void UI_Enhancer::bandSelected (int band)
@@ -238,12 +225,4 @@ void UI_Enhancer::setCoefficients (int band, double frequency, float gainDb)
 {
     const auto rate = FilterGraph::getDisplaySampleRate (processor->getSampleRate());
     filterGraph->setBandCoefficients (band, rate, makeShelfCoefficients (band, frequency, gainDb, rate));
-}
-
-void UI_Enhancer::resetKnob (int index)
-{
-    auto& parameter = getKnobParameter (index);
-    const auto value = parameter.getDefaultValue();
-    writeWithoutGesture (parameter, value);
-    getKnob (index).setValue ((double) value, juce::dontSendNotification);
 }

@@ -70,7 +70,6 @@ public:
 
 private:
     void setCoefficients (int band, double frequency, float gainDb);
-    void resetKnob (int index);
 
     EnhancerParameters& enhancer;
     std::array<juce::velk::CustomAudioParameterDoubleLog*, numBands> frequencyParameters {};

@@ -1,5 +1,7 @@
 #include "UI_StereoTools.h"
 
+#include "ScaledPolyline.h"
+
 UI_StereoTools::UI_StereoTools (KalvoraAudioProcessor& processorToEdit, bool attack)
     : EffectPanel (processorToEdit, attack)
 {
@@ -49,11 +51,7 @@ void UI_StereoTools::paint (juce::Graphics& g)
 {
     const auto s = getScale();
     juce::Path connectors;
-    connectors.startNewSubPath (192.0f * s, 70.0f * s);
-    connectors.lineTo (148.5f * s, 70.0f * s);
-    connectors.lineTo (148.5f * s, 93.0f * s);
-    connectors.startNewSubPath (284.0f * s, 93.0f * s);
-    connectors.lineTo (284.0f * s, 70.0f * s);
-    connectors.lineTo (238.0f * s, 70.0f * s);
+    addScaledPolyline (connectors, { { 192.0f, 70.0f }, { 148.5f, 70.0f }, { 148.5f, 93.0f } }, s);
+    addScaledPolyline (connectors, { { 284.0f, 93.0f }, { 284.0f, 70.0f }, { 238.0f, 70.0f } }, s);
     strokeConnector (g, connectors, juce::Colour (0xff272729));
 }

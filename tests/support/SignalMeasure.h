@@ -103,4 +103,12 @@ namespace SignalMeasure
 
         return output;
     }
+
+    /** processInBlocks with one block size, driving an engine's process (buffer, n). */
+    template <typename Engine>
+    juce::AudioBuffer<float> runInBlocks (Engine& engine, const juce::AudioBuffer<float>& input, int blockSize)
+    {
+        return processInBlocks (input, { blockSize },
+                                [&engine] (juce::AudioBuffer<float>& block, int n) { engine.process (block, n); });
+    }
 } // namespace SignalMeasure

@@ -1,9 +1,37 @@
 #include "SignalMeasures.h"
 
 #include <cmath>
+#include <random>
 
 namespace SignalMeasures
 {
+    juce::AudioBuffer<float> makeNoise (int numSamples, unsigned seed)
+    {
+        std::mt19937 generator (seed);
+        std::uniform_real_distribution<float> distribution (-0.5f, 0.5f);
+        juce::AudioBuffer<float> buffer (2, numSamples);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < numSamples; ++i)
+                buffer.setSample (ch, i, distribution (generator));
+
+        return buffer;
+    }
+
+    juce::AudioBuffer<float> makeSine (int numSamples, double frequency, double sampleRate, float amplitude)
+    {
+        juce::AudioBuffer<float> buffer (2, numSamples);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto value = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate);
+            buffer.setSample (0, i, value);
+            buffer.setSample (1, i, value);
+        }
+
+        return buffer;
+    }
+
     double estimateFrequency (const float* x, int start, int end, double sampleRate)
     {
         double first = -1.0, last = -1.0;

@@ -2,9 +2,15 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-/** Measurements on generated signals, shared by the DSP tests. */
+/** Generated signals and measurements on them, shared by the DSP tests. */
 namespace SignalMeasures
 {
+    /** Two channels of seeded uniform noise in [-0.5, 0.5), channel 0 first. */
+    juce::AudioBuffer<float> makeNoise (int numSamples, unsigned seed);
+
+    /** Two identical channels of amplitude x sin (2 pi f n / sampleRate). */
+    juce::AudioBuffer<float> makeSine (int numSamples, double frequency, double sampleRate, float amplitude);
+
     /** Frequency of a steady tone from its rising zero crossings (interpolated
         between samples) over samples [start, end); 0 when fewer than two. */
     double estimateFrequency (const float* samples, int start, int end, double sampleRate);

@@ -135,6 +135,59 @@ namespace
             fn (std::pow (10.0, (double) k));
     }
 
+    /** The lines of a logarithmic grid over [lo, hi]: each decade, or, on an axis
+        spanning at most maxMinorDecades decades, 1 .. 9 times each decade within
+        the range. */
+    template <typename Fn>
+    void forLogGridValues (double lo, double hi, double maxMinorDecades, Fn&& line)
+    {
+        const auto minor = std::log10 (hi) - std::log10 (lo) <= maxMinorDecades;
+
+        forDecades (lo, hi, [&] (double decade)
+        {
+            if (! minor)
+            {
+                line (decade);
+                return;
+            }
+
+            for (int i = 1; i <= 9; ++i)
+                if (const auto v = (double) i * decade; v >= lo && v <= hi)
+                    line (v);
+        });
+    }
+
+    /** The values that label a linear axis: while the grid shows with a positive
+        step, its values a little past either end; otherwise the ends. */
+    template <typename Fn>
+    void forLinearLabelValues (double lo, double hi, bool gridVisible, double gridStep, bool gridFromZero, int maxCount,
+                               Fn&& fn)
+    {
+        const auto range = hi - lo;
+
+        if (gridVisible && gridStep > 0.0)
+            forLinearGridValues (lo, hi, gridStep, gridFromZero, tickLabelTolerance * gridStep, maxCount, fn);
+        else
+            forStepsUp (lo, range, hi + tickLabelTolerance * range, maxCount, fn);
+    }
+
+    /** The powers of ten that label a logarithmic axis with its grid: from the
+        first at or above lo while at most logLabelHeadroom x hi. They stop at the
+        first that is not finite, whatever the headroom. */
+    template <typename Fn>
+    void forLogLabelValues (double lo, double hi, Fn&& fn)
+    {
+        for (auto k = (int) std::ceil (std::log10 (lo)); ; ++k)
+        {
+            const auto v = std::pow (10.0, (double) k);
+
+            if (! std::isfinite (v) || ! (v <= logLabelHeadroom * hi))
+                break;
+
+            fn (v);
+        }
+    }
+
     juce::Colour seriesColour (const PlotColours& c, int index)
     {
         // No colours at all draws in colour 0, fully transparent.
@@ -498,13 +551,8 @@ void PlotComponent::drawXTickLabels (juce::Graphics& g, juce::Rectangle<int> are
     g.setColour (r.colours.text);
     g.setFont (fontAt (r.style.font, r.style.tickLabelFontHeight));
 
-    const auto label = [&] (double v) { drawTickLabel (g, r, area, true, axis.mapX (v), v, range, false); };
-
-    if (s.gridVisible && s.xGridStep > 0.0)
-        forLinearGridValues (s.xMin, s.xMax, s.xGridStep, s.xGridFromZero, tickLabelTolerance * s.xGridStep,
-                             axis.valueLimit(), label);
-    else
-        forStepsUp (s.xMin, range, s.xMax + tickLabelTolerance * range, axis.valueLimit(), label);
+    forLinearLabelValues (s.xMin, s.xMax, s.gridVisible, s.xGridStep, s.xGridFromZero, axis.valueLimit(),
+                          [&] (double v) { drawTickLabel (g, r, area, true, axis.mapX (v), v, range, false); });
 }
 
 void PlotComponent::drawXTickLabelsLogarithmic (juce::Graphics& g, juce::Rectangle<int> area)
@@ -518,16 +566,8 @@ void PlotComponent::drawXTickLabelsLogarithmic (juce::Graphics& g, juce::Rectang
 
     if (s.gridVisible)
     {
-        // The powers of ten stop at the first that is not finite, whatever the headroom.
-        for (auto k = (int) std::ceil (std::log10 (s.xMin)); ; ++k)
-        {
-            const auto v = std::pow (10.0, (double) k);
-
-            if (! std::isfinite (v) || ! (v <= logLabelHeadroom * s.xMax))
-                break;
-
-            drawTickLabel (g, r, area, true, axis.mapX (v), v, v, false);
-        }
+        forLogLabelValues (s.xMin, s.xMax,
+                           [&] (double v) { drawTickLabel (g, r, area, true, axis.mapX (v), v, v, false); });
         return;
     }
 
@@ -545,13 +585,8 @@ void PlotComponent::drawYTickLabels (juce::Graphics& g, juce::Rectangle<int> are
     g.setColour (r.colours.text);
     g.setFont (fontAt (r.style.font, r.style.tickLabelFontHeight));
 
-    const auto label = [&] (double v) { drawTickLabel (g, r, area, false, axis.mapY (v), v, range, true); };
-
-    if (s.gridVisible && s.yGridStep > 0.0)
-        forLinearGridValues (s.yMin, s.yMax, s.yGridStep, s.yGridFromZero, tickLabelTolerance * s.yGridStep,
-                             axis.valueLimit(), label);
-    else
-        forStepsUp (s.yMin, range, s.yMax + tickLabelTolerance * range, axis.valueLimit(), label);
+    forLinearLabelValues (s.yMin, s.yMax, s.gridVisible, s.yGridStep, s.yGridFromZero, axis.valueLimit(),
+                          [&] (double v) { drawTickLabel (g, r, area, false, axis.mapY (v), v, range, true); });
 }
 
 void PlotComponent::drawYTickLabelsLogarithmic (juce::Graphics& g, juce::Rectangle<int> area)
@@ -565,16 +600,8 @@ void PlotComponent::drawYTickLabelsLogarithmic (juce::Graphics& g, juce::Rectang
 
     if (s.gridVisible)
     {
-        // The powers of ten stop at the first that is not finite, whatever the headroom.
-        for (auto k = (int) std::ceil (std::log10 (s.yMin)); ; ++k)
-        {
-            const auto v = std::pow (10.0, (double) k);
-
-            if (! std::isfinite (v) || ! (v <= logLabelHeadroom * s.yMax))
-                break;
-
-            drawTickLabel (g, r, area, false, axis.mapY (v), v, v, false);
-        }
+        forLogLabelValues (s.yMin, s.yMax,
+                           [&] (double v) { drawTickLabel (g, r, area, false, axis.mapY (v), v, v, false); });
         return;
     }
 
@@ -616,7 +643,6 @@ void PlotComponent::drawXGridLogarithmic (juce::Graphics& g, juce::Rectangle<int
     const auto& s = r.settings;
     const auto axis = xAxisOf (s, plotArea.getWidth());
     const auto tick = pixels (r.style.tickLength);
-    const auto minor = std::log10 (s.xMax) - std::log10 (s.xMin) <= s.maxMinorGridDecades;
 
     const juce::Graphics::ScopedSaveState state (g);
     g.setOrigin (plotArea.getPosition());
@@ -632,18 +658,7 @@ void PlotComponent::drawXGridLogarithmic (juce::Graphics& g, juce::Rectangle<int
         g.fillRect (x, h - tick, 1, tick);
     };
 
-    forDecades (s.xMin, s.xMax, [&] (double decade)
-    {
-        if (! minor)
-        {
-            line (decade);
-            return;
-        }
-
-        for (int i = 1; i <= 9; ++i)
-            if (const auto v = (double) i * decade; v >= s.xMin && v <= s.xMax)
-                line (v);
-    });
+    forLogGridValues (s.xMin, s.xMax, s.maxMinorGridDecades, line);
 }
 
 void PlotComponent::drawYGrid (juce::Graphics& g, juce::Rectangle<int> plotArea)
@@ -674,7 +689,6 @@ void PlotComponent::drawYGridLogarithmic (juce::Graphics& g, juce::Rectangle<int
     const auto& s = r.settings;
     const auto axis = yAxisOf (s, plotArea.getHeight());
     const auto tick = pixels (r.style.tickLength);
-    const auto minor = std::log10 (s.yMax) - std::log10 (s.yMin) <= s.maxMinorGridDecades;
 
     const juce::Graphics::ScopedSaveState state (g);
     g.setOrigin (plotArea.getPosition());
@@ -690,18 +704,7 @@ void PlotComponent::drawYGridLogarithmic (juce::Graphics& g, juce::Rectangle<int
         g.fillRect (w - tick, y, tick, 1);
     };
 
-    forDecades (s.yMin, s.yMax, [&] (double decade)
-    {
-        if (! minor)
-        {
-            line (decade);
-            return;
-        }
-
-        for (int i = 1; i <= 9; ++i)
-            if (const auto v = (double) i * decade; v >= s.yMin && v <= s.yMax)
-                line (v);
-    });
+    forLogGridValues (s.yMin, s.yMax, s.maxMinorGridDecades, line);
 }
 
 //==============================================================================

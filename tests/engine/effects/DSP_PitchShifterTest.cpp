@@ -1,66 +1,19 @@
 #include "engine/effects/DSP_PitchShifter.h"
 #include "support/AllocationCounter.h"
+#include "support/SignalMeasure.h"
 #include "support/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 
 using namespace SignalMeasures;
+using SignalMeasure::runInBlocks;
 
 namespace
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
-
-    juce::AudioBuffer<float> makeNoise (int numSamples, unsigned seed)
-    {
-        std::mt19937 generator (seed);
-        std::uniform_real_distribution<float> distribution (-0.5f, 0.5f);
-        juce::AudioBuffer<float> buffer (2, numSamples);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < numSamples; ++i)
-                buffer.setSample (ch, i, distribution (generator));
-
-        return buffer;
-    }
-
-    juce::AudioBuffer<float> makeSine (int numSamples, double frequency, float amplitude)
-    {
-        juce::AudioBuffer<float> buffer (2, numSamples);
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto value = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate);
-            buffer.setSample (0, i, value);
-            buffer.setSample (1, i, value);
-        }
-
-        return buffer;
-    }
-
-    juce::AudioBuffer<float> run (DSP_PitchShifter& effect, const juce::AudioBuffer<float>& input, int block = blockSize)
-    {
-        juce::AudioBuffer<float> output (input);
-        juce::AudioBuffer<float> piece (2, block);
-
-        for (int start = 0; start < output.getNumSamples(); start += block)
-        {
-            const auto n = juce::jmin (block, output.getNumSamples() - start);
-
-            for (int ch = 0; ch < 2; ++ch)
-                piece.copyFrom (ch, 0, output, ch, start, n);
-
-            effect.process (piece, n);
-
-            for (int ch = 0; ch < 2; ++ch)
-                output.copyFrom (ch, start, piece, ch, 0, n);
-        }
-
-        return output;
-    }
 
     /** The effect as the update pass leaves it: prepared, then set. */
     void prepareAndSet (DSP_PitchShifter& effect, int semitones, int cents, float mix, float gain)
@@ -96,7 +49,7 @@ TEST_P (DSP_PitchShifterUnshifted, DryAndWetBothLeaveAtTheLatency)
     ASSERT_EQ (latency, 7680);
 
     const auto input = makeNoise (3 * latency, 21);
-    const auto output = run (effect, input);
+    const auto output = runInBlocks (effect, input, blockSize);
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -119,7 +72,7 @@ TEST (DSP_PitchShifter, MixZeroGivesTheDelayedDrySignalWhateverTheShift)
 
     const auto latency = (int) effect.getLatencyInSamples();
     const auto input = makeNoise (2 * latency, 4);
-    const auto output = run (effect, input, 333);
+    const auto output = runInBlocks (effect, input, 333);
 
     for (int ch = 0; ch < 2; ++ch)
         for (int i = latency; i < output.getNumSamples(); ++i)
@@ -137,7 +90,7 @@ TEST (DSP_PitchShifter, SemitonesAndCentsAddUp)
         const auto total = (float) semitones + (float) cents / 100.0f;
         EXPECT_FLOAT_EQ (effect.getTotalSemitones(), total);
 
-        const auto output = run (effect, makeSine ((int) (rate * 3.0), 440.0, 0.5f));
+        const auto output = runInBlocks (effect, makeSine ((int) (rate * 3.0), 440.0, rate, 0.5f), blockSize);
         const auto measured = estimateFrequency (output.getReadPointer (0), (int) rate, output.getNumSamples(), rate);
         EXPECT_NEAR (measured, 440.0 * std::pow (2.0, total / 12.0), 0.5) << semitones << " semitones " << cents << " cents";
     }
@@ -160,7 +113,7 @@ TEST (DSP_PitchShifter, SettersBeforePrepareAreKeptAndProcessDoesNothing)
             ASSERT_EQ (untouched.getSample (ch, i), original.getSample (ch, i));
 
     effect.prepare (rate, blockSize);
-    const auto output = run (effect, makeSine ((int) (rate * 3.0), 440.0, 0.5f));
+    const auto output = runInBlocks (effect, makeSine ((int) (rate * 3.0), 440.0, rate, 0.5f), blockSize);
     EXPECT_NEAR (estimateFrequency (output.getReadPointer (0), (int) rate, output.getNumSamples(), rate), 880.0, 1.0);
 }
 
@@ -176,7 +129,7 @@ TEST (DSP_PitchShifter, OutOfRangeAndNaNSettingsAreHandled)
 
     const auto latency = (int) effect.getLatencyInSamples();
     const auto input = makeNoise (2 * latency, 8);
-    const auto output = run (effect, input);
+    const auto output = runInBlocks (effect, input, blockSize);
 
     // Mix clamped to 1 (already there), gain still 1: the delayed input.
     for (int i = latency; i < output.getNumSamples(); ++i)

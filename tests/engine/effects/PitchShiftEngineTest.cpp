@@ -1,5 +1,6 @@
 #include "engine/effects/PitchShiftEngine.h"
 #include "support/AllocationCounter.h"
+#include "support/SignalMeasure.h"
 #include "support/SignalMeasures.h"
 
 #include <gtest/gtest.h>
@@ -9,59 +10,11 @@
 #include <string>
 
 using namespace SignalMeasures;
+using SignalMeasure::runInBlocks;
 
 namespace
 {
     constexpr double rate = 48000.0;
-
-    juce::AudioBuffer<float> makeSine (int numSamples, double frequency, double sampleRate, float amplitude)
-    {
-        juce::AudioBuffer<float> buffer (2, numSamples);
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto value = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate);
-            buffer.setSample (0, i, value);
-            buffer.setSample (1, i, value);
-        }
-
-        return buffer;
-    }
-
-    juce::AudioBuffer<float> makeNoise (int numSamples, unsigned seed)
-    {
-        std::mt19937 generator (seed);
-        std::uniform_real_distribution<float> distribution (-0.5f, 0.5f);
-        juce::AudioBuffer<float> buffer (2, numSamples);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < numSamples; ++i)
-                buffer.setSample (ch, i, distribution (generator));
-
-        return buffer;
-    }
-
-    /** Runs the whole input through the engine in blocks of the given size. */
-    juce::AudioBuffer<float> runInBlocks (PitchShiftEngine& engine, const juce::AudioBuffer<float>& input, int blockSize)
-    {
-        juce::AudioBuffer<float> output (input);
-        juce::AudioBuffer<float> block (output.getNumChannels(), blockSize);
-
-        for (int start = 0; start < output.getNumSamples(); start += blockSize)
-        {
-            const auto n = juce::jmin (blockSize, output.getNumSamples() - start);
-
-            for (int ch = 0; ch < output.getNumChannels(); ++ch)
-                block.copyFrom (ch, 0, output, ch, start, n);
-
-            engine.process (block, n);
-
-            for (int ch = 0; ch < output.getNumChannels(); ++ch)
-                output.copyFrom (ch, start, block, ch, 0, n);
-        }
-
-        return output;
-    }
 
     /** Mean delay of 5 ms tone bursts placed every 200 ms from one second on,
         measured as each output burst's energy centroid. */
