@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace juce::velk;
 
 namespace
@@ -16,35 +18,6 @@ namespace
 
         return {};
     }
-
-    /** Waits for a modal alert window to show, notes what it says and answers it
-        with a key or a button, as a user would. */
-    class AlertAnswerer : private juce::Timer
-    {
-    public:
-        explicit AlertAnswerer (std::function<void (juce::AlertWindow&)> answerToUse) : answer (std::move (answerToUse))
-        {
-            startTimer (20);
-        }
-
-        ~AlertAnswerer() override { stopTimer(); }
-
-        juce::String title, message;
-
-    private:
-        void timerCallback() override
-        {
-            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()))
-            {
-                stopTimer();
-                title = alert->getName();
-                message = messageOf (*alert);
-                answer (*alert);
-            }
-        }
-
-        std::function<void (juce::AlertWindow&)> answer;
-    };
 
     juce::AlertWindow* findAlertOnDesktop (const juce::String& title)
     {
@@ -86,26 +59,60 @@ namespace
     }
 } // namespace
 
-TEST (DialogFunctions, TheModalBoxAnswersTheIndexOfTheChosenButton)
+TEST (DialogFunctions, TheChoiceBoxReturnsAtOnceAndAnswersTheIndexOfTheChosenButtonLater)
 {
     DialogFunctions::restoreDefaults();
 
-    AlertAnswerer clickNo ([] (juce::AlertWindow& alert) { alert.triggerButtonClick ("No"); });
-    EXPECT_EQ (DialogFunctions::showModalBox (juce::MessageBoxIconType::WarningIcon, "Settings folder",
-                                              "Create it?", { "Yes", "No", "Cancel" }),
-               1);
-    EXPECT_EQ (clickNo.title, "Settings folder");
-    EXPECT_TRUE (clickNo.message.endsWith ("Create it?"));
+    struct Row
+    {
+        juce::StringArray buttons;
+        std::function<void (juce::AlertWindow&)> answer;
+        int expected;
+    };
 
-    // Return picks the first button, Escape the last.
-    AlertAnswerer pressReturn ([] (juce::AlertWindow& alert) { static_cast<juce::Component&> (alert).keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); });
-    EXPECT_EQ (DialogFunctions::showModalBox ({}, "Presets", "Sure?", { "Yes", "Cancel" }), 0);
+    const auto press = [] (int keyCode)
+    {
+        return [keyCode] (juce::AlertWindow& alert) { static_cast<juce::Component&> (alert).keyPressed (juce::KeyPress (keyCode)); };
+    };
 
-    AlertAnswerer pressEscape ([] (juce::AlertWindow& alert) { static_cast<juce::Component&> (alert).keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); });
-    EXPECT_EQ (DialogFunctions::showModalBox ({}, "Presets", "Sure?", { "Yes", "No", "Cancel" }), 2);
+    // A click answers its button; Return picks the first button, Escape the last.
+    const Row rows[] = {
+        { { "Yes", "No", "Cancel" }, [] (juce::AlertWindow& alert) { alert.triggerButtonClick ("No"); }, 1 },
+        { { "Yes", "Cancel" }, press (juce::KeyPress::returnKey), 0 },
+        { { "Yes", "No", "Cancel" }, press (juce::KeyPress::escapeKey), 2 },
+        { { "OK" }, [] (juce::AlertWindow& alert) { alert.triggerButtonClick ("OK"); }, 0 },
+    };
 
-    AlertAnswerer clickOk ([] (juce::AlertWindow& alert) { alert.triggerButtonClick ("OK"); });
-    EXPECT_EQ (DialogFunctions::showModalBox ({}, "Preset file handling", "Outside.", { "OK" }), 0);
+    for (const auto& row : rows)
+    {
+        const auto title = row.buttons.joinIntoString ("/");
+        std::optional<int> answer;
+        DialogFunctions::showAsyncChoiceBox (juce::MessageBoxIconType::WarningIcon, title, "Create it?", row.buttons,
+                                             [&] (int chosen) { answer = chosen; });
+        EXPECT_FALSE (answer.has_value()) << title;
+
+        auto* alert = findAlertOnDesktop (title);
+        ASSERT_NE (alert, nullptr) << title;
+        EXPECT_TRUE (messageOf (*alert).endsWith ("Create it?"));
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), alert);
+
+        row.answer (*alert);
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return answer.has_value(); })) << title;
+        EXPECT_EQ (answer.value_or (-2), row.expected) << title;
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return findAlertOnDesktop (title) == nullptr; })) << title;
+    }
+
+    // A box deleted without an answer reports a dismissal; an empty callback is allowed.
+    std::optional<int> answer;
+    DialogFunctions::showAsyncChoiceBox ({}, "Presets", "Sure?", { "Yes", "Cancel" }, [&] (int chosen) { answer = chosen; });
+    delete findAlertOnDesktop ("Presets");
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return answer.has_value(); }));
+    EXPECT_EQ (answer.value_or (-2), -1);
+
+    DialogFunctions::showAsyncChoiceBox ({}, "Settings folder", "Failed.", { "OK" }, nullptr);
+    ASSERT_NE (findAlertOnDesktop ("Settings folder"), nullptr);
+    findAlertOnDesktop ("Settings folder")->triggerButtonClick ("OK");
+    EXPECT_TRUE (runMessageLoopUntil ([] { return findAlertOnDesktop ("Settings folder") == nullptr; }));
 }
 
 TEST (DialogFunctions, TheAsynchronousBoxReturnsAtOnceAndStaysUntilClosed)

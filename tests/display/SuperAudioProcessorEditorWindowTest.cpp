@@ -120,3 +120,37 @@ TEST_F (EditorWindowTest, AFocusedTextEditorKeepsItsTextUntilEscapeRestoresIt)
 
     editor->removeChildComponent (&text);
 }
+
+TEST_F (EditorWindowTest, ClosingTheEditorWhileAPresetBoxIsOpenCreatesAndDeletesNothing)
+{
+    // Save-as from the menu with the presets folder missing: the real box opens
+    // and the menu shows the current preset again meanwhile.
+    const auto folder = processor.getPresetsFolder (true);
+    folder.deleteRecursively();
+    editor->presetBox.setSelectedId (3, juce::sendNotificationSync);
+    auto* settings = findAlertOnDesktop ("Settings folder");
+    ASSERT_NE (settings, nullptr);
+    EXPECT_EQ (editor->presetBox.getText(), "Default");
+
+    editor.reset();
+    settings->triggerButtonClick ("Yes");
+    EXPECT_TRUE (runMessageLoopUntil ([] { return findAlertOnDesktop ("Settings folder") == nullptr; }));
+    runMessageLoop (100);
+    EXPECT_FALSE (folder.exists());
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr); // no chooser followed
+
+    // Delete, confirmed after the editor is gone.
+    processor.writePreset ("Mine.kvp");
+    const auto mine = folder.getChildFile ("Mine.kvp");
+    processor.loadPresetFile (mine);
+    editor = std::make_unique<DemoEditor> (processor);
+    editor->deletePreset();
+    auto* confirmation = findAlertOnDesktop ("Presets");
+    ASSERT_NE (confirmation, nullptr);
+
+    editor.reset();
+    confirmation->triggerButtonClick ("Yes");
+    EXPECT_TRUE (runMessageLoopUntil ([] { return findAlertOnDesktop ("Presets") == nullptr; }));
+    runMessageLoop (100);
+    EXPECT_TRUE (mine.existsAsFile());
+}

@@ -290,7 +290,7 @@ TEST (AutoUpdater, DialogAnsweringAfterThePopUpIsGoneIsHarmless)
 {
     UpdaterRig rig;
     rig.server.serve (installerPath, LoopbackHttpServer::bytes (200, installerBytes (64)));
-    rig.dialogs.holdAsyncChoosers = true;
+    rig.dialogs.holdAnswers = true;
     ASSERT_TRUE (rig.fetch());
 
     release (*rig.updater, rig.updater->getInstallButton());

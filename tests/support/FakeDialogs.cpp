@@ -4,32 +4,20 @@ using juce::velk::DialogFunctions;
 
 FakeDialogs::FakeDialogs()
 {
-    DialogFunctions::showModalBox = [this] (juce::MessageBoxIconType, const juce::String& title,
-                                            const juce::String& message, const juce::StringArray& buttons)
+    DialogFunctions::showAsyncChoiceBox = [this] (juce::MessageBoxIconType, const juce::String& title,
+                                                  const juce::String& message, const juce::StringArray& buttons,
+                                                  std::function<void (int)> onChosen)
     {
         boxes.push_back ({ title, message, buttons, true });
+        pendingBoxes.push_back (std::move (onChosen));
 
-        if (answers.empty())
-            return -1;
-
-        const int answer = answers.front();
-        answers.pop_front();
-        return answer;
+        if (! holdAnswers)
+            answerPendingBox();
     };
 
     DialogFunctions::showAsyncBox = [this] (juce::MessageBoxIconType, const juce::String& title,
                                             const juce::String& message)
     { boxes.push_back ({ title, message, { "OK" }, false }); };
-
-    DialogFunctions::chooseFileToSave = [this] (const juce::String& title, const juce::File& proposed,
-                                                const juce::String& patterns)
-    {
-        ++numChooserCalls;
-        lastChooserTitle = title;
-        lastProposedFile = proposed;
-        lastChooserPatterns = patterns;
-        return fileToSave;
-    };
 
     DialogFunctions::chooseFileToSaveAsync = [this] (const juce::String& title, const juce::File& proposed,
                                                      const juce::String& patterns,
@@ -40,10 +28,10 @@ FakeDialogs::FakeDialogs()
         lastProposedFile = proposed;
         lastChooserPatterns = patterns;
 
-        if (holdAsyncChoosers)
-            pendingChoosers.push_back (std::move (onChosen));
-        else if (onChosen != nullptr)
-            onChosen (fileToSave);
+        pendingChoosers.push_back (std::move (onChosen));
+
+        if (! holdAnswers)
+            answerPendingChoosers();
     };
 
     DialogFunctions::copyTextToClipboard = [this] (const juce::String& text) { clipboard.add (text); };
@@ -62,8 +50,31 @@ void FakeDialogs::answerWith (std::initializer_list<int> buttonIndices)
     answers.insert (answers.end(), buttonIndices);
 }
 
+bool FakeDialogs::answerPendingBox()
+{
+    if (pendingBoxes.empty())
+        return false;
+
+    // Taken off the queue first: the answer may show the next box.
+    auto onChosen = std::move (pendingBoxes.front());
+    pendingBoxes.pop_front();
+    int answer = -1;
+
+    if (! answers.empty())
+    {
+        answer = answers.front();
+        answers.pop_front();
+    }
+
+    if (onChosen != nullptr)
+        onChosen (answer);
+
+    return true;
+}
+
 void FakeDialogs::answerPendingChoosers()
 {
+    // Taken off the queue first: an answer may open the next chooser.
     auto waiting = std::move (pendingChoosers);
     pendingChoosers.clear();
 

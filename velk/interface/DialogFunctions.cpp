@@ -2,9 +2,8 @@
 
 namespace juce::velk
 {
-DialogFunctions::ModalBox DialogFunctions::showModalBox = DialogFunctions::runAlertWindow;
+DialogFunctions::AsyncChoiceBox DialogFunctions::showAsyncChoiceBox = DialogFunctions::launchAlertWindow;
 DialogFunctions::AsyncBox DialogFunctions::showAsyncBox = DialogFunctions::showAlertWindowAsync;
-DialogFunctions::SaveChooser DialogFunctions::chooseFileToSave = DialogFunctions::runSaveChooser;
 DialogFunctions::AsyncSaveChooser DialogFunctions::chooseFileToSaveAsync = DialogFunctions::launchSaveChooser;
 DialogFunctions::ClipboardWriter DialogFunctions::copyTextToClipboard = [] (const String& text)
 { SystemClipboard::copyTextToClipboard (text); };
@@ -14,9 +13,8 @@ DialogFunctions::UrlAction DialogFunctions::openUrl = [] (const URL& url) { url.
 
 void DialogFunctions::restoreDefaults()
 {
-    showModalBox = runAlertWindow;
+    showAsyncChoiceBox = launchAlertWindow;
     showAsyncBox = showAlertWindowAsync;
-    chooseFileToSave = runSaveChooser;
     chooseFileToSaveAsync = launchSaveChooser;
     copyTextToClipboard = [] (const String& text) { SystemClipboard::copyTextToClipboard (text); };
     startFile = [] (const File& file) { file.startAsProcess(); };
@@ -24,27 +22,27 @@ void DialogFunctions::restoreDefaults()
     openUrl = [] (const URL& url) { url.launchInDefaultBrowser(); };
 }
 
-int DialogFunctions::runAlertWindow (MessageBoxIconType iconType, const String& title, const String& message,
-                                     const StringArray& buttonTexts)
+void DialogFunctions::launchAlertWindow (MessageBoxIconType iconType, const String& title, const String& message,
+                                         const StringArray& buttonTexts, std::function<void (int)> onChosen)
 {
-#if JUCE_MODAL_LOOPS_PERMITTED
-    AlertWindow window (title, message, iconType);
+    auto window = std::make_unique<AlertWindow> (title, message, iconType);
     const int numButtons = buttonTexts.size();
 
     for (int i = 0; i < numButtons; ++i)
     {
         const KeyPress first = i == 0 ? KeyPress (KeyPress::returnKey) : KeyPress();
         const KeyPress last = i == numButtons - 1 ? KeyPress (KeyPress::escapeKey) : KeyPress();
-        window.addButton (buttonTexts[i], i + 1, first, last);
+        window->addButton (buttonTexts[i], i + 1, first, last);
     }
 
-    // The window answers the button's return value; 0 means closed without one.
-    return window.runModalLoop() - 1;
-#else
-    ignoreUnused (iconType, title, message, buttonTexts);
-    jassertfalse;
-    return -1;
-#endif
+    // The window answers the button's return value, 0 when closed without one.
+    // The modal manager calls back from the message loop and then deletes it.
+    window->enterModalState (true, ModalCallbackFunction::create ([onChosen = std::move (onChosen)] (int result)
+    {
+        if (onChosen != nullptr)
+            onChosen (result - 1);
+    }), true);
+    window.release();
 }
 
 void DialogFunctions::showAlertWindowAsync (MessageBoxIconType iconType, const String& title, const String& message)
@@ -52,20 +50,6 @@ void DialogFunctions::showAlertWindowAsync (MessageBoxIconType iconType, const S
     AlertWindow::showMessageBoxAsync (iconType, title, message);
 }
 
-File DialogFunctions::runSaveChooser (const String& title, const File& initialFileOrFolder,
-                                      const String& filePatterns)
-{
-#if JUCE_MODAL_LOOPS_PERMITTED
-    FileChooser chooser (title, initialFileOrFolder, filePatterns, true);
-
-    if (chooser.browseForFileToSave (true))
-        return chooser.getResult();
-#else
-    ignoreUnused (title, initialFileOrFolder, filePatterns);
-    jassertfalse;
-#endif
-    return {};
-}
 void DialogFunctions::launchSaveChooser (const String& title, const File& initialFileOrFolder,
                                          const String& filePatterns, std::function<void (const File&)> onChosen)
 {

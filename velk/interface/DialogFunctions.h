@@ -11,27 +11,31 @@ namespace juce::velk
     to the system (starting one, showing one in the file manager), reached only
     through these replaceable functions.
 
-    The defaults open real windows (they need a display, and the modal ones run a
-    modal loop); tests and headless tools replace them with functions that answer
-    at once, and restoreDefaults puts the real ones back. Message thread only.
+    Every box and chooser returns at once and answers later, so that whoever asked
+    may be deleted while it is open (an editor closed by the host, for instance);
+    none runs a modal loop. The defaults open real windows and need a display;
+    tests and headless tools replace them with functions that answer at once or
+    when they choose, and restoreDefaults puts the real ones back. Message thread
+    only.
 */
 class DialogFunctions
 {
 public:
-    /** Shows a modal box with one to three buttons and waits for the user; returns
-        the index of the chosen button in buttonTexts, or -1 when the box was
-        dismissed without one. */
-    using ModalBox = std::function<int (MessageBoxIconType iconType, const String& title, const String& message,
-                                        const StringArray& buttonTexts)>;
+    /** Shows a box with one to three buttons and returns at once; onChosen runs
+        later on the message thread with the index of the chosen button in
+        buttonTexts, or -1 when the box was dismissed without one. It runs at most
+        once (not when the application quits with the box open), never from inside
+        the call that showed the box in the default (a replacement may answer at
+        once), and may be empty. Whoever passes onChosen makes it safe to run after
+        its own objects are gone (a SafePointer, for instance). */
+    using AsyncChoiceBox = std::function<void (MessageBoxIconType iconType, const String& title, const String& message,
+                                               const StringArray& buttonTexts, std::function<void (int)> onChosen)>;
     /** Shows a box with an "OK" button and returns at once. */
     using AsyncBox = std::function<void (MessageBoxIconType iconType, const String& title, const String& message)>;
     /** Asks for a file to save to, starting at initialFileOrFolder, warning before
-        an existing file is replaced; returns File() when cancelled. */
-    using SaveChooser = std::function<File (const String& title, const File& initialFileOrFolder,
-                                            const String& filePatterns)>;
-    /** Asks for a file to save to like SaveChooser, but returns at once; onChosen
-        runs later on the message thread with the chosen file, or File() when the
-        user cancelled. Whoever passes onChosen makes it safe to run after its own
+        an existing file is replaced, and returns at once; onChosen runs later on
+        the message thread with the chosen file, or File() when the user
+        cancelled. Whoever passes onChosen makes it safe to run after its own
         objects are gone (a SafePointer, for instance). */
     using AsyncSaveChooser = std::function<void (const String& title, const File& initialFileOrFolder,
                                                  const String& filePatterns,
@@ -44,9 +48,8 @@ public:
     /** Opens a web address in the system's default browser. */
     using UrlAction = std::function<void (const URL& url)>;
 
-    static ModalBox showModalBox;
+    static AsyncChoiceBox showAsyncChoiceBox;
     static AsyncBox showAsyncBox;
-    static SaveChooser chooseFileToSave;
     static AsyncSaveChooser chooseFileToSaveAsync;
     static ClipboardWriter copyTextToClipboard;
     /** Opens the file with the system's default action (File::startAsProcess). */
@@ -60,14 +63,13 @@ public:
     static void restoreDefaults();
 
     //==============================================================================
-    /** The default modal box: an AlertWindow in a modal loop. Return picks the first
-        button, Escape the last. */
-    static int runAlertWindow (MessageBoxIconType iconType, const String& title, const String& message,
-                               const StringArray& buttonTexts);
+    /** The default choice box: an AlertWindow in the modal state, without a
+        modal loop, deleted once answered. Return picks the first button, Escape
+        the last. */
+    static void launchAlertWindow (MessageBoxIconType iconType, const String& title, const String& message,
+                                   const StringArray& buttonTexts, std::function<void (int)> onChosen);
     /** The default asynchronous box: the framework's asynchronous message box. */
     static void showAlertWindowAsync (MessageBoxIconType iconType, const String& title, const String& message);
-    /** The default chooser: the framework's native save dialog. */
-    static File runSaveChooser (const String& title, const File& initialFileOrFolder, const String& filePatterns);
     /** The default asynchronous chooser: the framework's native save dialog,
         launched asynchronously and kept alive until it answers. */
     static void launchSaveChooser (const String& title, const File& initialFileOrFolder, const String& filePatterns,

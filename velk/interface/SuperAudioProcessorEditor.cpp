@@ -893,36 +893,11 @@ void SuperAudioProcessorEditor::savePreset()
 void SuperAudioProcessorEditor::savePresetAs()
 {
     const auto userFolder = processor->getPresetsFolder (true);
-    const auto factoryFolder = processor->getPresetsFolder (false);
     const auto extension = processor->getPresetExtension();
-
-    if (! userFolder.isDirectory())
-    {
-        const int answer = DialogFunctions::showModalBox (
-            MessageBoxIconType::WarningIcon, "Settings folder",
-            "The presets folder for this plug-in doesn't exist. Its path should be " + userFolder.getFullPathName()
-                + ".\r\n\r\nWould you like to create automatically a folder there to save your presets ?",
-            { "Yes", "No", "Cancel" });
-
-        if (answer == 0)
-        {
-            if (! userFolder.createDirectory())
-            {
-                DialogFunctions::copyTextToClipboard (userFolder.getFullPathName());
-                DialogFunctions::showModalBox (MessageBoxIconType::WarningIcon, "Settings folder",
-                                               "The creation of the folder has failed, you might need to create it "
-                                               "manually. The requested full path has been copied in the clipboard.",
-                                               { "OK" });
-                return;
-            }
-        }
-        else if (answer != 1)
-        {
-            return;
-        }
-    }
-
     const auto current = processor->getCurrentPresetFile();
+
+    // The proposal is settled now: the menu puts its own selection back while the
+    // boxes are open, and the default item must still count as chosen.
     File proposed;
 
     if (presetBox != nullptr && presetBox->getSelectedId() == defaultPresetItemId)
@@ -939,25 +914,89 @@ void SuperAudioProcessorEditor::savePresetAs()
         proposed = userFolder.getChildFile ("./" + processor->getDefaultPresetName() + extension);
     }
 
-    auto result = DialogFunctions::chooseFileToSave ("Save as...", proposed, "*" + extension);
-
-    if (result.getFullPathName().isEmpty())
+    if (userFolder.isDirectory())
+    {
+        chooseFileForSaveAs (proposed);
         return;
+    }
 
-    if (! result.isAChildOf (userFolder) && ! result.isAChildOf (factoryFolder))
-        DialogFunctions::showModalBox (MessageBoxIconType::InfoIcon, "Preset file handling",
-                                       "The preset file you want to create is not located in the presets folder "
-                                       "(located at "
-                                           + userFolder.getFullPathName()
-                                           + "), it will not be handled properly by the application.",
-                                       { "OK" });
+    DialogFunctions::showAsyncChoiceBox (
+        MessageBoxIconType::WarningIcon, "Settings folder",
+        "The presets folder for this plug-in doesn't exist. Its path should be " + userFolder.getFullPathName()
+            + ".\r\n\r\nWould you like to create automatically a folder there to save your presets ?",
+        { "Yes", "No", "Cancel" },
+        [safeThis = SafePointer<SuperAudioProcessorEditor> (this), userFolder, proposed] (int answer)
+        {
+            // Closed in the meantime: the user is no longer saving anything.
+            if (safeThis == nullptr)
+                return;
 
+            if (answer == 0)
+            {
+                if (! userFolder.createDirectory())
+                {
+                    DialogFunctions::copyTextToClipboard (userFolder.getFullPathName());
+                    DialogFunctions::showAsyncChoiceBox (MessageBoxIconType::WarningIcon, "Settings folder",
+                                                         "The creation of the folder has failed, you might need to "
+                                                         "create it manually. The requested full path has been "
+                                                         "copied in the clipboard.",
+                                                         { "OK" }, nullptr);
+                    return;
+                }
+            }
+            else if (answer != 1)
+            {
+                return;
+            }
+
+            safeThis->chooseFileForSaveAs (proposed);
+        });
+}
+
+void SuperAudioProcessorEditor::chooseFileForSaveAs (const File& proposed)
+{
+    DialogFunctions::chooseFileToSaveAsync ("Save as...", proposed, "*" + processor->getPresetExtension(),
+                                            [safeThis = SafePointer<SuperAudioProcessorEditor> (this)] (const File& chosen)
+    {
+        if (safeThis != nullptr && chosen.getFullPathName().isNotEmpty())
+            safeThis->confirmSaveAsTarget (chosen);
+    });
+}
+
+void SuperAudioProcessorEditor::confirmSaveAsTarget (const File& chosen)
+{
+    const auto userFolder = processor->getPresetsFolder (true);
+
+    if (chosen.isAChildOf (userFolder) || chosen.isAChildOf (processor->getPresetsFolder (false)))
+    {
+        writePresetAs (chosen);
+        return;
+    }
+
+    // The file is written once the user has read the warning.
+    DialogFunctions::showAsyncChoiceBox (MessageBoxIconType::InfoIcon, "Preset file handling",
+                                         "The preset file you want to create is not located in the presets folder "
+                                         "(located at "
+                                             + userFolder.getFullPathName()
+                                             + "), it will not be handled properly by the application.",
+                                         { "OK" },
+                                         [safeThis = SafePointer<SuperAudioProcessorEditor> (this), chosen] (int)
+    {
+        if (safeThis != nullptr)
+            safeThis->writePresetAs (chosen);
+    });
+}
+
+void SuperAudioProcessorEditor::writePresetAs (File chosen)
+{
     // The chosen name keeps whatever it has and gains the preset extension.
-    if (result.getFileExtension() != extension)
-        result = result.getSiblingFile (result.getFileName() + extension);
+    const auto extension = processor->getPresetExtension();
 
-    if (! processor->savePresetFile (result))
-        reportSaveFailure (result);
+    if (chosen.getFileExtension() != extension)
+        chosen = chosen.getSiblingFile (chosen.getFileName() + extension);
+
+    if (! processor->savePresetFile (chosen))
+        reportSaveFailure (chosen);
 
     rebuildPresetMenu();
     selectCurrentPresetItem();
@@ -972,15 +1011,24 @@ void SuperAudioProcessorEditor::reportSaveFailure (const File& file)
 
 void SuperAudioProcessorEditor::deletePreset()
 {
-    const int answer = DialogFunctions::showModalBox (MessageBoxIconType::WarningIcon, "Presets",
-                                                      "Are you sure you want to delete this preset ?",
-                                                      { "Yes", "Cancel" });
+    // The file the user is asked about is the one deleted, whatever happens to the
+    // current preset while the box is open.
+    const auto current = processor->getCurrentPresetFile();
 
-    if (answer != 0)
-        return;
+    DialogFunctions::showAsyncChoiceBox (MessageBoxIconType::WarningIcon, "Presets",
+                                         "Are you sure you want to delete this preset ?", { "Yes", "Cancel" },
+                                         [safeThis = SafePointer<SuperAudioProcessorEditor> (this), current] (int answer)
+    {
+        if (safeThis == nullptr || answer != 0)
+            return;
 
-    if (const auto current = processor->getCurrentPresetFile(); existsAsFile (current))
-        current.deleteFile();
+        if (existsAsFile (current))
+            current.deleteFile();
+
+        safeThis->rebuildPresetMenu();
+        safeThis->selectCurrentPresetItem();
+        safeThis->updatePresetDisplay();
+    });
 }
 
 void SuperAudioProcessorEditor::selectPreviousPreset()

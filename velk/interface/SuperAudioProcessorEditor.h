@@ -152,11 +152,14 @@ public:
     /** Saves over the current preset; with the default preset selected, save-as.
         A write that fails is reported in an "ERROR" box. */
     void savePreset();
-    /** Asks for a file (modal) and saves the preset there; a write that fails is
-        reported in an "ERROR" box. */
+    /** Asks for a file and saves the preset there; a write that fails is reported
+        in an "ERROR" box. Returns at once: the boxes and the chooser answer later,
+        and an editor deleted before the last answer writes nothing. */
     void savePresetAs();
-    /** Asks for confirmation (modal) and deletes the current preset's file; the
-        parameters and the processor's current preset file stay. */
+    /** Asks for confirmation and deletes the file that was the current preset when
+        asked, then shows the preset box as the folders now are; the parameters and
+        the processor's current preset file stay. Returns at once; an editor
+        deleted before the answer deletes nothing. */
     void deletePreset();
 
     /** The preset-file items as the last rebuild found them, in previous/next order. */
@@ -236,6 +239,11 @@ private:
     void handlePresetBoxChange();
     /** Tells the user that a preset file could not be written. */
     void reportSaveFailure (const File& file);
+    /** The steps of savePresetAs after the presets folder is known to exist: the
+        chooser, the warning for a file outside the presets folders, the write. */
+    void chooseFileForSaveAs (const File& proposed);
+    void confirmSaveAsTarget (const File& chosen);
+    void writePresetAs (File chosen);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SuperAudioProcessorEditor)
 };

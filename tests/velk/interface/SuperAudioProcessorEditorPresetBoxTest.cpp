@@ -412,3 +412,122 @@ TEST_F (PresetBoxTest, DeletingKeepsTheValuesAndLeavesTheBoxOnDefault)
     EXPECT_EQ (editor->presetBox.getSelectedId(), 1);
     EXPECT_EQ (editor->presetBox.getText(), "Default");
 }
+
+namespace
+{
+    /** One save-as or delete driven with every box and chooser answered later, not
+        inside the call that opened it, and optionally with the editor closed while
+        one of them is open. */
+    struct AnsweredLaterRow
+    {
+        const char* name;
+        bool folderMissing, deleting;
+        std::vector<int> boxAnswers;
+        /** The chooser's answer, relative to the presets folder; "" cancels. */
+        const char* chosen;
+        /** The title of the box or chooser open when the editor is deleted; "" keeps it. */
+        const char* closeAt;
+        std::vector<std::string> steps;
+        /** The file written or deleted, relative to the presets folder, and
+            whether it exists at the end. */
+        const char* outcome;
+        bool outcomeExists;
+    };
+
+    void PrintTo (const AnsweredLaterRow& row, std::ostream* os) { *os << row.name; }
+
+    class PresetBoxAnsweredLaterTest : public PresetBoxTest, public ::testing::WithParamInterface<AnsweredLaterRow>
+    {
+    protected:
+        /** Answers the one box or chooser that is open and returns its title. */
+        std::string answerOpenStep()
+        {
+            if (! dialogs.pendingBoxes.empty())
+            {
+                const auto title = dialogs.boxes.back().title.toStdString();
+                dialogs.answerPendingBox();
+                return title;
+            }
+
+            dialogs.answerPendingChoosers();
+            return dialogs.lastChooserTitle.toStdString();
+        }
+
+        bool somethingIsOpen() const { return ! dialogs.pendingBoxes.empty() || ! dialogs.pendingChoosers.empty(); }
+    };
+} // namespace
+
+TEST_P (PresetBoxAnsweredLaterTest, StepsComeInOrderAndAClosedEditorWritesAndDeletesNothing)
+{
+    const auto& row = GetParam();
+    presetsFolder().getChildFile ("../Elsewhere").createDirectory();
+
+    if (row.folderMissing)
+        presetsFolder().deleteRecursively();
+
+    if (row.deleting)
+        choose (2001);
+
+    const auto currentBefore = processor.getCurrentPresetFile();
+    const auto outcome = presetsFolder().getChildFile (row.outcome);
+    const bool existedBefore = outcome.existsAsFile();
+
+    dialogs.holdAnswers = true;
+    dialogs.answers.assign (row.boxAnswers.begin(), row.boxAnswers.end());
+    dialogs.fileToSave = juce::String (row.chosen).isEmpty() ? juce::File() : presetsFolder().getChildFile (row.chosen);
+    row.deleting ? editor->deletePreset() : editor->savePresetAs();
+
+    std::vector<std::string> steps;
+    bool closed = false;
+
+    while (somethingIsOpen())
+    {
+        // Nothing is written or deleted before the last answer.
+        EXPECT_EQ (outcome.existsAsFile(), existedBefore) << "before step " << steps.size() + 1;
+
+        if (! closed && (dialogs.pendingBoxes.empty() ? dialogs.lastChooserTitle : dialogs.boxes.back().title) == row.closeAt)
+        {
+            editor.reset();
+            closed = true;
+        }
+
+        steps.push_back (answerOpenStep());
+    }
+
+    runMessageLoop (50);
+    EXPECT_EQ (closed, juce::String (row.closeAt).isNotEmpty());
+    EXPECT_EQ (steps, row.steps);
+    EXPECT_EQ (outcome.existsAsFile(), row.outcomeExists);
+    // Only a written preset creates the missing folder.
+    EXPECT_EQ (presetsFolder().isDirectory(), ! row.folderMissing || row.outcomeExists);
+    // A written file becomes the current preset when it is in the presets folder.
+    const auto writtenOutside = ! outcome.isAChildOf (presetsFolder());
+    const auto expectedCurrent = row.deleting || ! row.outcomeExists ? currentBefore
+                                 : writtenOutside                   ? juce::File()
+                                                                    : outcome;
+    EXPECT_EQ (processor.getCurrentPresetFile().getFullPathName(), expectedCurrent.getFullPathName());
+
+    // A delete shows the box as the folders now are, without further help.
+    if (row.deleting && ! closed)
+    {
+        EXPECT_EQ (editor->presetBox.getText(), row.outcomeExists ? "Warm" : "Default");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    PresetBox, PresetBoxAnsweredLaterTest,
+    ::testing::Values (
+        AnsweredLaterRow { "MissingFolderYes", true, false, { 0 }, "new", "", { "Settings folder", "Save as..." }, "new.kvp", true },
+        AnsweredLaterRow { "MissingFolderNoThenCancel", true, false, { 1 }, "", "", { "Settings folder", "Save as..." }, "new.kvp", false },
+        AnsweredLaterRow { "MissingFolderCancel", true, false, { 2 }, "new", "", { "Settings folder" }, "new.kvp", false },
+        AnsweredLaterRow { "MissingFolderDismissed", true, false, {}, "new", "", { "Settings folder" }, "new.kvp", false },
+        AnsweredLaterRow { "InsideTheFolder", false, false, {}, "User/new", "", { "Save as..." }, "User/new.kvp", true },
+        AnsweredLaterRow { "OutsideWarnsThenWrites", false, false, { 0 }, "../Elsewhere/kept", "", { "Save as...", "Preset file handling" }, "../Elsewhere/kept.kvp", true },
+        AnsweredLaterRow { "OutsideWarningDismissedStillWrites", false, false, {}, "../Elsewhere/kept", "", { "Save as...", "Preset file handling" }, "../Elsewhere/kept.kvp", true },
+        AnsweredLaterRow { "DeleteYes", false, true, { 0 }, "", "", { "Presets" }, "Factory/Warm.kvp", false },
+        AnsweredLaterRow { "DeleteCancel", false, true, { 1 }, "", "", { "Presets" }, "Factory/Warm.kvp", true },
+        AnsweredLaterRow { "ClosedInSettingsFolder", true, false, { 0 }, "new", "Settings folder", { "Settings folder" }, "new.kvp", false },
+        AnsweredLaterRow { "ClosedInSaveChooser", false, false, {}, "new", "Save as...", { "Save as..." }, "new.kvp", false },
+        AnsweredLaterRow { "ClosedInPresetFileHandling", false, false, { 0 }, "../Elsewhere/kept", "Preset file handling", { "Save as...", "Preset file handling" }, "../Elsewhere/kept.kvp", false },
+        AnsweredLaterRow { "ClosedInPresetsConfirmation", false, true, { 0 }, "", "Presets", { "Presets" }, "Factory/Warm.kvp", true }),
+    [] (const ::testing::TestParamInfo<AnsweredLaterRow>& info) { return std::string (info.param.name); });
