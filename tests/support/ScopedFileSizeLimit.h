@@ -20,7 +20,8 @@ public:
     {
         previousHandler = std::signal (SIGXFSZ, SIG_IGN);
 
-        if (getrlimit (RLIMIT_FSIZE, &previous) == 0 && (previous.rlim_max == RLIM_INFINITY || maxBytes <= previous.rlim_max))
+        if (getrlimit (RLIMIT_FSIZE, &previous) == 0
+            && (previous.rlim_max == RLIM_INFINITY || maxBytes <= previous.rlim_max))
         {
             auto limit = previous;
             limit.rlim_cur = maxBytes;
