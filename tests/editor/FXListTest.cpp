@@ -209,6 +209,52 @@ TEST_F (FXListTest, RowsScaleWithTheWidthAndTheListFitsThem)
     }
 }
 
+TEST (FXListBeforeRenumbering, ListsOfAProcessorNeverPreparedShowNothing)
+{
+    // No prepareToPlay and no state operation: the chain arrays are as
+    // construction left them, and nothing has renumbered them.
+    KalvoraAudioProcessor processor;
+    ASSERT_FALSE (processor.isStateReady());
+
+    PlainPanels panels;
+    const auto panelList = panels.list();
+    juce::Viewport attackViewport, sustainViewport;
+    AttackFXList attack (&processor, panelList, &attackViewport);
+    SustainFXList sustain (&processor, panelList, &sustainViewport);
+    linkChainLists (sustain, attack.getButtons());
+    linkChainLists (attack, sustain.getButtons());
+
+    const std::vector<int> noRows ((size_t) numEffectTypes, -1);
+
+    for (auto* list : { static_cast<FXList*> (&attack), static_cast<FXList*> (&sustain) })
+    {
+        const auto half = list->getHalf();
+        EXPECT_EQ (processor.countChainRows (half), 0);
+        for (int k = 0; k < numEffectTypes; ++k)
+            EXPECT_EQ (processor.getChainRow (half, static_cast<EffectType> (k)), -1) << k;
+
+        // Laid out as the editor does, from a height that must go. The list's
+        // own rows start as zeros until this first layout refills them: read
+        // unrefilled, they would show Chorus.
+        auto& viewport = half == ChainHalf::attack ? attackViewport : sustainViewport;
+        viewport.setViewedComponent (list, false);
+        viewport.setBounds (0, 0, 200, 150);
+        list->setBounds (0, 0, 185, 93);
+
+        EXPECT_EQ (list->getHeight(), 0);
+        EXPECT_EQ (std::vector<int> (list->getRows().begin(), list->getRows().end()), noRows);
+        EXPECT_EQ (list->getDraggedRow(), -1);
+        for (auto* e : list->getButtons())
+        {
+            EXPECT_FALSE (e->isVisible()) << e->getNameButton().getButtonText();
+            EXPECT_FALSE (e->isSelected()) << e->getNameButton().getButtonText();
+        }
+    }
+
+    for (auto* panel : panels)
+        EXPECT_FALSE (panel->isVisible());
+}
+
 TEST_F (FXListTest, EntriesHaveAllPeersTheirOwnListFirstAndTheirHalfsPanels)
 {
     for (auto half : { ChainHalf::attack, ChainHalf::sustain })

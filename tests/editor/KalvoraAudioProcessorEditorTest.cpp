@@ -1,11 +1,13 @@
 #include "editor/EditorPreferences.h"
 #include "editor/KalvoraAudioProcessorEditor.h"
+#include "editor/UpdateAddress.h"
 #include "support/FakeDialogs.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MessageLoop.h"
 #include "support/MouseEvents.h"
 #include "support/Painting.h"
 #include "support/ProcessorHarness.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -38,20 +40,24 @@ namespace
         juce::File file { EditorPreferences::getDefaultFile() };
     };
 
-    /** Replaces the update check's version source and time limit for one test. */
+    /** Replaces the update check's version source and, when a limit is given,
+        its time limit for one test; the build's limit comes back afterwards. */
     struct UpdateCheckSource
     {
-        explicit UpdateCheckSource (std::function<juce::String()> source, int timeLimitMs = 30000)
+        explicit UpdateCheckSource (std::function<juce::String()> source, int timeLimitMs = -1)
         {
             Editor::latestVersionSource = std::move (source);
-            Editor::updateCheckTimeLimitMs = timeLimitMs;
+            if (timeLimitMs >= 0)
+                Editor::updateCheckTimeLimitMs = timeLimitMs;
         }
 
         ~UpdateCheckSource()
         {
             Editor::latestVersionSource = nullptr;
-            Editor::updateCheckTimeLimitMs = 30000;
+            Editor::updateCheckTimeLimitMs = buildLimitMs;
         }
+
+        const int buildLimitMs = Editor::updateCheckTimeLimitMs;
     };
 
     struct EditorTest : ::testing::Test
@@ -200,6 +206,25 @@ TEST_F (EditorTest, AnUpdateCheckThatHangsIsStoppedAfterItsTimeLimit)
     runMessageLoop (20);
     EXPECT_FALSE (e.isUpdateAvailable());
     EXPECT_EQ (e.getBurgerBox().getNumItems(), 6);
+}
+
+TEST_F (EditorTest, AnUpdateCheckMayRunForThirtySecondsByDefault)
+{
+    EXPECT_EQ (Editor::updateCheckTimeLimitMs, 30000);
+
+    // With the build's limit, a check that hangs is left running through many
+    // timer ticks, well past the 150 ms other tests cut the limit to.
+    UpdateCheckSource source (
+        []
+        {
+            while (! juce::Thread::currentThreadShouldExit())
+                juce::Thread::sleep (2);
+            return juce::String ("-1");
+        });
+
+    auto& e = open();
+    runMessageLoop (400);
+    EXPECT_TRUE (e.isThreadRunning());
 }
 
 TEST_F (EditorTest, ClosingStopsAHangingUpdateCheckAtOnce)
@@ -873,4 +898,42 @@ TEST_F (EditorTest, AnUpdateServerThatNeverAnswersNeitherHangsTheCheckNorTheClos
     EXPECT_TRUE (runMessageLoopUntil ([&e] { return ! e.isThreadRunning(); }, 10000));
     EXPECT_FALSE (e.isUpdateAvailable());
     other.processor.editorBeingDeleted (&e);
+}
+
+TEST_F (EditorTest, DeletingTheEditorMidDownloadCancelsItAndLeavesNoFile)
+{
+    LoopbackHttpServer server;
+    ASSERT_TRUE (server.isListening());
+    const juce::String installerPath ("/Kalvora-1.0.2-setup.exe");
+    server.serve (UpdateAddress::informationPath,
+                  LoopbackHttpServer::text (200, "<KALVORA_UPDATE VERSION=\"1.0.2\" WINURL=\""
+                                                     + server.url (installerPath) + "\"/>"));
+    // 256 KB in 4 KB pieces 20 ms apart: more than a second of transfer.
+    server.serve (installerPath,
+                  LoopbackHttpServer::trickled (200, LoopbackHttpServer::seededBody (1 << 18, 7), 4096, 20));
+
+    const auto address = server.url (UpdateAddress::informationPath);
+    UpdateCheckSource source ([address] { return AutoUpdater (address).fetchLatestVersion(); });
+    FakeDialogs dialogs;
+    TemporaryFolder folder;
+
+    auto& e = open();
+    ASSERT_TRUE (runMessageLoopUntil ([&e] { return e.getUpdateButton().isVisible(); }, 5000));
+    e.getUpdateButton().triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&e] { return e.getAutoUpdater().isVisible(); }));
+
+    // The editor's pop-up reads the information file of the build's update
+    // host, which this build does not name: it is handed the loopback installer.
+    auto& updater = e.getAutoUpdater();
+    ASSERT_TRUE (updater.downloadInto (juce::URL (server.url (installerPath)), folder / "Kalvora-1.0.2-setup.exe"));
+    ASSERT_TRUE (runMessageLoopUntil ([&updater] { return updater.getProgressBar().getFraction() > 0.0; }, 10000));
+    ASSERT_TRUE (updater.isDownloadRunning());
+    ASSERT_LT (updater.getProgressBar().getFraction(), 0.5); // in the middle of the transfer
+
+    close();
+    runMessageLoop (100);
+
+    EXPECT_TRUE (folder.fileNames().isEmpty());
+    EXPECT_EQ (dialogs.revealedFiles.size() + dialogs.startedFiles.size(), 0);
+    EXPECT_EQ (server.requestsFor (installerPath), 1);
 }

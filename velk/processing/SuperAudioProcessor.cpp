@@ -373,18 +373,25 @@ bool SuperAudioProcessor::writeTextWithCrLf (const File& file, const String& tex
     // Write beside the target and swap it in, so a failed write never leaves
     // the user without the preset they had.
     TemporaryFile temporary (file);
+    const auto crLfText = text.replace ("\r\n", "\n").replace ("\n", "\r\n");
     {
         FileOutputStream stream (temporary.getFile(), 16384);
 
         if (! stream.openedOk())
             return false;
 
-        stream.writeText (text.replace ("\r\n", "\n").replace ("\n", "\r\n"), false, false, nullptr);
+        stream.writeText (crLfText, false, false, nullptr);
         stream.flush();
 
         if (stream.getStatus().failed())
             return false;
     }
+
+    // The stream reports a write that fails outright, not one cut short (a disk
+    // that fills up during the save): only the whole text may replace the target.
+    if (temporary.getFile().getSize() != (int64) crLfText.getNumBytesAsUTF8())
+        return false;
+
     return temporary.overwriteTargetFileWithTemporary();
 }
 

@@ -1,6 +1,7 @@
 #include "support/DemoEditor.h"
 #include "support/FakeDialogs.h"
 #include "support/MessageLoop.h"
+#include "support/ScopedFileSizeLimit.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -93,6 +94,16 @@ namespace
         {
             const auto file = processor.getCurrentPresetFile();
             return file.getFullPathName().isEmpty() ? juce::String ("Default") : file.getFileNameWithoutExtension();
+        }
+
+        /** Every file and folder under the presets folder, by path, sorted. */
+        juce::StringArray everythingInThePresetsFolder() const
+        {
+            juce::StringArray paths;
+            for (const auto& f : presetsFolder().findChildFiles (juce::File::findFilesAndDirectories, true, "*"))
+                paths.add (f.getFullPathName());
+            paths.sort (false);
+            return paths;
         }
 
         /** Picks an item of the box, as the user does. */
@@ -343,6 +354,42 @@ TEST_F (PresetBoxTest, ASaveThatCannotBeWrittenIsReported)
     editor->presetBox.setSelectedId (1000, juce::dontSendNotification);
     editor->savePreset();
     EXPECT_EQ (dialogs.boxes.size(), 1u);
+}
+
+TEST_F (PresetBoxTest, ASaveOverTheCurrentPresetThatFailsIsReportedAndKeepsTheFile)
+{
+    choose (2001);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! processor.isPresetTimerRunning(); }));
+    processor.gain->setValue (0.8f);
+    editor->timerCallback();
+    ASSERT_EQ (editor->presetBox.getText(), "Warm*");
+
+    const auto warm = preset ("Factory/Warm.kvp");
+    juce::MemoryBlock before;
+    ASSERT_TRUE (warm.loadFileAsData (before));
+    const auto listedBefore = everythingInThePresetsFolder();
+
+    {
+        // The disk fills up in the middle of the write.
+        ScopedFileSizeLimit limit (64);
+        ASSERT_TRUE (limit.isApplied());
+        editor->presetBox.setSelectedId (2, juce::sendNotificationSync);
+    }
+
+    ASSERT_EQ (dialogs.boxes.size(), 1u);
+    EXPECT_EQ (dialogs.boxes[0].title, "ERROR");
+    EXPECT_TRUE (dialogs.boxes[0].message.contains (warm.getFullPathName()));
+    EXPECT_FALSE (dialogs.boxes[0].modal);
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (warm.loadFileAsData (after));
+    EXPECT_TRUE (after == before);
+    EXPECT_EQ (everythingInThePresetsFolder(), listedBefore); // no temporary file left
+
+    // Still the modified Warm, in the processor and in the box.
+    EXPECT_EQ (processor.getCurrentPresetFile(), warm);
+    EXPECT_TRUE (processor.isPresetModified());
+    EXPECT_EQ (editor->presetBox.getText(), "Warm*");
 }
 
 TEST_F (PresetBoxTest, SaveAsOffersToCreateAMissingPresetsFolder)

@@ -4,6 +4,7 @@
 #include "velk/processing/CustomAudioParameterFloat.h"
 #include "velk/processing/CustomAudioParameterInt.h"
 #include "velk/processing/SuperAudioProcessor.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/StateBlocks.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +315,51 @@ TEST_F (PresetFolderTest, SavingRefusesBadTargetsAndKeepsStateOnFailure)
     EXPECT_EQ (processor.getCurrentPresetFile(), juce::File());
     EXPECT_EQ (processor.getProgramName (0), "default preset");
     outside.deleteFile();
+}
+
+TEST_F (PresetFolderTest, AFailedSaveOverAnExistingPresetKeepsItsBytesAndTheCurrentPreset)
+{
+    const auto target = presets.getChildFile ("Kept.kvp");
+    processor.gain->setValue (0.75f);
+    ASSERT_TRUE (processor.savePresetFile (target));
+    juce::MemoryBlock before;
+    ASSERT_TRUE (target.loadFileAsData (before));
+
+    // The current preset holds exactly the text the failing saves try to write.
+    const auto current = presets.getChildFile ("Current.kvp");
+    processor.gain->setValue (0.2f);
+    ASSERT_TRUE (processor.savePresetFile (current));
+    const auto textSize = (rlim_t) current.getSize();
+    processor.setPresetModified (true);
+
+    // A cap of 0 fails the first write; the others cut the text short, as a
+    // disk that fills up in the middle of the save does.
+    for (const rlim_t cap : { rlim_t (0), rlim_t (64), textSize - 1 })
+    {
+        bool saved = true;
+        {
+            ScopedFileSizeLimit limit (cap);
+            ASSERT_TRUE (limit.isApplied());
+            saved = processor.savePresetFile (target);
+        }
+
+        EXPECT_FALSE (saved) << cap;
+        juce::MemoryBlock after;
+        ASSERT_TRUE (target.loadFileAsData (after));
+        EXPECT_TRUE (after == before) << cap;
+
+        // Nothing beside the two presets: no temporary file was left behind.
+        auto left = presets.findChildFiles (juce::File::findFilesAndDirectories, true, "*");
+        left.sort();
+        EXPECT_EQ (left, juce::Array<juce::File> ({ current, target })) << cap;
+
+        EXPECT_EQ (processor.getCurrentPresetFile(), current) << cap;
+        EXPECT_TRUE (processor.isPresetModified()) << cap;
+    }
+
+    // Once the disk takes it again the same save goes through.
+    EXPECT_TRUE (processor.savePresetFile (target));
+    EXPECT_EQ (target.loadFileAsString(), current.loadFileAsString());
 }
 
 TEST_F (PresetFolderTest, HostStateRemembersThePresetButNeverOutsideTheFolder)
