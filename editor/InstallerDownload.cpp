@@ -103,5 +103,11 @@ bool InstallerDownload::download()
     const auto written = output->getStatus().wasOk();
     output.reset();
 
-    return written && temporary->overwriteTargetFileWithTemporary();
+    // The stream reports a write that fails outright, not one cut short (a disk
+    // that fills up during the last flush): only a file holding every byte
+    // received may take the target's place.
+    if (! written || temporary->getFile().getSize() != downloaded)
+        return false;
+
+    return temporary->overwriteTargetFileWithTemporary();
 }

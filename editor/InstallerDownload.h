@@ -7,9 +7,10 @@
     succeeded only when it did.
 
     The body goes into a temporary file beside the target, which is moved over the
-    target only when the answer was complete: a 2xx status, no transfer error and,
-    when the server gave a length, exactly that many bytes. Anything else (another
-    status, a connection that breaks or stalls, a file that cannot be written)
+    target only when the answer was complete: a 2xx status, no transfer error,
+    exactly the length the server gave (when it gave one), and every byte received
+    in the file. Anything else (another status, a connection that breaks or
+    stalls, a file that cannot be written or is cut short, as on a full disk)
     deletes the temporary file and leaves whatever file had the target's name
     untouched. The request follows no redirection and has a time-out for
     connecting and for stalls.

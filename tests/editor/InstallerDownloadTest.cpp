@@ -1,10 +1,12 @@
 #include "editor/InstallerDownload.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 
 namespace
 {
@@ -133,6 +135,44 @@ TEST (InstallerDownload, ReplacesAnExistingFileOnlyWhenComplete)
             // Never a partial or temporary file beside it.
             EXPECT_EQ (folder.fileNames(), existing || c.success ? juce::StringArray ("setup.exe") : juce::StringArray())
                 << c.what;
+        }
+    }
+}
+
+TEST (InstallerDownload, AFileCutShortOnAFullDiskIsAFailure)
+{
+    LoopbackHttpServer server;
+    // Smaller than the file stream's buffer: every byte waits for the last
+    // flush, whose short write the stream itself does not report.
+    const auto bytes = installerBytes (10000);
+    const auto size = (rlim_t) bytes.getSize();
+
+    // A cap of 0 fails the write outright; the others cut it short.
+    for (const rlim_t cap : { rlim_t (0), rlim_t (4096), size - 1 })
+    {
+        for (const auto withLength : { false, true })
+        {
+            SCOPED_TRACE ("cap " + std::to_string (cap) + (withLength ? ", with" : ", without") + " Content-Length");
+            TemporaryFolder folder;
+            server.serve (installerPath, LoopbackHttpServer::bytes (200, bytes, withLength));
+
+            RecordingListener listener;
+            InstallerDownload download (server.url (installerPath), folder / "setup.exe", &listener);
+            bool started = false, heard = false;
+            {
+                ScopedFileSizeLimit limit (cap);
+                ASSERT_TRUE (limit.isApplied());
+                started = download.start();
+                heard = started && listener.waitForFinish();
+            }
+
+            ASSERT_TRUE (started);
+            ASSERT_TRUE (heard);
+            EXPECT_FALSE (listener.success);
+            EXPECT_TRUE (download.hadError());
+            EXPECT_EQ (listener.lastDownloaded.load(), (juce::int64) bytes.getSize()); // received in full
+            // Neither the target nor the partial temporary file.
+            EXPECT_TRUE (folder.fileNames().isEmpty());
         }
     }
 }
