@@ -9,7 +9,7 @@ launcher=""
 
 while [ $# -gt 0 ]; do
     case "$(basename -- "$1")" in
-        env | ccache | *=*) launcher="$launcher $1"; shift ;;
+        env | ccache | CCACHE_*=*) launcher="$launcher $1"; shift ;;
         c++ | g++ | g++-* | *-g++ | *-g++-*) shift ;;
         *) break ;;
     esac
