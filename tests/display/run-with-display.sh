@@ -40,33 +40,40 @@ start_xvfb() {
     done
 }
 
+# Starts openbox on the display; succeeds once it manages the root window.
+start_wm() {
+    openbox >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    tries=0
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+        tries=$((tries + 1))
+        if ! kill -0 "$wm_pid" 2>/dev/null || [ "$tries" -gt 1000 ]; then
+            kill "$wm_pid" 2>/dev/null || true
+            wait "$wm_pid" 2>/dev/null || true
+            wm_pid=""
+            return 1
+        fi
+        sleep 0.01
+    done
+}
+
+# A server that another one crowds out right after it reported ready leaves
+# the window manager without a display: start over on the next number then.
 number=$((100 + $$ % 400))
 attempts=0
-until start_xvfb "$number"; do
+until start_xvfb "$number" && DISPLAY=":$number" && export DISPLAY && start_wm; do
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+        xvfb_pid=""
+    fi
     attempts=$((attempts + 1))
     if [ "$attempts" -ge 50 ]; then
-        echo "run-with-display: Xvfb did not start" >&2
-        cat "$work/xvfb.log" >&2
+        echo "run-with-display: no virtual display with a window manager could be started" >&2
+        cat "$work/xvfb.log" "$work/openbox.log" >&2 2>/dev/null || true
         exit 1
     fi
     number=$((number + 1))
-done
-
-DISPLAY=":$number"
-export DISPLAY
-
-openbox >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-
-tries=0
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 1000 ]; then
-        echo "run-with-display: the window manager did not start" >&2
-        cat "$work/openbox.log" >&2
-        exit 1
-    fi
-    sleep 0.01
 done
 
 status=0
