@@ -632,6 +632,11 @@ void SuperAudioProcessorEditor::setPresetComboBox (ComboBox* comboBox)
     if (presetBox != nullptr)
         presetBox->addListener (this);
 
+    refreshPresetBox();
+}
+
+void SuperAudioProcessorEditor::refreshPresetBox()
+{
     rebuildPresetMenu();
     selectCurrentPresetItem();
     updatePresetDisplay();
@@ -832,9 +837,7 @@ void SuperAudioProcessorEditor::handlePresetBoxChange()
 
         case deleteItemId:
             deletePreset();
-            rebuildPresetMenu();
-            selectCurrentPresetItem();
-            updatePresetDisplay();
+            refreshPresetBox();
             return;
 
         default:
@@ -866,9 +869,7 @@ void SuperAudioProcessorEditor::handlePresetBoxChange()
     DialogFunctions::showAsyncBox (MessageBoxIconType::NoIcon, "ERROR",
                                    "The preset \"" + file.getFileNameWithoutExtension()
                                        + "\" can't be found. It may have been moved or deleted.");
-    rebuildPresetMenu();
-    selectCurrentPresetItem();
-    updatePresetDisplay();
+    refreshPresetBox();
 }
 
 void SuperAudioProcessorEditor::savePreset()
@@ -936,11 +937,10 @@ void SuperAudioProcessorEditor::savePresetAs()
                 if (! userFolder.createDirectory())
                 {
                     DialogFunctions::copyTextToClipboard (userFolder.getFullPathName());
-                    DialogFunctions::showAsyncChoiceBox (MessageBoxIconType::WarningIcon, "Settings folder",
-                                                         "The creation of the folder has failed, you might need to "
-                                                         "create it manually. The requested full path has been "
-                                                         "copied in the clipboard.",
-                                                         { "OK" }, nullptr);
+                    DialogFunctions::showAsyncBox (MessageBoxIconType::WarningIcon, "Settings folder",
+                                                   "The creation of the folder has failed, you might need to "
+                                                   "create it manually. The requested full path has been "
+                                                   "copied in the clipboard.");
                     return;
                 }
             }
@@ -998,9 +998,7 @@ void SuperAudioProcessorEditor::writePresetAs (File chosen)
     if (! processor->savePresetFile (chosen))
         reportSaveFailure (chosen);
 
-    rebuildPresetMenu();
-    selectCurrentPresetItem();
-    updatePresetDisplay();
+    refreshPresetBox();
 }
 
 void SuperAudioProcessorEditor::reportSaveFailure (const File& file)
@@ -1025,9 +1023,7 @@ void SuperAudioProcessorEditor::deletePreset()
         if (existsAsFile (current))
             current.deleteFile();
 
-        safeThis->rebuildPresetMenu();
-        safeThis->selectCurrentPresetItem();
-        safeThis->updatePresetDisplay();
+        safeThis->refreshPresetBox();
     });
 }
 

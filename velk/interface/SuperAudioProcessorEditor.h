@@ -239,6 +239,9 @@ private:
     void handlePresetBoxChange();
     /** Tells the user that a preset file could not be written. */
     void reportSaveFailure (const File& file);
+    /** Shows the preset box as the folders and the current preset now are: the
+        menu rebuilt, the current item selected, the display updated. */
+    void refreshPresetBox();
     /** The steps of savePresetAs after the presets folder is known to exist: the
         chooser, the warning for a file outside the presets folders, the write. */
     void chooseFileForSaveAs (const File& proposed);
