@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the deliverables and the host, renders a
-# generated drum loop through the built VST3 and takes a picture of its window
-# on a virtual display.
+# Installs what is missing, builds the deliverables, the host and the
+# benchmarks, renders a generated drum loop through the built VST3 and takes a
+# picture of its window on a virtual display.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
@@ -9,7 +9,7 @@ source scripts/setup.sh
 kalvora_install_packages
 mkdir -p "$KALVORA_BUILD"
 kalvora_configure
-cmake --build "$KALVORA_BUILD" --parallel "$(kalvora_jobs)" --target Kalvora_All kalvora_host
+cmake --build "$KALVORA_BUILD" --parallel "$(kalvora_jobs)" --target Kalvora_All kalvora_host kalvora_bench
 
 artefacts="$KALVORA_BUILD/Kalvora_artefacts/Release"
 rendered="$KALVORA_BUILD/kalvora-drums.wav"
@@ -24,5 +24,6 @@ echo
 echo "VST3 plug-in:  $artefacts/VST3/Kalvora.vst3"
 echo "VST2 plug-in:  $artefacts/VST/Kalvora.so"
 echo "Host tool:     $KALVORA_BUILD/kalvora_host"
+echo "Benchmarks:    $KALVORA_BUILD/bench/kalvora_bench"
 echo "Rendered WAV:  $rendered"
 echo "Screenshot:    $screenshot"

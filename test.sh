@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the deliverables, the host, the benchmarks and
-# the sanitised unit tests, and runs every test through ctest.
+# Installs what is missing, builds the deliverables, the host and the sanitised
+# tests, and runs every test through ctest. (The benchmarks are built by run.sh,
+# or by `cmake --build build --target kalvora_bench`.)
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh

@@ -37,7 +37,8 @@ function(kalvora_add_juce_library name)
     target_compile_options(${name} PRIVATE -w)
 endfunction()
 
-# Everything the plug-in, the tests and the benchmarks need.
+# Everything the plug-in, the host tool, the tests and the benchmarks need,
+# compiled once: the GUI modules alone are most of JUCE's compile time.
 kalvora_add_juce_library(kalvora_juce
     MODULES
         juce::juce_audio_utils
@@ -47,15 +48,15 @@ kalvora_add_juce_library(kalvora_juce
         juce::juce_opengl
         juce::juce_gui_extra)
 
-# The console host: the same modules minus the editor extras, plus VST3 and
-# VST2 hosting (through FST with the host-side speaker-arrangement shim).
-kalvora_add_juce_library(kalvora_juce_host
-    MODULES
-        juce::juce_audio_utils
-        juce::juce_audio_processors
-        juce::juce_audio_formats
-    DEFINITIONS
-        JUCE_PLUGINHOST_VST3=1
-        JUCE_PLUGINHOST_VST=1
-    INCLUDES
-        ${CMAKE_CURRENT_SOURCE_DIR}/tools/vst2host)
+# VST3 and VST2 hosting for the console host. All of JUCE's hosting code lives
+# in the audio_processors unit, so only that unit is compiled with it; the
+# definitions and the include path stay off everything that links the library,
+# so the deliverables' VST2 client still reads plugin/vst2sdk while the hosting
+# code reads the host-side speaker-arrangement shim (tools/vst2host). Targets
+# that host plug-ins add KALVORA_JUCE_HOSTING_DEFINITIONS to their own.
+set(KALVORA_JUCE_HOSTING_DEFINITIONS JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_VST=1)
+get_target_property(KALVORA_JUCE_PROCESSORS_SOURCES juce::juce_audio_processors INTERFACE_SOURCES)
+list(FILTER KALVORA_JUCE_PROCESSORS_SOURCES INCLUDE REGEX "/juce_audio_processors\\.cpp$")
+set_source_files_properties(${KALVORA_JUCE_PROCESSORS_SOURCES} PROPERTIES
+    COMPILE_DEFINITIONS "${KALVORA_JUCE_HOSTING_DEFINITIONS}"
+    INCLUDE_DIRECTORIES ${CMAKE_CURRENT_SOURCE_DIR}/tools/vst2host)

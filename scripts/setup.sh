@@ -8,6 +8,7 @@ KALVORA_BUILD="${KALVORA_BUILD:-$KALVORA_ROOT/build}"
 
 KALVORA_PACKAGES=(
     build-essential cmake pkg-config ccache
+    ninja-build
     juce-modules-source librubberband-dev fst-dev
     libasound2-dev libcurl4-gnutls-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
@@ -38,7 +39,16 @@ kalvora_install_packages() {
 }
 
 kalvora_configure() {
-    cmake -S "$KALVORA_ROOT" -B "$KALVORA_BUILD" -DCMAKE_BUILD_TYPE=Release "$@" > "$KALVORA_BUILD.configure.log" 2>&1 \
+    # Ninja starts a target's compiles while the libraries it links are still
+    # being built, where make finishes each target first and leaves cores idle.
+    # A folder configured before keeps the generator it has, and a -G given by
+    # the caller wins.
+    local generator=()
+    if [ ! -f "$KALVORA_BUILD/CMakeCache.txt" ] && [[ " $* " != *" -G"* ]] && command -v ninja > /dev/null; then
+        generator=(-G Ninja)
+    fi
+    cmake -S "$KALVORA_ROOT" -B "$KALVORA_BUILD" -DCMAKE_BUILD_TYPE=Release "${generator[@]}" "$@" \
+        > "$KALVORA_BUILD.configure.log" 2>&1 \
         || { cat "$KALVORA_BUILD.configure.log"; return 1; }
 }
 
