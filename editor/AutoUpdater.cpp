@@ -7,7 +7,7 @@
 #include "resources/EmbeddedFonts.h"
 #include "resources/EmbeddedPaths.h"
 #include "velk/interface/DialogFunctions.h"
-#include "velk/processing/SafeXml.h"
+#include "velk/processing/BoundedXmlReader.h"
 
 #include <cmath>
 
@@ -176,7 +176,7 @@ std::unique_ptr<juce::XmlElement> AutoUpdater::readInformation() const
     if (stream.isError())
         return nullptr;
 
-    return juce::velk::parseXmlSafely (text.toUTF8());
+    return juce::velk::BoundedXmlReader::parse (text.toUTF8());
 }
 
 juce::String AutoUpdater::fetchLatestVersion()
@@ -546,7 +546,7 @@ juce::File AutoUpdater::preferencesFile()
 void AutoUpdater::writeOptOut()
 {
     const auto file = preferencesFile();
-    auto preferences = juce::velk::parseXmlSafely (file);
+    auto preferences = juce::velk::BoundedXmlReader::parse (file);
     if (preferences == nullptr)
         return;
 

@@ -1,7 +1,7 @@
 #include "EditorPreferences.h"
 
 #include "engine/PluginFolders.h"
-#include "velk/processing/SafeXml.h"
+#include "velk/processing/BoundedXmlReader.h"
 
 #include <cmath>
 
@@ -32,7 +32,7 @@ EditorPreferences::Values EditorPreferences::read (const juce::File& file)
     if (! file.existsAsFile())
         return values;
 
-    const auto element = juce::velk::parseXmlSafely (file);
+    const auto element = juce::velk::BoundedXmlReader::parse (file);
 
     // The tag is compared exactly: XmlElement::hasTagName ignores case.
     if (element == nullptr || element->getTagName() != rootTag || ! element->hasAttribute (sizeAttribute))
@@ -50,7 +50,7 @@ bool EditorPreferences::write (const juce::File& file, int editorWidth, bool use
     if (! file.existsAsFile())
         return false;
 
-    const auto element = juce::velk::parseXmlSafely (file);
+    const auto element = juce::velk::BoundedXmlReader::parse (file);
 
     if (element == nullptr)
         return false;

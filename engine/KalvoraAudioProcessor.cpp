@@ -2,6 +2,7 @@
 
 #include "editor/KalvoraAudioProcessorEditor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -167,8 +168,10 @@ void KalvoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
         return;
 
     restorePresetAttributes (*element);
-    restoreImpulsePath (ChainHalf::attack, element->getStringAttribute ("ATTACK_IMPULSE_FULL_PATH"));
-    restoreImpulsePath (ChainHalf::sustain, element->getStringAttribute ("SUSTAIN_IMPULSE_FULL_PATH"));
+    restoreImpulsePath (ChainHalf::attack, element->getStringAttribute ("ATTACK_IMPULSE"),
+                        element->getStringAttribute ("ATTACK_IMPULSE_FULL_PATH"));
+    restoreImpulsePath (ChainHalf::sustain, element->getStringAttribute ("SUSTAIN_IMPULSE"),
+                        element->getStringAttribute ("SUSTAIN_IMPULSE_FULL_PATH"));
 }
 
 std::unique_ptr<juce::XmlElement> KalvoraAudioProcessor::createStateXml()
@@ -184,9 +187,47 @@ bool KalvoraAudioProcessor::loadStateFromXml (const juce::XmlElement* element, b
     if (! SuperAudioProcessor::loadStateFromXml (element, presetLoad))
         return false;
 
+    restoreChainOrder (ChainHalf::attack);
+    restoreChainOrder (ChainHalf::sustain);
+
     loadAttackImpulse (findImpulseByName (element->getStringAttribute ("ATTACK_IMPULSE")));
     loadSustainImpulse (findImpulseByName (element->getStringAttribute ("SUSTAIN_IMPULSE")));
     return true;
+}
+
+void KalvoraAudioProcessor::restoreChainOrder (ChainHalf half)
+{
+    // A state can hold repeated rows, gaps, rows clamped onto the last one or
+    // a row given twice (the first attribute counts): the audio thread plays one
+    // effect per row, so each effect gets a row of its own, in the stored order.
+    const auto& parameters = getChainParameters (half);
+    std::array<std::pair<int, size_t>, numEffectTypes> order {};
+    size_t count = 0;
+
+    for (size_t i = 0; i < parameters.slots.size(); ++i)
+        if (const auto row = parameters.slots[i].index->get(); row >= 0)
+            order[count++] = { row, i };
+
+    std::sort (order.begin(), order.begin() + (std::ptrdiff_t) count);
+
+    // The rows are written one at a time; renumbering in between would act on
+    // a half-written order.
+    stateHolds.fetch_add (1);
+
+    for (size_t position = 0; position < count; ++position)
+    {
+        auto* index = parameters.slots[order[position].second].index;
+
+        if (index->get() != (int) position)
+        {
+            const auto x = index->convertTo0to1 ((int) position);
+            index->setValue (x);
+            index->sendValueChangedMessageToListeners (x);
+        }
+    }
+
+    stateHolds.fetch_sub (1);
+    collectChainIndices (half);
 }
 
 juce::String KalvoraAudioProcessor::impulseNameOf (const juce::String& path)
@@ -214,16 +255,24 @@ juce::File KalvoraAudioProcessor::findImpulseByName (const juce::String& storedN
     return {};
 }
 
-void KalvoraAudioProcessor::restoreImpulsePath (ChainHalf half, const juce::String& relativePath)
+void KalvoraAudioProcessor::restoreImpulsePath (ChainHalf half, const juce::String& storedName,
+                                                const juce::String& relativePath)
 {
     const auto impulses = getImpulsesFolder();
     const auto file = impulses.getChildFile (relativePath);
-    const auto keep = relativePath.isNotEmpty() && file.existsAsFile() && impulsesFolderExists()
-                      && file.isAChildOf (impulses);
+    const auto inside = relativePath.isNotEmpty() && file.existsAsFile() && impulsesFolderExists()
+                        && file.isAChildOf (impulses);
+
+    if (! inside)
+        return; // the path stays that of the impulse the name found, or of the one still playing
+
+    // The exact file saved wins over a namesake the lookup by name found first
+    // (a user impulse named like a factory one).
+    if (findImpulseByName (storedName) != file)
+        loadImpulse (half, file);
 
     auto& remembered = half == ChainHalf::attack ? attackImpulsePath : sustainImpulsePath;
-    std::atomic_exchange (&remembered, std::make_shared<const juce::String> (keep ? file.getFullPathName()
-                                                                                 : juce::String()));
+    std::atomic_exchange (&remembered, std::make_shared<const juce::String> (file.getFullPathName()));
 }
 
 //==============================================================================

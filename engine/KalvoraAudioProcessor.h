@@ -224,9 +224,17 @@ private:
     /** The impulses folder's "Factory" file of this name, else its "User" file;
         an empty File when neither exists. */
     static juce::File findImpulseByName (const juce::String& name);
-    /** Sets a remembered path from a host state's relative path attribute: kept
-        only when it names an existing file inside the impulses folder. */
-    void restoreImpulsePath (ChainHalf half, const juce::String& relativePath);
+    /** After a host state's impulses were looked up by name: when the state's
+        relative path attribute names an existing file inside the impulses
+        folder, that file is the one loaded and remembered; otherwise the
+        remembered path stays that of the impulse now playing (the one found by
+        name, or the previous one). Message or host thread; allocates. */
+    void restoreImpulsePath (ChainHalf half, const juce::String& storedName, const juce::String& relativePath);
+    /** Makes the stored rows of one half a dense, distinct order (by stored row,
+        ties in EffectType order), so every effect a state puts into the chain
+        plays and is saved back as it plays. Rows already dense and distinct are
+        left as they are. Message or host thread. */
+    void restoreChainOrder (ChainHalf half);
 
     //==============================================================================
     // Declared so that destruction runs: engines, buffers, classifier, alignment

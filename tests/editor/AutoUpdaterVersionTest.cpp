@@ -60,6 +60,8 @@ TEST (AutoUpdaterVersion, OnlyAReadable2xxInformationFileGivesItsVersion)
         { "500 with a valid file", LoopbackHttpServer::text (500, informationFile ("VERSION=\"1.0.2\"")), "-1" },
         { "redirection", LoopbackHttpServer::text (301, informationFile ("VERSION=\"1.0.2\"")), "-1" },
         { "broken off", brokenOff, "-1" },
+        { "nested too deep", LoopbackHttpServer::text (200, "<KALVORA_UPDATE VERSION=\"1.0.2\">" + juce::String::repeatedString ("<a>", 100)
+                                                                + juce::String::repeatedString ("</a>", 100) + "</KALVORA_UPDATE>"), "-1" },
         { "never answers", neverAnswers, "-1" },
     };
 

@@ -160,3 +160,28 @@ TEST (EditorPreferences, WritingNeedsAFileThatParses)
     EXPECT_TRUE (element->hasAttribute ("SHOULDCHECKUPDATE"));
     EXPECT_EQ (element->getStringAttribute ("SHOULDCHECKUPDATE"), "");
 }
+
+TEST (EditorPreferences, TooDeepOrTooLargeFilesGiveTheDefaultsAndStayAsTheyAre)
+{
+    PreferencesFile prefs;
+    const juce::String open (R"(<KALVORA_PREFERENCES SIZE="1.5" OPENGL="0" SHOULDCHECKUPDATE="0">)");
+    const juce::String rows[] = {
+        // The framework's parser would run out of stack long before the end.
+        open + juce::String::repeatedString ("<a>", 30000) + juce::String::repeatedString ("</a>", 30000)
+            + "</KALVORA_PREFERENCES>",
+        open + juce::String::repeatedString ("<a/>", 1200000) + "</KALVORA_PREFERENCES>",
+    };
+
+    for (const auto& text : rows)
+    {
+        prefs.write (text);
+        const auto values = EditorPreferences::read (prefs.file);
+        EXPECT_FALSE (values.wasRead);
+        EXPECT_FLOAT_EQ (values.scale, 1.0f);
+        EXPECT_TRUE (values.useOpenGL);
+        EXPECT_TRUE (values.shouldCheckUpdate);
+
+        EXPECT_FALSE (EditorPreferences::write (prefs.file, 1440, false));
+        EXPECT_TRUE (prefs.file.loadFileAsString() == text);
+    }
+}

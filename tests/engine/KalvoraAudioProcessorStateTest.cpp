@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 using juce::velk::CustomAudioParameterChoice;
@@ -40,14 +42,31 @@ namespace
         return result;
     }
 
-    /** Seeded random values for every parameter, rows included, set while chain
-        renumbering is held off so that they stay as drawn. */
+    /** Seeded random values for every parameter, set while chain renumbering is
+        held off so that they stay as drawn. Each chain gets a drawn number of
+        drawn effects in a drawn order, on rows 0 .. n-1 as the chain lists make
+        them. */
     void randomise (KalvoraAudioProcessor& processor, juce::Random& random)
     {
         const KalvoraAudioProcessor::ScopedStateHold hold (processor);
 
         for (auto* p : allParameters (processor))
             p->setValue (random.nextFloat());
+
+        for (auto half : { ChainHalf::attack, ChainHalf::sustain })
+        {
+            std::array<int, numEffectTypes> order {};
+            std::iota (order.begin(), order.end(), 0);
+
+            for (int i = numEffectTypes - 1; i > 0; --i)
+                std::swap (order[(size_t) i], order[(size_t) random.nextInt (i + 1)]);
+
+            const auto used = random.nextInt (numEffectTypes + 1);
+
+            for (int row = 0; row < numEffectTypes; ++row)
+                processor.getChainParameters (half).slots[(size_t) order[(size_t) row]].index->setValue (
+                    row < used ? (float) (row + 1) / 16.0f : 0.0f);
+        }
     }
 
     juce::MemoryBlock stateOf (KalvoraAudioProcessor& processor)
@@ -470,8 +489,8 @@ TEST_F (KalvoraAudioProcessorStateFiles, HostStateRestoresTheImpulsePathsInsideT
     EXPECT_EQ (ProcessorHarness::storedImpulseLength (restored, ChainHalf::attack), 400);
     EXPECT_EQ (ProcessorHarness::storedImpulseLength (restored, ChainHalf::sustain), 200);
 
-    // Full paths that leave the folder are dropped; the engines keep what their
-    // names found.
+    // Full paths that leave the folder are not followed; the engines keep what
+    // their names found, and the remembered paths name what plays.
     const auto outside = writeImpulse (getPluginDataFolder(), "Outside", 900);
     auto element = elementOf (block);
     element->setAttribute ("ATTACK_IMPULSE_FULL_PATH", "../Outside.wav");
@@ -480,8 +499,8 @@ TEST_F (KalvoraAudioProcessorStateFiles, HostStateRestoresTheImpulsePathsInsideT
     ProcessorHarness escapingHost;
     auto& escaping = escapingHost.processor;
     restore (escaping, makeStateBlock (element->toString (juce::XmlElement::TextFormat().singleLine())));
-    EXPECT_EQ (escaping.getAttackImpulsePath(), juce::String());
-    EXPECT_EQ (escaping.getSustainImpulsePath(), juce::String());
+    EXPECT_EQ (escaping.getAttackImpulsePath(), plate.getFullPathName());
+    EXPECT_EQ (escaping.getSustainImpulsePath(), room.getFullPathName());
     EXPECT_EQ (ProcessorHarness::storedImpulseLength (escaping, ChainHalf::attack), 400);
     EXPECT_EQ (ProcessorHarness::storedImpulseLength (escaping, ChainHalf::sustain), 200);
 
@@ -614,20 +633,263 @@ TEST_F (KalvoraAudioProcessorStateFiles, RandomTruncatedFlippedAndHostileInputsN
     EXPECT_GT (rejected, 1000);
 }
 
-TEST_F (KalvoraAudioProcessorStateFiles, FiftyMegabyteAttributesAreHandled)
+TEST_F (KalvoraAudioProcessorStateFiles, FiftyMegabyteAttributesAreRefusedWhole)
 {
-    // One preset file with a 50 MB number and a 50 MB impulse name (the base's
-    // tests take a 50 MB number through the host block).
+    // One preset file with a 50 MB number and a 50 MB impulse name: far larger
+    // than any preset, so it is refused unread and nothing changes.
+    const auto before = valuesOf (processor);
     const auto huge = juce::String::repeatedString ("9", 50 * 1024 * 1024);
     const auto file = writePreset ("Huge.kvp", "<Kalvora SENS=\"" + huge + "\" MODE=\"" + huge + "\" ATTACK_IMPULSE=\""
                                                    + huge + "\"/>");
     processor.loadPresetFile (file);
-    EXPECT_EQ (processor.getCurrentPresetFile(), file);
+    EXPECT_EQ (processor.getCurrentPresetFile(), juce::File());
     EXPECT_EQ (processor.getAttackImpulsePath(), juce::String());
+    EXPECT_EQ (valuesOf (processor), before);
 
     for (auto* p : allParameters (processor))
     {
         const auto v = p->getValue();
         ASSERT_TRUE (std::isfinite (v) && v >= 0.0f && v <= 1.0f) << p->getParameterID();
     }
+}
+
+//==============================================================================
+namespace
+{
+    constexpr auto chorus = EffectType::chorus, compressor = EffectType::compressor, delay = EffectType::delay,
+                   eq = EffectType::eq, flanger = EffectType::flanger, lofi = EffectType::lofi,
+                   reverb = EffectType::reverb, vibrato = EffectType::vibrato;
+
+    juce::String rowId (ChainHalf half, EffectType type)
+    {
+        return juce::String (EffectInfo::idPrefix (half)) + EffectInfo::idKeys[(size_t) EffectInfo::toIndex (type)]
+               + "_INDEX";
+    }
+
+    /** An attribute putting an effect on a row, as the state stores it. */
+    juce::String row (ChainHalf half, EffectType type, const juce::String& normalised)
+    {
+        return " " + rowId (half, type) + "=\"" + normalised + "\"";
+    }
+
+    juce::String row (ChainHalf half, EffectType type, int r) { return row (half, type, juce::String ((r + 1) / 16.0)); }
+
+    juce::String everyEffect (ChainHalf half, const juce::String& normalised)
+    {
+        juce::String text;
+        for (int i = 0; i < numEffectTypes; ++i)
+            text << row (half, (EffectType) i, normalised);
+        return text;
+    }
+
+    std::array<int, numEffectTypes> inEffectOrder()
+    {
+        std::array<int, numEffectTypes> rows {};
+        std::iota (rows.begin(), rows.end(), 0);
+        return rows;
+    }
+
+    std::array<int, numEffectTypes> rowsFor (std::initializer_list<std::pair<EffectType, int>> used)
+    {
+        std::array<int, numEffectTypes> rows;
+        rows.fill (-1);
+        for (const auto& [type, r] : used)
+            rows[(size_t) EffectInfo::toIndex (type)] = r;
+        return rows;
+    }
+
+    struct ChainRowCase
+    {
+        const char* label;
+        ChainHalf half;
+        juce::String attributes;
+        std::array<int, numEffectTypes> expected;
+    };
+
+    /** A processor that notes which effects its chains run. */
+    class ChainWatchingProcessor : public KalvoraAudioProcessor
+    {
+    public:
+        std::vector<std::pair<ChainHalf, EffectType>> runs;
+
+    protected:
+        void processEffect (ChainHalf half, EffectType type, juce::AudioBuffer<float>& buffer, int n) override
+        {
+            runs.emplace_back (half, type);
+            KalvoraAudioProcessor::processEffect (half, type, buffer, n);
+        }
+    };
+
+    class ChainRowsFromState : public ::testing::TestWithParam<ChainRowCase>
+    {
+    };
+} // namespace
+
+// Rows that repeat, skip, run past the last row or are given twice become one
+// effect per row, by stored row and then in effect order; what plays is saved.
+TEST_P (ChainRowsFromState, BecomeADenseOrderThatPlaysAndIsSavedAsItPlays)
+{
+    const auto& c = GetParam();
+    juce::String activeSwitches;
+    for (int i = 0; i < numEffectTypes; ++i)
+        activeSwitches << " " << EffectInfo::idPrefix (c.half) << EffectInfo::idKeys[(size_t) i] << "_ACTIVE=\"1.0\"";
+
+    const auto state = makeStateBlock ("<Kalvora" + activeSwitches + c.attributes + "/>");
+
+    for (const auto asPreset : { false, true })
+    {
+        ChainWatchingProcessor processor;
+        processor.prepareToPlay (48000.0, 256);
+
+        if (asPreset)
+        {
+            // As the editor's preset box does it.
+            const KalvoraAudioProcessor::ScopedStateHold hold (processor);
+            ASSERT_TRUE (processor.loadStateFromXml (elementOf (state).get(), true));
+        }
+        else
+        {
+            restore (processor, state);
+        }
+
+        std::vector<EffectType> expectedRuns (numEffectTypes, EffectType::chorus);
+        int used = 0;
+
+        for (int i = 0; i < numEffectTypes; ++i)
+        {
+            const auto type = (EffectType) i;
+            EXPECT_EQ (processor.getChainRow (c.half, type), c.expected[(size_t) i]) << asPreset << " " << rowId (c.half, type);
+
+            if (c.expected[(size_t) i] >= 0)
+            {
+                expectedRuns[(size_t) c.expected[(size_t) i]] = type;
+                ++used;
+            }
+        }
+
+        expectedRuns.resize ((size_t) used);
+        EXPECT_EQ (processor.countChainRows (c.half), used);
+
+        // Every effect in the chain runs, once, in row order.
+        juce::AudioBuffer<float> buffer (2, 256);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        std::vector<EffectType> ran;
+
+        for (const auto& [half, type] : processor.runs)
+            if (half == c.half)
+                ran.push_back (type);
+
+        EXPECT_EQ (ran, expectedRuns) << asPreset;
+
+        // Saved as it plays, and loaded again unchanged.
+        const auto saved = stateOf (processor);
+        const auto element = elementOf (saved);
+        for (int i = 0; i < numEffectTypes; ++i)
+            EXPECT_NEAR (element->getDoubleAttribute (rowId (c.half, (EffectType) i)), (c.expected[(size_t) i] + 1) / 16.0, 1e-9);
+
+        KalvoraAudioProcessor again;
+        restore (again, saved);
+        EXPECT_TRUE (stateOf (again) == saved);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    States, ChainRowsFromState,
+    ::testing::Values (
+        ChainRowCase { "AllSixteenOnRowZero", ChainHalf::attack, everyEffect (ChainHalf::attack, "0.0625"), inEffectOrder() },
+        ChainRowCase { "AllSixteenPastTheLastRow", ChainHalf::sustain, everyEffect (ChainHalf::sustain, "7.5"), inEffectOrder() },
+        ChainRowCase { "Gaps", ChainHalf::attack,
+                       row (ChainHalf::attack, vibrato, 9) + row (ChainHalf::attack, eq, 3) + row (ChainHalf::attack, chorus, 0),
+                       rowsFor ({ { chorus, 0 }, { eq, 1 }, { vibrato, 2 } }) },
+        ChainRowCase { "TiesInEffectOrder", ChainHalf::sustain,
+                       row (ChainHalf::sustain, reverb, 2) + row (ChainHalf::sustain, delay, 2) + row (ChainHalf::sustain, chorus, 5),
+                       rowsFor ({ { delay, 0 }, { reverb, 1 }, { chorus, 2 } }) },
+        ChainRowCase { "RowsPastTheLast", ChainHalf::attack,
+                       row (ChainHalf::attack, lofi, "3.0") + row (ChainHalf::attack, flanger, "1.0") + row (ChainHalf::attack, compressor, 1),
+                       rowsFor ({ { compressor, 0 }, { flanger, 1 }, { lofi, 2 } }) },
+        ChainRowCase { "RepeatedAttribute", ChainHalf::attack,
+                       row (ChainHalf::attack, chorus, 1) + row (ChainHalf::attack, chorus, 0) + row (ChainHalf::attack, delay, 0),
+                       rowsFor ({ { delay, 0 }, { chorus, 1 } }) }),
+    [] (const auto& info) { return std::string (info.param.label); });
+
+TEST (KalvoraAudioProcessorState, AValidStateIsSavedBackByteForByte)
+{
+    juce::Random random (4711);
+
+    for (int round = 0; round < 5; ++round)
+    {
+        KalvoraAudioProcessor source, target;
+        randomise (source, random);
+        const auto block = stateOf (source);
+
+        restore (target, block);
+        EXPECT_TRUE (stateOf (target) == block) << round;
+    }
+}
+
+//==============================================================================
+class ImpulsePathCase : public KalvoraAudioProcessorStateFiles,
+                        public ::testing::WithParamInterface<std::pair<const char*, const char*>>
+{
+};
+
+// A state whose full path does not lead to the impulse its name finds (another
+// system's separators, another folder, nothing at all) still plays that
+// impulse, and saves it so that the next load finds it again.
+TEST_P (ImpulsePathCase, TheImpulseFoundByNameIsSavedAndComesBack)
+{
+    const auto plate = writeImpulse (user, "Plate", 400);
+    const auto fullPath = juce::String (GetParam().second);
+    juce::String text ("<Kalvora ATTACK_IMPULSE=\"Plate.wav\" SUSTAIN_IMPULSE=\"C:\\Impulses\\Plate.wav\"");
+
+    if (fullPath != "(none)")
+        text << " ATTACK_IMPULSE_FULL_PATH=\"" << fullPath << "\" SUSTAIN_IMPULSE_FULL_PATH=\"" << fullPath << "\"";
+
+    ProcessorHarness firstHost;
+    restore (firstHost.processor, makeStateBlock (text + "/>"));
+    EXPECT_EQ (firstHost.processor.getAttackImpulsePath(), plate.getFullPathName());
+    EXPECT_EQ (firstHost.processor.getSustainImpulsePath(), plate.getFullPathName());
+    const auto saved = stateOf (firstHost.processor);
+
+    // Another instance, as after closing and reopening the project.
+    ProcessorHarness secondHost;
+    restore (secondHost.processor, saved);
+
+    for (auto half : { ChainHalf::attack, ChainHalf::sustain })
+        EXPECT_EQ (ProcessorHarness::storedImpulseLength (secondHost.processor, half), 400);
+
+    EXPECT_EQ (secondHost.processor.getAttackImpulsePath(), plate.getFullPathName());
+    EXPECT_TRUE (stateOf (secondHost.processor) == saved);
+}
+
+INSTANTIATE_TEST_SUITE_P (FullPaths, ImpulsePathCase,
+                          ::testing::Values (std::pair { "Backslashes", "User\\Plate.wav" },
+                                             std::pair { "OtherFolder", "Elsewhere/Plate.wav" },
+                                             std::pair { "Missing", "User/Gone.wav" },
+                                             std::pair { "Escaping", "../../Plate.wav" },
+                                             std::pair { "Empty", "" },
+                                             std::pair { "Absent", "(none)" }),
+                          [] (const auto& info) { return std::string (info.param.first); });
+
+TEST_F (KalvoraAudioProcessorStateFiles, TheExactImpulseSavedComesBackWhereItsNameAloneWouldNotFindIt)
+{
+    // One below User, which the lookup by name does not search, and a user
+    // impulse whose name a factory impulse shares.
+    ASSERT_TRUE (user.getChildFile ("Rooms").createDirectory());
+    const auto deep = writeImpulse (user.getChildFile ("Rooms"), "Deep", 600);
+    writeImpulse (factory, "Hall", 200);
+    const auto userHall = writeImpulse (user, "Hall", 300);
+    processor.loadAttackImpulse (deep);
+    processor.loadSustainImpulse (userHall);
+    const auto saved = stateOf (processor);
+
+    ProcessorHarness reopened;
+    restore (reopened.processor, saved);
+    EXPECT_EQ (ProcessorHarness::storedImpulseLength (reopened.processor, ChainHalf::attack), 600);
+    EXPECT_EQ (ProcessorHarness::storedImpulseLength (reopened.processor, ChainHalf::sustain), 300);
+    EXPECT_EQ (reopened.processor.getAttackImpulsePath(), deep.getFullPathName());
+    EXPECT_EQ (reopened.processor.getSustainImpulsePath(), userHall.getFullPathName());
+    EXPECT_TRUE (stateOf (reopened.processor) == saved);
 }

@@ -59,6 +59,11 @@ bool ConvolutionEngineBuilder::setImpulseResponse (const AudioBuffer<float>& imp
         if (trim)
             stored = ImpulsePreparation::trimImpulseResponse (stored);
 
+        // A silent impulse has no level to normalise to; it is refused like an
+        // unreadable file rather than silencing the effect.
+        if (normalise && ! ImpulsePreparation::canBeNormalised (stored))
+            return false;
+
         auto engine = makeEngine (stored, sampleRate, normalise, minimumPhase, processSpec);
 
         impulseResponse = std::move (stored);

@@ -45,7 +45,9 @@ public:
     /** Stores a copy of the impulse (a unit impulse when it is empty; trimmed
         when asked) with its rate and options, builds an engine and puts it into
         the slot. Returns false, keeping the previous impulse, when the rate is not
-        a positive finite number or the engine could not be built. Allocates; not
+        a positive finite number, when normalisation is asked for an impulse
+        that is silent once copied and trimmed, or when the engine could not be
+        built. Allocates; not
         on the audio thread. */
     bool setImpulseResponse (const AudioBuffer<float>& impulse, double sampleRate, bool trim, bool normalise,
                              bool minimumPhase);

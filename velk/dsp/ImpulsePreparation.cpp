@@ -150,23 +150,52 @@ AudioBuffer<float> ImpulsePreparation::resampleImpulseResponse (const AudioBuffe
     return resampled;
 }
 
-void ImpulsePreparation::normaliseImpulseResponse (AudioBuffer<float>& impulse) noexcept
+double ImpulsePreparation::getLargestChannelEnergy (const AudioBuffer<float>& impulse) noexcept
 {
-    float largestEnergy = 0.0f;
+    // Summed in double precision: the square of a float near its largest value
+    // overflows a float but not a double, and a long sum keeps its low bits.
+    double largestEnergy = 0.0;
 
     for (int channel = 0; channel < impulse.getNumChannels(); ++channel)
     {
         const auto* samples = impulse.getReadPointer (channel);
-        float energy = 0.0f;
+        double energy = 0.0;
 
         for (int i = 0; i < impulse.getNumSamples(); ++i)
-            energy += samples[i] * samples[i];
+            energy += (double) samples[i] * (double) samples[i];
 
-        largestEnergy = std::max (largestEnergy, energy);
+        // A NaN would lose every comparison below; it wins this one instead.
+        if (! (energy <= largestEnergy))
+            largestEnergy = energy;
     }
 
-    const auto factor = largestEnergy < 1.0e-8f ? 1.0f : 0.125f / std::sqrt (largestEnergy);
-    impulse.applyGain (factor);
+    return largestEnergy;
+}
+
+bool ImpulsePreparation::canBeNormalised (const AudioBuffer<float>& impulse) noexcept
+{
+    const auto energy = getLargestChannelEnergy (impulse);
+    return std::isfinite (energy) && energy > 0.0;
+}
+
+void ImpulsePreparation::normaliseImpulseResponse (AudioBuffer<float>& impulse) noexcept
+{
+    const auto energy = getLargestChannelEnergy (impulse);
+
+    if (! std::isfinite (energy) || energy < 1.0e-8)
+        return;
+
+    // Applied in double precision too: for a very loud impulse the factor
+    // itself lies below the smallest normal float.
+    const auto factor = 0.125 / std::sqrt (energy);
+
+    for (int channel = 0; channel < impulse.getNumChannels(); ++channel)
+    {
+        auto* samples = impulse.getWritePointer (channel);
+
+        for (int i = 0; i < impulse.getNumSamples(); ++i)
+            samples[i] = (float) ((double) samples[i] * factor);
+    }
 }
 
 //==============================================================================

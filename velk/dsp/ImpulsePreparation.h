@@ -69,8 +69,19 @@ public:
                                                        double targetRate);
 
     /** Scales every channel by 0.125 / sqrt (E), E being the largest channel
-        energy (sum of squares); leaves impulses with E below 1e-8 as they are. */
+        energy (sum of squares); leaves impulses with E below 1e-8 as they are.
+        E is found and the factor applied in double precision, so any impulse
+        of finite samples, however loud, comes out at the same level. Does not
+        allocate. */
     static void normaliseImpulseResponse (AudioBuffer<float>& impulse) noexcept;
+
+    /** The largest channel energy (sum of squares), summed in double precision;
+        NaN or infinity when a channel holds a non-finite sample. */
+    static double getLargestChannelEnergy (const AudioBuffer<float>& impulse) noexcept;
+
+    /** False when normalising could not give the impulse a level: every sample
+        zero, or a sample that is not finite. */
+    static bool canBeNormalised (const AudioBuffer<float>& impulse) noexcept;
 
     /** The transform size of the minimum-phase step for a channel of numSamples:
         max (32, the next power of two at or above min (80 x numSamples, 1920000)). */

@@ -1,10 +1,9 @@
 #include "SuperAudioProcessor.h"
 #include "CustomAudioParameterChoice.h"
-#include "SafeXml.h"
+#include "BoundedXmlReader.h"
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace juce::velk
 {
@@ -39,47 +38,6 @@ namespace
         // gives the host default, anything else is held inside 0..1.
         const auto x = element.getDoubleAttribute (id);
         return std::isfinite (x) ? jlimit (0.0f, 1.0f, (float) x) : parameter.getNormalisedDefaultValue();
-    }
-
-    /** The framework's parser accepts some cut-off documents ("<Tag A="); a
-        complete state or preset always closes its element. */
-    std::unique_ptr<XmlElement> parseXmlStrictly (const String& text)
-    {
-        if (! text.trimEnd().endsWithChar ('>') || ! hasNoInnerProcessingInstruction (text))
-            return {};
-
-        XmlDocument document (text);
-        auto element = document.getDocumentElement();
-        return document.getLastParseError().isEmpty() ? std::move (element) : nullptr;
-    }
-
-    /** Parses UTF-8 bytes as above. Bytes that are not valid UTF-8 are refused
-        whole: the framework's strings and file paths assume valid text (a
-        broken sequence inside a preset path could make a file-path test
-        recurse without end). A leading byte-order mark is skipped. */
-    std::unique_ptr<XmlElement> parseUtf8Strictly (const char* bytes, size_t numBytes)
-    {
-        if (numBytes >= 3 && CharPointer_UTF8::isByteOrderMark (bytes))
-        {
-            bytes += 3;
-            numBytes -= 3;
-        }
-
-        if (numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max()
-            || ! CharPointer_UTF8::isValidString (bytes, (int) numBytes))
-            return {};
-
-        return parseXmlStrictly (String::fromUTF8 (bytes, (int) numBytes));
-    }
-
-    std::unique_ptr<XmlElement> parseFileStrictly (const File& file)
-    {
-        MemoryBlock bytes;
-
-        if (! file.loadFileAsData (bytes))
-            return {};
-
-        return parseUtf8Strictly (static_cast<const char*> (bytes.getData()), bytes.getSize());
     }
 
     String presetText (const XmlElement& element)
@@ -286,7 +244,7 @@ std::unique_ptr<XmlElement> SuperAudioProcessor::parseStateBlock (const void* da
     if (length <= 0 || length > (int64) sizeInBytes - 8)
         return {};
 
-    return parseUtf8Strictly (bytes + 8, (size_t) length);
+    return BoundedXmlReader::parseUtf8Strictly (bytes + 8, (size_t) length);
 }
 
 void SuperAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -337,7 +295,7 @@ void SuperAudioProcessor::loadPresetFile (const File& file)
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return;
 
-    const auto element = parseFileStrictly (file);
+    const auto element = BoundedXmlReader::parseFileStrictly (file);
 
     if (! loadStateFromXml (element.get(), true))
         return;
@@ -439,7 +397,7 @@ void SuperAudioProcessor::loadSettingsFile (const File& file)
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return;
 
-    const auto element = parseFileStrictly (file);
+    const auto element = BoundedXmlReader::parseFileStrictly (file);
 
     if (loadSettingsFromXml (element.get(), true, false))
     {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <stdexcept>
 #include <thread>
 
@@ -114,6 +115,52 @@ TEST (ConvolutionEngineQueue, ATrimmedNormalisedSpikeBecomesAnEighthWithoutDelay
     const auto y = runEngine (*engine, x, 100);
     for (size_t i = 0; i < x.size(); ++i)
         ASSERT_NEAR (y[i], 0.125f * x[i], 1.0e-6f) << i;
+}
+
+TEST (ConvolutionEngineQueue, AnImpulseOfHugeSamplesPlaysAtTheNormalisedLevel)
+{
+    ImpulseFiles files;
+    StoppedLoader s;
+    ASSERT_TRUE (s.queue->prepare ({ 48000.0, 128, 2 }));
+
+    // Float WAV samples of 1e30: their squares overflow single precision.
+    ASSERT_TRUE (s.queue->loadImpulseResponseNow (files.write ("loud", ImpulseFiles::spike (2, 4000, 1000, 1.0e30f), 48000.0,
+                                                                  ImpulseFiles::Format::wav, 32),
+                                                  true, 0, true, false));
+    EXPECT_EQ (channelOf (s.queue->getBuilder().getPreparedImpulse(), 0), (std::vector<float> { 0.125f }));
+
+    const auto engine = s.queue->takeEngine();
+    ASSERT_NE (engine, nullptr);
+    const auto x = noise (1000, 5u);
+    const auto y = runEngine (*engine, x, 100);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR (y[i], 0.125f * x[i], 1.0e-6f) << i;
+}
+
+TEST (ConvolutionEngineQueue, ASilentImpulseIsRefusedWhenNormalisingAndThePreviousOneStays)
+{
+    StoppedLoader s;
+    ASSERT_TRUE (s.queue->prepare ({ 48000.0, 256, 2 }));
+    ASSERT_TRUE (s.queue->getBuilder().setImpulseResponse (hann (500, 0.5f), 48000.0, false, true, false));
+    const auto before = channelOf (s.queue->getBuilder().getPreparedImpulse(), 0);
+    ASSERT_NE (s.queue->takeEngine(), nullptr);
+
+    juce::AudioBuffer<float> silent (2, 700), notANumber (1, 10);
+    silent.clear();
+    notANumber.clear();
+    for (int i = 0; i < notANumber.getNumSamples(); ++i)
+        notANumber.setSample (0, i, std::numeric_limits<float>::quiet_NaN());
+
+    for (const auto* impulse : { &silent, &notANumber })
+        for (const auto trim : { false, true })
+        {
+            EXPECT_FALSE (s.queue->getBuilder().setImpulseResponse (*impulse, 48000.0, trim, true, false)) << trim;
+            EXPECT_EQ (channelOf (s.queue->getBuilder().getPreparedImpulse(), 0), before);
+            EXPECT_EQ (s.queue->takeEngine(), nullptr); // nothing new reached the audio thread
+        }
+
+    // Without normalisation a silent impulse is what was asked for.
+    EXPECT_TRUE (s.queue->getBuilder().setImpulseResponse (silent, 48000.0, false, false, false));
 }
 
 TEST (ConvolutionEngineQueue, WithoutNormalisationA96kImpulseAt48kHasHalfTheLengthAndTwiceTheGain)

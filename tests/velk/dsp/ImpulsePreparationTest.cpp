@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <vector>
 
 using juce::velk::ImpulsePreparation;
@@ -247,6 +248,55 @@ TEST (ImpulsePreparation, NormalisationSetsTheLoudestChannelToMinus18dBEnergy)
     auto quiet = bufferOf ({ { 5.0e-5f, 5.0e-5f } }); // energy 5e-9, below the floor
     ImpulsePreparation::normaliseImpulseResponse (quiet);
     EXPECT_EQ (quiet.getSample (0, 0), 5.0e-5f);
+}
+
+class ImpulsePreparationLoudness : public ::testing::TestWithParam<float>
+{
+};
+
+// The same stereo impulse at any finite scale normalises to the same samples:
+// energy 1/64 in the louder channel, the channels' ratio kept. At 1e20 and
+// above the squares overflow single precision.
+TEST_P (ImpulsePreparationLoudness, NormalisesLikeTheSameImpulseAtOrdinaryScale)
+{
+    const auto scale = GetParam();
+    juce::Random random (42);
+    juce::AudioBuffer<float> ordinary (2, 3000);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < ordinary.getNumSamples(); ++i)
+            ordinary.setSample (ch, i, (ch == 0 ? 0.8f : 0.3f) * (random.nextFloat() * 2.0f - 1.0f) * std::exp (-0.002f * (float) i));
+
+    juce::AudioBuffer<float> scaled (ordinary);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < scaled.getNumSamples(); ++i)
+            scaled.setSample (ch, i, ordinary.getSample (ch, i) * scale);
+
+    ImpulsePreparation::normaliseImpulseResponse (ordinary);
+    ImpulsePreparation::normaliseImpulseResponse (scaled);
+
+    EXPECT_NEAR (ImpulsePreparation::getLargestChannelEnergy (scaled), 1.0 / 64.0, 1.0e-6);
+    EXPECT_NEAR (ImpulsePreparation::getLargestChannelEnergy (ordinary), 1.0 / 64.0, 1.0e-6);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < scaled.getNumSamples(); ++i)
+            ASSERT_NEAR (scaled.getSample (ch, i), ordinary.getSample (ch, i), 1.0e-6f + 1.0e-5f * std::abs (ordinary.getSample (ch, i)))
+                << ch << " " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (Scales, ImpulsePreparationLoudness,
+                          ::testing::Values (1.0e-3f, 1.0f, 1.0e15f, 1.0e20f, 1.0e30f, 1.0e36f));
+
+TEST (ImpulsePreparation, OnlySilentOrNonFiniteImpulsesCannotBeNormalised)
+{
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    EXPECT_FALSE (ImpulsePreparation::canBeNormalised (bufferOf ({ { 0.0f, 0.0f, 0.0f } })));
+    EXPECT_FALSE (ImpulsePreparation::canBeNormalised (bufferOf ({ { 0.0f, 0.0f }, { 0.0f, 0.0f } })));
+    EXPECT_FALSE (ImpulsePreparation::canBeNormalised (bufferOf ({ { 1.0f, inf } })));
+    EXPECT_FALSE (ImpulsePreparation::canBeNormalised (bufferOf ({ { 1.0f }, { std::nanf ("") } })));
+    EXPECT_TRUE (ImpulsePreparation::canBeNormalised (bufferOf ({ { 0.0f, 3.0e38f } })));
+    EXPECT_TRUE (ImpulsePreparation::canBeNormalised (bufferOf ({ { 0.0f }, { 1.0e-30f } })));
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 #include "velk/processing/SuperAudioProcessor.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/StateBlocks.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -451,6 +452,188 @@ TEST_F (PresetFolderTest, UnreadablePresetsChangeNothing)
 
     EXPECT_EQ (processor.values(), before);
     EXPECT_EQ (processor.getCurrentPresetFile(), juce::File());
+}
+
+namespace
+{
+    /** Documents no state, preset or settings file may take: nested far deeper
+        than any the plug-in writes (the framework's parser would run out of
+        stack), or far larger. */
+    std::vector<std::pair<const char*, juce::String>> hostileDocuments()
+    {
+        juce::String deep ("<Kalvora GAIN=\"1.0\">");
+        deep << juce::String::repeatedString ("<a>", 30000) << juce::String::repeatedString ("</a>", 30000) << "</Kalvora>";
+
+        juce::String large ("<Kalvora GAIN=\"1.0\">");
+        large << juce::String::repeatedString ("<a x=\"1\"/>", 5 * 1024 * 1024 / 10) << "</Kalvora>";
+
+        return { { "Deep", deep }, { "Large", large } };
+    }
+} // namespace
+
+TEST_F (PresetFolderTest, TooDeepOrTooLargeDocumentsChangeNothing)
+{
+    processor.gain->setValue (0.25f);
+    processor.changes = 0;
+    const auto before = processor.values();
+    const auto file = presets.getChildFile ("Hostile.kvp");
+
+    for (const auto& [label, text] : hostileDocuments())
+    {
+        for (const auto tag : { "Kalvora", "Kalvora_SETTINGS" })
+        {
+            const auto document = text.replace ("<Kalvora ", juce::String ("<") + tag + " ")
+                                      .replace ("</Kalvora>", juce::String ("</") + tag + ">");
+            const auto block = makeStateBlock (document);
+            ASSERT_TRUE (file.replaceWithText (document));
+
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+            processor.loadPresetFile (file);
+            processor.loadSettingsFile (file);
+
+            EXPECT_EQ (processor.values(), before) << label << " " << tag;
+            EXPECT_EQ (processor.changes, 0) << label << " " << tag;
+            EXPECT_EQ (processor.getCurrentPresetFile(), juce::File()) << label << " " << tag;
+        }
+    }
+}
+
+//==============================================================================
+namespace
+{
+    /** The test processor with one parameter in each of the lists that only
+        the settings file (and, for the extra one, state and presets) carry. */
+    class SettingsProcessor : public TestProcessor
+    {
+    public:
+        SettingsProcessor()
+        {
+            const auto mark = [this] { ++changes; };
+            settingsParameters.add (theme = new CustomAudioParameterChoice ("THEME", "Theme", { "Dark", "Light", "Blue" }, 0, 0, mark));
+            settingsParameters.add (zoom = new CustomAudioParameterFloat ("ZOOM", "Zoom", 50.0f, 200.0f, 100.0f, 100.0f, mark, "%"));
+            extraParameters.add (extra = new CustomAudioParameterBool ("EXTRA", "Extra", false, false, mark, "OFF", "ON"));
+        }
+
+        CustomAudioParameterChoice* theme;
+        CustomAudioParameterFloat* zoom;
+        CustomAudioParameterBool* extra;
+    };
+
+    juce::StringArray attributeNames (const juce::XmlElement& element)
+    {
+        juce::StringArray names;
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+            names.add (element.getAttributeName (i));
+        return names;
+    }
+
+    class SettingsFileTest : public ::testing::Test
+    {
+    protected:
+        SettingsProcessor processor;
+        TemporaryFolder folder;
+        juce::File file = folder / "settings.xml";
+    };
+} // namespace
+
+TEST_F (SettingsFileTest, WritesAndReadsTheSettingsParametersOnly)
+{
+    processor.theme->setValue (1.0f);
+    processor.zoom->setValue (0.25f);
+    processor.extra->setValue (1.0f);
+    processor.gain->setValue (0.75f);
+    processor.saveSettingsFile (file);
+
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n")) << text;
+    EXPECT_FALSE (text.replace ("\r\n", "").containsAnyOf ("\r\n")) << text;
+
+    const auto element = juce::parseXML (text);
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (element->getTagName(), "Kalvora_SETTINGS");
+    EXPECT_EQ (attributeNames (*element), (juce::StringArray { "THEME", "ZOOM" }));
+    EXPECT_EQ (element->getStringAttribute ("THEME"), "2"); // a choice as its index
+    EXPECT_NEAR (element->getDoubleAttribute ("ZOOM"), 0.25, 1e-6);
+
+    // Everything changes; loading the file brings back the settings alone.
+    processor.theme->setValue (0.0f);
+    processor.zoom->setValue (0.9f);
+    processor.extra->setValue (0.0f);
+    processor.gain->setValue (0.1f);
+    const auto othersBefore = processor.values();
+    processor.loadSettingsFile (file);
+
+    EXPECT_EQ (processor.theme->getIndex(), 2);
+    EXPECT_NEAR (processor.zoom->getValue(), 0.25f, 1e-6f);
+    EXPECT_EQ (processor.extra->getValue(), 0.0f);
+    EXPECT_EQ (processor.values(), othersBefore);
+}
+
+TEST_F (SettingsFileTest, TheFlagsChooseTheListsWrittenAndRead)
+{
+    processor.theme->setValue (0.5f);
+    processor.zoom->setValue (0.5f);
+    processor.extra->setValue (1.0f);
+
+    const std::tuple<bool, bool, juce::StringArray> rows[] = {
+        { true, false, { "THEME", "ZOOM" } },
+        { false, true, { "EXTRA" } },
+        { true, true, { "THEME", "ZOOM", "EXTRA" } },
+        { false, false, {} },
+    };
+
+    for (const auto& [withSettings, withExtra, names] : rows)
+    {
+        const auto element = processor.createSettingsXml (withSettings, withExtra);
+        EXPECT_EQ (element->getTagName(), "Kalvora_SETTINGS");
+        EXPECT_EQ (attributeNames (*element), names) << withSettings << withExtra;
+
+        // Read into an empty element, the lists asked for go to their host
+        // defaults and the others stay.
+        SettingsProcessor target;
+        target.theme->setValue (1.0f);
+        target.zoom->setValue (1.0f);
+        target.extra->setValue (1.0f);
+        const juce::XmlElement empty ("Kalvora_SETTINGS");
+        ASSERT_TRUE (target.loadSettingsFromXml (&empty, withSettings, withExtra));
+        EXPECT_EQ (target.theme->getIndex(), withSettings ? 0 : 2);
+        EXPECT_NEAR (target.zoom->getValue(), withSettings ? target.zoom->getNormalisedDefaultValue() : 1.0f, 1e-6f);
+        EXPECT_EQ (target.extra->getValue(), withExtra ? 0.0f : 1.0f);
+
+        // And read from the element written, they take its values.
+        ASSERT_TRUE (target.loadSettingsFromXml (element.get(), true, true));
+        EXPECT_EQ (target.theme->getIndex(), withSettings ? 1 : 0);
+        EXPECT_EQ (target.extra->getValue(), withExtra ? 1.0f : 0.0f);
+    }
+}
+
+TEST_F (SettingsFileTest, BadFilesAndForeignElementsChangeNothing)
+{
+    processor.theme->setValue (1.0f);
+    processor.zoom->setValue (0.75f);
+    processor.changes = 0;
+
+    const juce::XmlElement state ("Kalvora");
+    EXPECT_FALSE (processor.loadSettingsFromXml (nullptr, true, true));
+    EXPECT_FALSE (processor.loadSettingsFromXml (&state, true, true));
+
+    juce::StringArray unreadable { "", "not xml", "<Kalvora_SETTINGS THEME=\"0\"", "<Kalvora THEME=\"0\"/>" };
+
+    for (const auto& [label, text] : hostileDocuments())
+        unreadable.add (text.replace ("Kalvora", "Kalvora_SETTINGS"));
+
+    for (const auto& text : unreadable)
+    {
+        ASSERT_TRUE (file.replaceWithText (text));
+        processor.loadSettingsFile (file);
+        EXPECT_EQ (processor.theme->getIndex(), 2) << text.substring (0, 80);
+        EXPECT_NEAR (processor.zoom->getValue(), 0.75f, 1e-6f) << text.substring (0, 80);
+    }
+
+    for (const auto& missing : { folder / "missing.xml", folder.get(), juce::File() })
+        processor.loadSettingsFile (missing);
+
+    EXPECT_EQ (processor.changes, 0);
 }
 
 TEST (SuperAudioProcessorRegistry, FindsHostParametersBeforeInternalOnes)

@@ -1,0 +1,148 @@
+#include "ToolRun.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    struct Format
+    {
+        const char* label;
+        const char* path;
+    };
+
+    const Format formats[] = {
+        { "VST3", KALVORA_VST3_BUNDLE },
+        { "VST2", KALVORA_VST2_BINARY },
+    };
+
+    void PrintTo (const Format& format, std::ostream* stream) { *stream << format.label; }
+
+    /** A state block as a host stores it: magic, length, text, NUL. */
+    juce::MemoryBlock stateBlock (const juce::String& text)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.write ("VC2!", 4);
+        out.writeInt ((int) text.getNumBytesAsUTF8());
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.writeByte (0);
+        return block;
+    }
+
+    std::unique_ptr<juce::XmlElement> elementOf (const juce::File& stateFile)
+    {
+        juce::MemoryBlock block;
+        if (! stateFile.loadFileAsData (block))
+            return {};
+        return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    }
+
+    /** Each test gets its own configuration folder, which the host tool is
+        pointed at, so neither touches the user's presets or impulses. */
+    class HostileStateTest : public ::testing::TestWithParam<Format>
+    {
+    protected:
+        void SetUp() override { ASSERT_TRUE (home.createDirectory()); }
+        void TearDown() override { home.deleteRecursively(); }
+
+        /** Renders a moment of silence, loading and/or saving a state file. */
+        ToolRun runHost (const juce::File& load, const juce::File& save) const
+        {
+            juce::StringArray command { "env", "XDG_CONFIG_HOME=" + config().getFullPathName(),
+                                        "HOME=" + home.getFullPathName(), KALVORA_HOST_TOOL,
+                                        "--plugin", GetParam().path, "--signal", "silence", "--seconds", "0.05" };
+
+            if (load != juce::File())
+                command.addArray ({ "--load-state", load.getFullPathName() });
+
+            command.addArray ({ "--save-state", save.getFullPathName() });
+            return runToEnd (command);
+        }
+
+        juce::File config() const { return home.getChildFile (".config"); }
+        juce::File impulses() const { return config().getChildFile ("Ostrelmarque/Kalvora/Impulses"); }
+        juce::File file (const juce::String& name) const { return home.getChildFile (name); }
+
+        juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getChildFile ("kalvora-hostile-" + juce::Uuid().toString());
+    };
+} // namespace
+
+// States nested far deeper than any the plug-in writes once ended the host on a
+// stack overflow; now they are refused and the plug-in keeps its state.
+TEST_P (HostileStateTest, ADeeplyNestedStateIsRefusedAndTheStateKept)
+{
+    const auto defaults = file ("defaults.bin");
+    auto run = runHost ({}, defaults);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto deep = file ("deep.bin"), after = file ("after.bin");
+    const auto block = stateBlock ("<Kalvora SENS=\"0.25\">" + juce::String::repeatedString ("<a>", 30000)
+                                   + juce::String::repeatedString ("</a>", 30000) + "</Kalvora>");
+    ASSERT_TRUE (deep.replaceWithData (block.getData(), block.getSize()));
+
+    run = runHost (deep, after);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    juce::MemoryBlock expected, actual;
+    ASSERT_TRUE (defaults.loadFileAsData (expected));
+    ASSERT_TRUE (after.loadFileAsData (actual));
+    EXPECT_TRUE (actual == expected);
+}
+
+// Across two host processes: the impulse a state finds by name is the one the
+// next save names, with a full path that resolves on this system, and all
+// sixteen effects a state stacks on one row each get a row of their own.
+TEST_P (HostileStateTest, WhatPlaysIsWhatTheNextProcessSaves)
+{
+    const auto plate = impulses().getChildFile ("User/Plate.wav");
+    ASSERT_TRUE (plate.getParentDirectory().createDirectory());
+    {
+        juce::AudioBuffer<float> samples (2, 480);
+        samples.clear();
+        samples.setSample (0, 0, 0.5f);
+        samples.setSample (1, 10, 0.5f);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (plate.createOutputStream().release(), 48000.0, 2, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));
+    }
+
+    const char* const keys[] = { "CHORUS", "COMPRESSOR", "CONVOLUTION", "DELAY", "ENHANCER", "EQ", "FLANGER", "LIMITER",
+                                 "LOFI", "PHASER", "PITCHSHIFTER", "REVERB", "SATURATION", "STEREOTOOLS", "TREMOLO", "VIBRATO" };
+    juce::String text ("<Kalvora ATTACK_IMPULSE=\"Plate.wav\" ATTACK_IMPULSE_FULL_PATH=\"User\\Plate.wav\"");
+    for (const auto* key : keys)
+        text << " ATT_" << key << "_INDEX=\"0.0625\"";
+    text << "/>";
+
+    const auto written = file ("written.bin"), first = file ("first.bin"), second = file ("second.bin");
+    const auto block = stateBlock (text);
+    ASSERT_TRUE (written.replaceWithData (block.getData(), block.getSize()));
+
+    auto run = runHost (written, first);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    run = runHost (first, second);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    for (const auto& saved : { first, second })
+    {
+        const auto element = elementOf (saved);
+        ASSERT_NE (element, nullptr);
+        EXPECT_EQ (element->getStringAttribute ("ATTACK_IMPULSE"), "Plate.wav");
+        EXPECT_EQ (element->getStringAttribute ("ATTACK_IMPULSE_FULL_PATH"), "User/Plate.wav");
+
+        for (int i = 0; i < (int) std::size (keys); ++i)
+            EXPECT_NEAR (element->getDoubleAttribute (juce::String ("ATT_") + keys[i] + "_INDEX"), (i + 1) / 16.0, 1e-9) << keys[i];
+    }
+
+    juce::MemoryBlock once, twice;
+    ASSERT_TRUE (first.loadFileAsData (once));
+    ASSERT_TRUE (second.loadFileAsData (twice));
+    EXPECT_TRUE (once == twice);
+}
+
+INSTANTIATE_TEST_SUITE_P (Deliverables, HostileStateTest, ::testing::ValuesIn (formats),
+                          [] (const auto& info) { return std::string (info.param.label); });

@@ -1,0 +1,208 @@
+#include "velk/processing/BoundedXmlReader.h"
+
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace juce::velk;
+
+namespace
+{
+    /** depth elements, each nested in the one before, each carrying the same
+        attributes and followed, inside its parent, by the same filler. */
+    juce::String nested (int depth, const juce::String& attributes = {}, const juce::String& filler = {})
+    {
+        juce::String text;
+
+        for (int i = 0; i < depth; ++i)
+            text << "<a" << attributes << ">" << filler;
+
+        for (int i = 0; i < depth; ++i)
+            text << "</a>";
+
+        return text;
+    }
+
+    /** How deep the framework's tree goes, walked without recursion. */
+    int depthOf (const juce::XmlElement& root)
+    {
+        int deepest = 0;
+        juce::Array<std::pair<const juce::XmlElement*, int>> pending { { &root, 1 } };
+
+        while (! pending.isEmpty())
+        {
+            const auto [element, depth] = pending.removeAndReturn (pending.size() - 1);
+            deepest = juce::jmax (deepest, depth);
+
+            for (auto* child : element->getChildIterator())
+                pending.add ({ child, depth + 1 });
+        }
+
+        return deepest;
+    }
+
+    constexpr auto limit = BoundedXmlReader::maximumDepth;
+} // namespace
+
+// Each of these once kept the framework's parser busy for ever; the first two
+// are inputs that the state fuzzer found.
+TEST (BoundedXmlReader, InnerProcessingInstructionsAreRefusedBeforeParsing)
+{
+    for (const auto* text : { "<K>alvora SENS=\",.<?xml version=\"1.0\" encoding=\"UTF-8\"?>EB=\"0wev\"/< />>",
+                              "<Kal><?xml version=\"1.0\" encoding=\"UTF-8\"?>50av\"/>",
+                              "<a>x<?p?>y</a>",
+                              "<?xml version=\"1.0\"?><a><?p?>text</a>" })
+    {
+        EXPECT_FALSE (BoundedXmlReader::hasNoInnerProcessingInstruction (text)) << text;
+        EXPECT_EQ (BoundedXmlReader::parse (juce::String (text)), nullptr) << text;
+    }
+}
+
+TEST (BoundedXmlReader, DocumentsAsThePlugInWritesThemParse)
+{
+    for (const auto* text : { "<Kalvora GAIN=\"0.5\"/>",
+                              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Kalvora GAIN=\"0.5\"/>",
+                              "  \n<?xml version=\"1.0\"?><A><B X=\"1 &lt; 2\"/></A>",
+                              "<A B=\"&amp;&QUOT;&apos;&#10;&#x1F600;\">t &gt; &#60;<![CDATA[<x>]]><!-- <y> --></A>" })
+    {
+        EXPECT_TRUE (BoundedXmlReader::hasNoInnerProcessingInstruction (text)) << text;
+        EXPECT_NE (BoundedXmlReader::parse (juce::String (text)), nullptr) << text;
+        EXPECT_NE (BoundedXmlReader::parseStrictly (juce::String (text)), nullptr) << text;
+    }
+}
+
+TEST (BoundedXmlReader, MissingFileGivesNothing)
+{
+    EXPECT_EQ (BoundedXmlReader::parse (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                            .getChildFile ("kalvora-no-such-" + juce::Uuid().toString() + ".xml")),
+               nullptr);
+}
+
+//==============================================================================
+struct NestingCase
+{
+    const char* label;
+    juce::String text;
+    bool accepted;
+};
+
+class BoundedXmlReaderNesting : public ::testing::TestWithParam<NestingCase>
+{
+};
+
+// Markup inside quotes, comments and CDATA neither opens nor closes elements,
+// and self-closing elements do not nest: the count is the parser's, so the
+// limit holds exactly at its edge whatever surrounds the tags.
+TEST_P (BoundedXmlReaderNesting, RefusesExactlyWhatNestsTooDeep)
+{
+    const auto& row = GetParam();
+    const auto* bytes = row.text.toRawUTF8();
+    const auto numBytes = row.text.getNumBytesAsUTF8();
+
+    EXPECT_EQ (BoundedXmlReader::isWithinBounds (bytes, numBytes), row.accepted);
+
+    const auto lenient = BoundedXmlReader::parse (row.text);
+    const auto strict = BoundedXmlReader::parseUtf8Strictly (bytes, numBytes);
+    EXPECT_EQ (lenient != nullptr, row.accepted);
+    EXPECT_EQ (strict != nullptr, row.accepted);
+
+    if (strict != nullptr)
+        EXPECT_LE (depthOf (*strict), limit);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Documents, BoundedXmlReaderNesting,
+    ::testing::Values (
+        NestingCase { "AtTheLimit", nested (limit), true },
+        NestingCase { "OneTooDeep", nested (limit + 1), false },
+        NestingCase { "ThirtyThousandDeep", nested (30000), false },
+        NestingCase { "WithHeaderAndComment", "<?xml version=\"1.0\"?>\n<!-- <b> -->\n" + nested (limit + 1), false },
+        NestingCase { "SelfClosingSiblings", nested (limit, " x=\"1\"", "<e/><e y='2' />"), true },
+        NestingCase { "ClosingTagsInQuotes", nested (limit + 1, " x=\"</a></a>\" y='>'"), false },
+        NestingCase { "OpeningTagsInQuotes", nested (limit, " x=\"<a><a>\" y='<a>'"), true },
+        NestingCase { "ClosingTagsInComments", nested (limit + 1, {}, "<!-- </a></a> -->"), false },
+        NestingCase { "OpeningTagsInComments", nested (limit, {}, "<!--<a><a>--><!----><!-- -- -->"), true },
+        NestingCase { "ClosingTagsInCData", nested (limit + 1, {}, "<![CDATA[</a></a>]]>"), false },
+        NestingCase { "OpeningTagsInCData", nested (limit, {}, "<![CDATA[<a><a>]]>"), true },
+        NestingCase { "ReferencesInText", nested (limit, {}, "&lt;a&gt; &#60;/a&#x3E;"), true },
+        // Constructs on which a simple scan and the parser could disagree.
+        NestingCase { "UnknownEntityHidingTags", "<a x=\"&\"</a></a>;\">" + nested (limit), false },
+        NestingCase { "DocumentType", "<!DOCTYPE a [<!ENTITY e \"<a><a>\">]><a>&e;</a>", false },
+        NestingCase { "UnquotedAttribute", "<a x=1>" + nested (limit), false },
+        NestingCase { "GapAfterOpeningBracket", "< a>" + nested (limit), false },
+        NestingCase { "QuoteOutsideAnyValue", "<a \"</a>\">" + nested (limit), false },
+        NestingCase { "CommentInsideTag", "<a <!-- --> x='1'>" + nested (limit - 1) + "</a>", false }),
+    [] (const auto& info) { return std::string (info.param.label); });
+
+// Seeded random documents built from the pieces on which readings can part:
+// whenever the reader lets one through, the tree the framework builds from it
+// is no deeper than the limit.
+TEST (BoundedXmlReader, NothingItLetsThroughParsesDeeperThanTheLimit)
+{
+    const char* const pieces[] = { "<a>", "<a>", "<a>", "<a>", "<a>", "<a>", "</a>", "<a/>", "<a x=\"", "<a x='",
+                                   "\"", "'", ">", "<", "/>", " ", "=", "&", ";", "&amp;", "&#60;", "<!--", "-->",
+                                   "<![CDATA[", "]]>", "text", "<?p?>", "<!DOCTYPE a>", "\n", "<b y=\"1\">" };
+    juce::Random random (20261213);
+    int accepted = 0, deeperThanLimit = 0;
+
+    for (int document = 0; document < 3000; ++document)
+    {
+        juce::String text;
+        const auto length = 100 + random.nextInt (400);
+
+        for (int i = 0; i < length; ++i)
+            text << pieces[random.nextInt ((int) std::size (pieces))];
+
+        // The framework's parser alone never returns from some processing
+        // instructions, so those documents are left to the reader.
+        if (BoundedXmlReader::hasNoInnerProcessingInstruction (text))
+            if (const auto parsed = juce::parseXML (text))
+                deeperThanLimit += depthOf (*parsed) > limit ? 1 : 0;
+
+        if (const auto element = BoundedXmlReader::parse (text))
+        {
+            ++accepted;
+            ASSERT_LE (depthOf (*element), limit) << text;
+        }
+    }
+
+    // The draw must reach both sides of the limit for the check to mean anything.
+    EXPECT_GT (accepted, 100);
+    EXPECT_GT (deeperThanLimit, 100);
+}
+
+//==============================================================================
+TEST (BoundedXmlReader, OversizedInputIsRefusedBeforeItIsRead)
+{
+    // Flat and well formed, so only the size can be the reason.
+    juce::String attributes;
+    attributes << "<a x=\"" << juce::String::repeatedString ("y", (int) BoundedXmlReader::maximumBytes) << "\"/>";
+    const auto* bytes = attributes.toRawUTF8();
+
+    EXPECT_FALSE (BoundedXmlReader::isWithinBounds (bytes, attributes.getNumBytesAsUTF8()));
+    EXPECT_EQ (BoundedXmlReader::parseUtf8Strictly (bytes, attributes.getNumBytesAsUTF8()), nullptr);
+
+    const TemporaryFolder folder;
+    const auto file = folder / "large.xml";
+    ASSERT_TRUE (file.replaceWithText (attributes));
+    EXPECT_EQ (BoundedXmlReader::parse (file), nullptr);
+    EXPECT_EQ (BoundedXmlReader::parseFileStrictly (file), nullptr);
+
+    // One byte under the limit is still read.
+    const auto fitting = attributes.substring (0, (int) BoundedXmlReader::maximumBytes - 3) + "\"/>";
+    ASSERT_TRUE (file.replaceWithText (fitting));
+    EXPECT_NE (BoundedXmlReader::parseFileStrictly (file), nullptr);
+}
+
+TEST (BoundedXmlReader, DocumentsCutShortParseAsTheFrameworkReadsThem)
+{
+    // The lenient reading keeps what the framework makes of a cut-off
+    // document; the strict one refuses it.
+    for (const auto* text : { "<P SIZE=\"1.5\"", "<P SIZE=\"1.5\">", "<P SIZE=\"1.5\"><Q/>" })
+    {
+        const auto lenient = BoundedXmlReader::parse (juce::String (text));
+        ASSERT_NE (lenient, nullptr) << text;
+        EXPECT_EQ (lenient->getStringAttribute ("SIZE"), "1.5") << text;
+        EXPECT_EQ (BoundedXmlReader::parseStrictly (juce::String (text)), nullptr) << text;
+    }
+}

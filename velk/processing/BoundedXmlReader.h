@@ -1,0 +1,91 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <memory>
+
+namespace juce::velk
+{
+/** The one way this plug-in turns text into XML: host states, preset files,
+    the settings file, the preferences file and the update information all come
+    through here.
+
+    The framework's parser descends one function call per nested element and
+    holds the whole document in memory several times over, so a document
+    nested a few tens of thousands of levels deep ends the host on a stack
+    overflow, and a document of many megabytes takes seconds and hundreds of
+    megabytes. Every document this plug-in writes is two levels deep and a few
+    tens of kilobytes long; anything nested deeper than maximumDepth or longer
+    than maximumBytes cannot be one of them and is refused after one cheap
+    pass over the text, before the framework sees any of it.
+
+    A further fault of the framework's parser is handled the same way: a
+    processing instruction ("<?...?>") followed by character data inside an
+    element makes it step back and forth over the same text for ever, so text
+    with any processing instruction but the leading XML declaration is
+    refused too.
+
+    All functions are static, may be called on any thread but the audio
+    thread, and allocate. None throws; every refusal gives nullptr. */
+class BoundedXmlReader
+{
+public:
+    /** Deepest element nesting accepted (the root counts as 1). The plug-in's
+        own documents are two levels deep; 64 leaves room for any document a
+        future version might reasonably write, while a recursion 64 calls deep
+        uses a few kilobytes of stack on any thread a host may call us on. */
+    static constexpr int maximumDepth = 64;
+
+    /** Longest document accepted, in bytes of UTF-8. A full state with long
+        impulse paths is a few tens of kilobytes; 4 MB is a hundred times that
+        and still parses in a few tens of milliseconds. */
+    static constexpr std::size_t maximumBytes = 4 * 1024 * 1024;
+
+    //==============================================================================
+    /** True when the UTF-8 text is no longer than maximumBytes, nests no deeper
+        than maximumDepth, has no processing instruction other than one at its
+        very start (after white space), and ends every comment, CDATA section,
+        declaration, tag and quoted attribute value it opens. One linear pass;
+        does not allocate. */
+    static bool isWithinBounds (const char* utf8, std::size_t numBytes) noexcept;
+
+    /** The same test for a framework string. */
+    static bool isWithinBounds (const String& text) noexcept;
+
+    /** True when the text has no "<?" other than one at its very start (after
+        leading white space). */
+    static bool hasNoInnerProcessingInstruction (const String& text);
+
+    //==============================================================================
+    /** Parses the text as the framework does (which accepts some cut-off
+        documents), or gives nullptr for text that isWithinBounds refuses. */
+    static std::unique_ptr<XmlElement> parse (const String& text);
+
+    /** Reads the whole file as text and parses it as above; nullptr when the
+        file is missing, cannot be read or is longer than maximumBytes (then
+        nothing of it is read). */
+    static std::unique_ptr<XmlElement> parse (const File& file);
+
+    //==============================================================================
+    /** Parses a complete document only: nullptr unless the text ends its last
+        element ("<Tag A=" is refused) and the framework reports no error, or
+        when isWithinBounds refuses it. */
+    static std::unique_ptr<XmlElement> parseStrictly (const String& text);
+
+    /** Parses UTF-8 bytes strictly as above. Bytes that are not valid UTF-8 are
+        refused whole: the framework's strings and file paths assume valid text
+        (a broken sequence inside a preset path could make a file-path test
+        recurse without end). A leading byte-order mark is skipped. The length
+        is checked before anything else, so an oversized block costs nothing. */
+    static std::unique_ptr<XmlElement> parseUtf8Strictly (const char* bytes, std::size_t numBytes);
+
+    /** Reads the file's bytes and parses them as parseUtf8Strictly does;
+        nullptr when the file is missing, unreadable or longer than
+        maximumBytes (then nothing of it is read). */
+    static std::unique_ptr<XmlElement> parseFileStrictly (const File& file);
+
+private:
+    static bool isSmallEnough (const File& file);
+};
+} // namespace juce::velk
