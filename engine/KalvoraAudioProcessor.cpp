@@ -495,17 +495,13 @@ void KalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
 void KalvoraAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    // The road keeps running underneath: its delays, alignment and tails stay
+    // current, so leaving bypass is as clean as entering it.
     juce::ScopedNoDenormals noDenormals;
     bypassFade.setTargetValue (1.0f);
 
-    if (! prepareHostBlock (buffer))
-        return;
-
-    // While the fade runs the chains keep playing, faded against the delayed input.
-    if (bypassFade.isSmoothing())
+    if (prepareHostBlock (buffer))
         renderBlock (buffer);
-    else
-        passBypassed (buffer);
 }
 
 bool KalvoraAudioProcessor::prepareHostBlock (juce::AudioBuffer<float>& buffer)
@@ -566,34 +562,6 @@ void KalvoraAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer)
     // Hosts may send more than they announced: work in pieces that fit our buffers.
     for (int start = 0; start < n; start += maximumBlockSize)
         processChunk (buffer, start, juce::jmin (maximumBlockSize, n - start), ins);
-}
-
-void KalvoraAudioProcessor::passBypassed (juce::AudioBuffer<float>& buffer)
-{
-    // A latency change while bypassed (an effect switched in) moves the delay too.
-    if (paramsDirty.exchange (false))
-        updateParameters();
-
-    const auto n = buffer.getNumSamples();
-    const auto channels = (size_t) juce::jmin (2, buffer.getNumChannels());
-    const auto host = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, channels);
-
-    for (int start = 0; start < n; start += maximumBlockSize)
-    {
-        const auto piece = juce::jmin (maximumBlockSize, n - start);
-        const auto block = host.getSubBlock ((size_t) start, (size_t) piece);
-        runBypassDelay (block, juce::dsp::AudioBlock<float> (bypassDelayed), piece);
-        block.copyFrom (juce::dsp::AudioBlock<float> (bypassDelayed).getSubsetChannelBlock (0, channels)
-                            .getSubBlock (0, (size_t) piece));
-
-        for (size_t ch = 0; ch < channels; ++ch)
-        {
-            auto* samples = block.getChannelPointer (ch);
-
-            for (int i = 0; i < piece; ++i)
-                samples[i] = clampOutputSample (samples[i]);
-        }
-    }
 }
 
 void KalvoraAudioProcessor::runBypassDelay (const juce::dsp::AudioBlock<float>& input,
@@ -697,13 +665,7 @@ void KalvoraAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
 
     dryWetMixer->mixWetSamples (hostBlock.getSubsetChannelBlock (0, (size_t) channelsOut));
 
-    attackGainReduction = engineOf (engines->compressor, ChainHalf::attack).getGainReduction();
-    sustainGainReduction = engineOf (engines->compressor, ChainHalf::sustain).getGainReduction();
-
-    outputMeter->pushBuffer (juce::dsp::AudioBlock<const float> (buffer).getSubBlock ((size_t) startSample, (size_t) n),
-                             1.0f);
-    waveformDisplay->pushBuffer (juce::dsp::AudioBlock<const float> (displayBuffer).getSubBlock (0, (size_t) n), 1.0f);
-
+    // The host's bypass: towards (and, once faded, exactly) the delayed input.
     if (bypassFade.isSmoothing() || bypassFade.getCurrentValue() > 0.0f)
     {
         for (int i = 0; i < n; ++i)
@@ -713,10 +675,18 @@ void KalvoraAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
             for (int ch = 0; ch < channelsOut; ++ch)
             {
                 auto& sample = buffer.getWritePointer (ch, startSample)[i];
-                sample += toBypass * (bypassDelayed.getSample (ch, i) - sample);
+                const auto delayed = bypassDelayed.getSample (ch, i);
+                sample = toBypass >= 1.0f ? delayed : sample + toBypass * (delayed - sample);
             }
         }
     }
+
+    attackGainReduction = engineOf (engines->compressor, ChainHalf::attack).getGainReduction();
+    sustainGainReduction = engineOf (engines->compressor, ChainHalf::sustain).getGainReduction();
+
+    outputMeter->pushBuffer (juce::dsp::AudioBlock<const float> (buffer).getSubBlock ((size_t) startSample, (size_t) n),
+                             1.0f);
+    waveformDisplay->pushBuffer (juce::dsp::AudioBlock<const float> (displayBuffer).getSubBlock (0, (size_t) n), 1.0f);
 
     for (int ch = 0; ch < getTotalNumOutputChannels() && ch < numChannels; ++ch)
     {

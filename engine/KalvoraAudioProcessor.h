@@ -51,9 +51,10 @@ public:
     /** The host's bypass (the switch its wrapper adds): the input leaves delayed
         by the latency the plug-in reports, so a host that compensates latency
         keeps a bypassed track in place. Switching in either direction cross-fades
-        over bypassFadeSeconds between the processed and the delayed input; once
-        faded, the chains stop running and keep their state until bypass ends, as
-        a soloed-away half does. Audio thread; lock- and allocation-free. */
+        over bypassFadeSeconds between the processed and the delayed input. The
+        chains keep running underneath (a bypassed instance costs what a working
+        one does), so leaving bypass plays their current state, never audio
+        they held from when bypass began. Audio thread; lock- and allocation-free. */
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlockBypassed;
 
@@ -250,10 +251,9 @@ private:
     /** Channel housekeeping, the play-head check and input cleaning shared by
         both roads; false when the block must stay as it is. */
     bool prepareHostBlock (juce::AudioBuffer<float>& buffer);
-    /** The processing road of one block (both chains, mixer, meters, clamp). */
+    /** The processing road of one block (both chains, mixer, bypass fade,
+        meters, clamp). */
     void renderBlock (juce::AudioBuffer<float>& buffer);
-    /** The settled bypass: the input delayed by the current latency. */
-    void passBypassed (juce::AudioBuffer<float>& buffer);
     /** Writes one piece of input into the bypass delay line and reads it back
         delayed by the current latency into out (two channels, n samples). */
     void runBypassDelay (const juce::dsp::AudioBlock<float>& input, juce::dsp::AudioBlock<float> out, int n) noexcept;
