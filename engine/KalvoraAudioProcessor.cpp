@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <type_traits>
 
 namespace
 {
@@ -24,6 +26,54 @@ namespace
             return 0.0f;
 
         return juce::jlimit (-2.0f, 2.0f, x);
+    }
+
+    /** True when any of the first n samples of the first two channels is NaN or
+        infinite: x - x is 0 for every finite x and NaN otherwise. */
+    bool holdsNonFinite (const juce::AudioBuffer<float>& buffer, int n) noexcept
+    {
+        float sum = 0.0f;
+
+        for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
+        {
+            const auto* samples = buffer.getReadPointer (ch);
+
+            for (int i = 0; i < n; ++i)
+                sum += samples[i] - samples[i];
+        }
+
+        return sum != 0.0f;
+    }
+
+    template <class Engine, class = void>
+    struct HasReset : std::false_type
+    {
+    };
+
+    template <class Engine>
+    struct HasReset<Engine, std::void_t<decltype (std::declval<Engine&>().reset())>> : std::true_type
+    {
+    };
+
+    /** Clears an engine's running state through its own reset, where it has one. */
+    template <class Engine>
+    void resetIfPossible (Engine& engine) noexcept
+    {
+        if constexpr (HasReset<Engine>::value)
+            engine.reset();
+    }
+
+    /** Seconds a feedback delay of the given time takes to fall by 60 dB, the
+        same measure as the Reverb's decay time, counted from the input's end:
+        the first repeat comes after one delay time at full level and each
+        further one is feedback times the last. */
+    double delayRingingSeconds (double delayMs, double feedback)
+    {
+        if (feedback >= 1.0)
+            return std::numeric_limits<double>::infinity();
+
+        const auto repeats = feedback > 0.0 ? std::ceil (std::log (0.001) / std::log (feedback)) : 0.0;
+        return delayMs * 0.001 * (1.0 + repeats);
     }
 } // namespace
 
@@ -63,9 +113,23 @@ KalvoraAudioProcessor::KalvoraAudioProcessor()
 
     paramsDirty = false;
     updateCheckStarted = false;
+
+    // The audio thread only records a new latency; this timer tells the host.
+    startTimer (latencyPollMilliseconds);
 }
 
-KalvoraAudioProcessor::~KalvoraAudioProcessor() = default;
+KalvoraAudioProcessor::~KalvoraAudioProcessor()
+{
+    stopTimer();
+}
+
+void KalvoraAudioProcessor::reportLatencyToHost()
+{
+    const auto latency = chainLatency.load();
+
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+}
 
 //==============================================================================
 void KalvoraAudioProcessor::createGlobalParameters()
@@ -283,9 +347,22 @@ void KalvoraAudioProcessor::loadImpulse (ChainHalf half, const juce::File& file)
 
     const auto path = file.getFullPathName();
     engineOf (engines->convolution, half).loadImpulse (path);
+    rememberImpulseLength (half, file);
 
     auto& remembered = half == ChainHalf::attack ? attackImpulsePath : sustainImpulsePath;
     std::atomic_exchange (&remembered, std::make_shared<const juce::String> (path));
+}
+
+void KalvoraAudioProcessor::rememberImpulseLength (ChainHalf half, const juce::File& file)
+{
+    // Only the header is read. The loader may trim the file's silent ends, so the
+    // whole length is an upper bound of how long the impulse rings.
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    if (const auto reader = std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)))
+        if (reader->sampleRate > 0.0 && reader->lengthInSamples > 0)
+            impulseSeconds[(size_t) EffectInfo::toIndex (half)] = (double) reader->lengthInSamples / reader->sampleRate;
 }
 
 void KalvoraAudioProcessor::loadAttackImpulse (const juce::File& file) { loadImpulse (ChainHalf::attack, file); }
@@ -421,7 +498,20 @@ void KalvoraAudioProcessor::prepareToPlay (double sampleRate, int maxBlockSize)
 
     engines->prepare (sampleRate, maximumBlockSize);
 
+    // The longest latency the chains can have: the Pitch Shifter's, plus a second
+    // for the Limiter's look-ahead and anything else short.
+    const auto longestShift = juce::jmax (engineOf (engines->pitchShifter, ChainHalf::attack).getLatencyInSamples(),
+                                          engineOf (engines->pitchShifter, ChainHalf::sustain).getLatencyInSamples());
+    bypassDelayLine.setSize (2, (int) std::ceil (longestShift) + (int) std::ceil (sampleRate) + 1);
+    bypassDelayLine.clear();
+    bypassDelayed.setSize (2, maximumBlockSize);
+    bypassDelayed.clear();
+    bypassWritePosition = 0;
+    bypassFade.reset (sampleRate, bypassFadeSeconds);
+    bypassFade.setCurrentAndTargetValue (bypassFade.getTargetValue());
+
     updateParameters();
+    setLatencySamples (chainLatency.load());
     // The mixer and gain start where the parameters are, with no ramp pending.
     outputGain.setCurrentAndTargetValue (outputGain.getTargetValue());
     dryWetMixer->reset();
@@ -446,13 +536,31 @@ void KalvoraAudioProcessor::readHostTempo()
 void KalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    bypassFade.setTargetValue (0.0f);
 
+    if (prepareHostBlock (buffer))
+        renderBlock (buffer);
+}
+
+void KalvoraAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // The road keeps running underneath: its delays, alignment and tails stay
+    // current, so leaving bypass is as clean as entering it.
+    juce::ScopedNoDenormals noDenormals;
+    bypassFade.setTargetValue (1.0f);
+
+    if (prepareHostBlock (buffer))
+        renderBlock (buffer);
+}
+
+bool KalvoraAudioProcessor::prepareHostBlock (juce::AudioBuffer<float>& buffer)
+{
     const auto n = buffer.getNumSamples();
     const auto ins = getTotalNumInputChannels();
     const auto outs = getTotalNumOutputChannels();
 
     if (outs == 1 || ins < 1 || outs < 1 || n < 1 || maximumBlockSize < 1)
-        return;
+        return false;
 
     for (int ch = ins; ch < outs; ++ch)
         buffer.clear (ch, 0, n);
@@ -461,20 +569,29 @@ void KalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         buffer.copyFrom (1, 0, buffer, 0, 0, n);
 
     if (getPlayHead() == nullptr)
-        return;
-
-    readHostTempo();
+        return false;
 
     // A stray NaN or infinity from the host would otherwise settle in the
-    // classifier's followers and every engine's state for good.
+    // classifier's followers and every engine's state for good, and so would a
+    // huge finite sample once an engine's gain or feedback carries it past the
+    // float range: both are held to what a real signal can be.
     for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
     {
         auto* samples = buffer.getWritePointer (ch);
 
         for (int i = 0; i < n; ++i)
-            if (! std::isfinite (samples[i]))
-                samples[i] = 0.0f;
+            samples[i] = std::isfinite (samples[i]) ? juce::jlimit (-inputBound, inputBound, samples[i]) : 0.0f;
     }
+
+    return true;
+}
+
+void KalvoraAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer)
+{
+    const auto n = buffer.getNumSamples();
+    const auto ins = getTotalNumInputChannels();
+
+    readHostTempo();
 
     const auto bpm = hostBpm.load();
     const auto width = waveformDisplay->renderWidth.load();
@@ -496,6 +613,38 @@ void KalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         processChunk (buffer, start, juce::jmin (maximumBlockSize, n - start), ins);
 }
 
+void KalvoraAudioProcessor::runBypassDelay (const juce::dsp::AudioBlock<float>& input,
+                                            juce::dsp::AudioBlock<float> out, int n) noexcept
+{
+    const auto length = bypassDelayLine.getNumSamples();
+
+    if (length < 1)
+        return;
+
+    const auto delay = juce::jlimit (0, length - 1, chainLatency.load());
+    const auto inputChannels = input.getNumChannels();
+    auto position = bypassWritePosition;
+
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        // A mono block feeds both sides, as the chains see it.
+        const auto* in = input.getChannelPointer (juce::jmin (ch, inputChannels - 1));
+        auto* ring = bypassDelayLine.getWritePointer ((int) ch);
+        auto* delayed = out.getChannelPointer (ch);
+        position = bypassWritePosition;
+
+        for (int i = 0; i < n; ++i)
+        {
+            ring[position] = in[i];
+            const auto read = position >= delay ? position - delay : position - delay + length;
+            delayed[i] = ring[read];
+            position = position + 1 < length ? position + 1 : 0;
+        }
+    }
+
+    bypassWritePosition = position;
+}
+
 void KalvoraAudioProcessor::updateDisplayScale (double bpm, int displayWidth)
 {
     currentBpm = bpm;
@@ -514,6 +663,9 @@ void KalvoraAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
     auto hostBlock = juce::dsp::AudioBlock<float> (buffer).getSubBlock ((size_t) startSample, (size_t) n);
     const auto stereoBlock = hostBlock.getSubsetChannelBlock (0, (size_t) juce::jmin (2, numChannels));
 
+    // The bypass delay always hears the input, so switching to bypass plays the
+    // recent input rather than whatever the line kept from long ago.
+    runBypassDelay (stereoBlock, juce::dsp::AudioBlock<float> (bypassDelayed), n);
     dryWetMixer->pushDrySamples (stereoBlock);
 
     classifier->process (juce::dsp::AudioBlock<const float> (stereoBlock), attackBuffer, sustainBuffer, displayBuffer,
@@ -562,6 +714,22 @@ void KalvoraAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
 
     dryWetMixer->mixWetSamples (hostBlock.getSubsetChannelBlock (0, (size_t) channelsOut));
 
+    // The host's bypass: towards (and, once faded, exactly) the delayed input.
+    if (bypassFade.isSmoothing() || bypassFade.getCurrentValue() > 0.0f)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto toBypass = bypassFade.getNextValue();
+
+            for (int ch = 0; ch < channelsOut; ++ch)
+            {
+                auto& sample = buffer.getWritePointer (ch, startSample)[i];
+                const auto delayed = bypassDelayed.getSample (ch, i);
+                sample = toBypass >= 1.0f ? delayed : sample + toBypass * (delayed - sample);
+            }
+        }
+    }
+
     attackGainReduction = engineOf (engines->compressor, ChainHalf::attack).getGainReduction();
     sustainGainReduction = engineOf (engines->compressor, ChainHalf::sustain).getGainReduction();
 
@@ -591,6 +759,10 @@ void KalvoraAudioProcessor::runChain (ChainHalf half, juce::AudioBuffer<float>& 
             if (slot.active->get() && slot.index->get() == row)
             {
                 processEffect (half, type, halfBuffer, n);
+
+                if (holdsNonFinite (halfBuffer, n))
+                    recoverEngine (half, type, halfBuffer, n);
+
                 break;
             }
         }
@@ -614,6 +786,38 @@ void KalvoraAudioProcessor::processEffect (ChainHalf half, EffectType type, juce
     }
 
     engines->process (half, type, halfBuffer, numSamples);
+}
+
+void KalvoraAudioProcessor::recoverEngine (ChainHalf half, EffectType type, juce::AudioBuffer<float>& halfBuffer,
+                                           int n) noexcept
+{
+    // Its state will not heal by itself (a NaN in a filter or a feedback path
+    // stays there), and what it wrote would spoil every engine after it.
+    auto& e = *engines;
+    const auto resetOne = [half] (auto& pair) { resetIfPossible (engineOf (pair, half)); };
+
+    switch (type)
+    {
+        case EffectType::chorus:       resetOne (e.chorus); break;
+        case EffectType::compressor:   resetOne (e.compressor); break;
+        case EffectType::convolution:  resetOne (e.convolution); break;
+        case EffectType::delay:        resetOne (e.delay); break;
+        case EffectType::enhancer:     resetOne (e.enhancer); break;
+        case EffectType::eq:           resetOne (e.eq); break;
+        case EffectType::flanger:      resetOne (e.flanger); break;
+        case EffectType::limiter:      resetOne (e.limiter); break;
+        case EffectType::lofi:         resetOne (e.lofi); break;
+        case EffectType::phaser:       resetOne (e.phaser); break;
+        case EffectType::pitchShifter: resetOne (e.pitchShifter); break;
+        case EffectType::reverb:       resetOne (e.reverb); break;
+        case EffectType::saturation:   resetOne (e.saturation); break;
+        case EffectType::stereoTools:  resetOne (e.stereoTools); break;
+        case EffectType::tremolo:      resetOne (e.tremolo); break;
+        case EffectType::vibrato:      resetOne (e.vibrato); break;
+    }
+
+    for (int ch = 0; ch < juce::jmin (2, halfBuffer.getNumChannels()); ++ch)
+        halfBuffer.clear (ch, 0, n);
 }
 
 void KalvoraAudioProcessor::alignHalf (juce::AudioBuffer<float>& halfBuffer, size_t firstDelay, bool holdBack, int n)
@@ -707,7 +911,67 @@ void KalvoraAudioProcessor::updateLatencyAlignmentAndMix()
 
     const auto latency = classifier->getLatencyInSamples() + juce::jmax (attackLatency, sustainLatency);
     dryWetMixer->setWetLatency (latency);
-    setLatencySamples (juce::roundToInt (latency));
+
+    // Telling the host locks and posts a message: the message thread does that
+    // (reportLatencyToHost); the alignment above has switched already.
+    chainLatency = juce::roundToInt (latency);
+}
+
+//==============================================================================
+double KalvoraAudioProcessor::getTailLengthSeconds() const
+{
+    if (power == nullptr || ! power->get())
+        return 0.0;
+
+    // A soloed-away half does not play, so it leaves no tail either.
+    const auto attackPlays = ! sustainSolo->get() || attackSolo->get();
+    const auto sustainPlays = ! attackSolo->get();
+    auto anyRows = false;
+    auto ringing = 0.0;
+
+    for (auto half : bothHalves)
+    {
+        if (countChainRows (half) == 0 || ! (half == ChainHalf::attack ? attackPlays : sustainPlays))
+            continue;
+
+        anyRows = true;
+        ringing = juce::jmax (ringing, getChainTailSeconds (half));
+    }
+
+    if (! anyRows)
+        return 0.0;
+
+    return ringing + (double) chainLatency.load() / preparedSampleRate;
+}
+
+double KalvoraAudioProcessor::getChainTailSeconds (ChainHalf half) const
+{
+    const auto& p = getChainParameters (half);
+    const auto plays = [&p] (EffectType type) { return p.isInChain (type) && p.slot (type).active->get(); };
+
+    // The effects run one after the other, so each one's ringing is heard
+    // through the next: the tails add up.
+    auto seconds = 0.0;
+
+    if (plays (EffectType::reverb))
+        seconds += (p.reverb.time->get() + p.reverb.preDelay->get()) * 0.001;
+
+    if (plays (EffectType::delay))
+    {
+        const auto& d = p.delay;
+        const auto bpm = hostBpm.load();
+        const auto left = d.synced->get() ? DelayParameters::getSyncedTime (d.timeSyncLeft->getIndex(), bpm)
+                                          : d.timeFreeLeft->get();
+        const auto right = d.synced->get() ? DelayParameters::getSyncedTime (d.timeSyncRight->getIndex(), bpm)
+                                           : d.timeFreeRight->get();
+        const auto longest = d.linked->get() ? left : juce::jmax (left, right);
+        seconds += delayRingingSeconds (longest, d.feedback->getValue());
+    }
+
+    if (plays (EffectType::convolution))
+        seconds += impulseSeconds[(size_t) EffectInfo::toIndex (half)].load() + p.convolution.preDelay->get() * 0.001;
+
+    return seconds;
 }
 
 //==============================================================================

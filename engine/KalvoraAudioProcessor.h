@@ -28,7 +28,8 @@
     or control thread; processBlock and the update pass it triggers run on the
     audio thread, which never locks, allocates or does I/O.
 */
-class KalvoraAudioProcessor : public juce::velk::SuperAudioProcessor
+class KalvoraAudioProcessor : public juce::velk::SuperAudioProcessor,
+                              private juce::Timer
 {
 public:
     using FloatParameter = juce::velk::CustomAudioParameterFloat;
@@ -47,7 +48,24 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
-    double getTailLengthSeconds() const override { return 0.0; }
+    /** The host's bypass (the switch its wrapper adds): the input leaves delayed
+        by the latency the plug-in reports, so a host that compensates latency
+        keeps a bypassed track in place. Switching in either direction cross-fades
+        over bypassFadeSeconds between the processed and the delayed input. The
+        chains keep running underneath (a bypassed instance costs what a working
+        one does), so leaving bypass plays their current state, never audio
+        they held from when bypass began. Audio thread; lock- and allocation-free. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    /** The longest time, in seconds, the output may go on sounding after the
+        input falls silent: the reported latency plus, for each half that plays,
+        the ringing of its active effects one after the other (Reverb decay and
+        pre-delay, Delay repeats down to -60 dB, impulse length and pre-delay).
+        0 with POWER off or both chains empty; infinity for a Delay at full
+        feedback. Computed from parameter values: any thread, lock-free (it
+        reads atomics only), no allocation. */
+    double getTailLengthSeconds() const override;
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
@@ -81,6 +99,26 @@ public:
         engines of every effect that is in a chain, then sets latency, alignment,
         output gain and mix. Audio thread (and prepareToPlay); allocation-free. */
     void updateParameters() override;
+
+    /** The latency in samples the audio thread worked out at its last update
+        pass; the host is told on the message thread (reportLatencyToHost). Any
+        thread, lock-free. */
+    int getChainLatencySamples() const noexcept { return chainLatency.load(); }
+
+    /** Tells the host the latency the audio thread last worked out, when it
+        differs from what the host was told. A timer on the message thread calls
+        it every latencyPollMilliseconds; offline drivers may call it between
+        blocks. Message thread only: it may lock and allocate. */
+    void reportLatencyToHost();
+
+    /** Bound of every sample that enters the classifier and the chains: far
+        above any real signal (+24 dBFS is about 15.8), yet small enough that
+        no engine's gains, feedback or decay can carry it to a float overflow. */
+    static constexpr float inputBound = 16.0f;
+    /** Length of the cross-fade into and out of the host's bypass, in seconds. */
+    static constexpr double bypassFadeSeconds = 0.01;
+    /** How often the message thread looks for a new latency to report. */
+    static constexpr int latencyPollMilliseconds = 10;
 
     /** The per-effect part of the update pass, against any set of engines with
         the members of EffectEngines (tests pass recording doubles). Only effects
@@ -208,6 +246,25 @@ protected:
 private:
     //==============================================================================
     void createGlobalParameters();
+    void timerCallback() override { reportLatencyToHost(); }
+
+    /** Channel housekeeping, the play-head check and input cleaning shared by
+        both roads; false when the block must stay as it is. */
+    bool prepareHostBlock (juce::AudioBuffer<float>& buffer);
+    /** The processing road of one block (both chains, mixer, bypass fade,
+        meters, clamp). */
+    void renderBlock (juce::AudioBuffer<float>& buffer);
+    /** Writes one piece of input into the bypass delay line and reads it back
+        delayed by the current latency into out (two channels, n samples). */
+    void runBypassDelay (const juce::dsp::AudioBlock<float>& input, juce::dsp::AudioBlock<float> out, int n) noexcept;
+    /** Resets an engine whose output has turned non-finite and silences the
+        piece it spoiled. Audio thread; allocation-free. */
+    void recoverEngine (ChainHalf half, EffectType type, juce::AudioBuffer<float>& halfBuffer, int numSamples) noexcept;
+    /** The ringing of the active effects of one half, in seconds; see getTailLengthSeconds. */
+    double getChainTailSeconds (ChainHalf half) const;
+    /** Remembers an impulse file's length in seconds for the tail; a file no
+        basic format reads leaves the previous length. Not the audio thread. */
+    void rememberImpulseLength (ChainHalf half, const juce::File& file);
 
     void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numInputChannels);
     void runChain (ChainHalf half, juce::AudioBuffer<float>& halfBuffer, int numRows, int numSamples);
@@ -266,6 +323,17 @@ private:
     std::atomic<double> hostBpm { 120.0 };
 
     std::unique_ptr<EffectEngines> engines;
+
+    // The latency of the last update pass: written on the audio thread, reported
+    // to the host on the message thread.
+    std::atomic<int> chainLatency { 0 };
+    std::array<std::atomic<double>, 2> impulseSeconds { { { 0.0 }, { 0.0 } } }; // per half, for the tail
+
+    // The host's bypass: a two-channel ring long enough for the longest latency,
+    // the delayed input of the current piece, and the cross-fade (1 = bypassed).
+    juce::AudioBuffer<float> bypassDelayLine, bypassDelayed;
+    int bypassWritePosition = 0;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> bypassFade;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KalvoraAudioProcessor)
 };

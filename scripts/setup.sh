@@ -15,7 +15,7 @@ KALVORA_PACKAGES=(
     libgl1-mesa-dev libgl1-mesa-dri
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev libclang-rt-22-dev
     fonts-font-awesome
     xvfb openbox x11-utils
     fonts-league-spartan fonts-lato fonts-open-sans

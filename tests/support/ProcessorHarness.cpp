@@ -61,6 +61,8 @@ juce::AudioBuffer<float> ProcessorHarness::process (const juce::AudioBuffer<floa
             output.copyFrom (ch, start, block, ch, 0, n);
     }
 
+    // A host's message thread hears of a new latency between blocks.
+    processor.reportLatencyToHost();
     return output;
 }
 

@@ -24,7 +24,8 @@ public:
     /** Puts an effect into a chain at a row (-1 takes it out). */
     void setChainRow (ChainHalf half, EffectType type, int row);
 
-    /** Processes the whole input in blocks and returns the output. */
+    /** Processes the whole input in blocks and returns the output; then tells
+        the host side the latency, as the message thread would. */
     juce::AudioBuffer<float> process (const juce::AudioBuffer<float>& input);
     /** Processes silence for a number of samples (to let ramps settle). */
     void settle (int numSamples);

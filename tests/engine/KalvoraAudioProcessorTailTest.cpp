@@ -1,0 +1,210 @@
+#include "support/ImpulseFiles.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+// The tail the host is told: how long the output may go on sounding once the
+// input has stopped, so that a host rendering or freezing a track does not cut
+// a reverb, a delay's repeats or an impulse short.
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+
+    juce::String idOf (ChainHalf half, EffectType type, const char* suffix)
+    {
+        return juce::String (EffectInfo::idPrefix (half)) + EffectInfo::idKeys[(size_t) EffectInfo::toIndex (type)]
+             + suffix;
+    }
+
+    void add (ProcessorHarness& harness, ChainHalf half, EffectType type, int row)
+    {
+        harness.setChainRow (half, type, row);
+        harness.setPlain (idOf (half, type, "_ACTIVE"), 1.0f);
+    }
+
+    /** Seconds for delay repeats of a time and feedback to fall by 60 dB: the
+        first after one time, each further one feedback times the last. */
+    double repeatsFor60Db (double seconds, double feedback)
+    {
+        int repeats = 1;
+        for (auto level = 1.0; level > 0.001; level *= feedback)
+            ++repeats;
+
+        return seconds * (repeats - 1);
+    }
+
+    struct TailCase
+    {
+        const char* name;
+        std::function<void (ProcessorHarness&)> setUp;
+        std::function<double (ProcessorHarness&)> expected; // seconds, latency included
+    };
+
+    void PrintTo (const TailCase& c, std::ostream* stream) { *stream << c.name; }
+
+    double latencySeconds (ProcessorHarness& h) { return h.processor.getLatencySamples() / rate; }
+
+    void fiveSecondReverb (ProcessorHarness& h, ChainHalf half)
+    {
+        add (h, half, EffectType::reverb, 0);
+        h.setPlain (idOf (half, EffectType::reverb, "_TIME"), 5000.0f);
+        h.setPlain (idOf (half, EffectType::reverb, "_PREDELAY"), 40.0f);
+    }
+
+    void delayWithFeedback (ProcessorHarness& h, ChainHalf half, int row, float feedbackPercent)
+    {
+        add (h, half, EffectType::delay, row);
+        h.setPlain (idOf (half, EffectType::delay, "_SYNCED"), 0.0f);
+        h.setPlain (idOf (half, EffectType::delay, "_LINKED"), 0.0f);
+        h.setPlain (idOf (half, EffectType::delay, "_TIMEFREEL"), 300.0f);
+        h.setPlain (idOf (half, EffectType::delay, "_TIMEFREER"), 500.0f);
+        h.setPlain (idOf (half, EffectType::delay, "_FEEDBACK"), feedbackPercent);
+    }
+
+    class TailLength : public ::testing::TestWithParam<TailCase>
+    {
+    };
+} // namespace
+
+TEST_P (TailLength, FollowsTheChains)
+{
+    const auto& c = GetParam();
+    ProcessorHarness harness (rate, blockSize);
+    c.setUp (harness);
+    harness.settle (blockSize);
+
+    const auto expected = c.expected (harness);
+    const auto tail = harness.processor.getTailLengthSeconds();
+
+    if (std::isinf (expected))
+        EXPECT_TRUE (std::isinf (tail) && tail > 0.0) << c.name << ": " << tail;
+    else
+        EXPECT_NEAR (tail, expected, 1.0e-3) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Chains, TailLength,
+    ::testing::Values (
+        TailCase { "EmptyChains", [] (ProcessorHarness&) {}, [] (ProcessorHarness&) { return 0.0; } },
+        TailCase { "FiveSecondReverb", [] (ProcessorHarness& h) { fiveSecondReverb (h, ChainHalf::sustain); },
+                   [] (ProcessorHarness&) { return 5.04; } },
+        TailCase { "ReverbSwitchedOff",
+                   [] (ProcessorHarness& h)
+                   {
+                       fiveSecondReverb (h, ChainHalf::sustain);
+                       h.setPlain ("SUS_REVERB_ACTIVE", 0.0f);
+                   },
+                   [] (ProcessorHarness&) { return 0.0; } },
+        TailCase { "PowerOff",
+                   [] (ProcessorHarness& h)
+                   {
+                       fiveSecondReverb (h, ChainHalf::sustain);
+                       h.setPlain ("POWER", 0.0f);
+                   },
+                   [] (ProcessorHarness&) { return 0.0; } },
+        TailCase { "ReverbSoloedAway",
+                   [] (ProcessorHarness& h)
+                   {
+                       fiveSecondReverb (h, ChainHalf::sustain);
+                       add (h, ChainHalf::attack, EffectType::eq, 0);
+                       h.setPlain ("ATT_SOLO", 1.0f);
+                   },
+                   [] (ProcessorHarness&) { return 0.0; } },
+        TailCase { "DelayFeedbackHalf", [] (ProcessorHarness& h) { delayWithFeedback (h, ChainHalf::attack, 0, 50.0f); },
+                   [] (ProcessorHarness&) { return repeatsFor60Db (0.5, 0.5); } },
+        TailCase { "DelayWithoutFeedback", [] (ProcessorHarness& h) { delayWithFeedback (h, ChainHalf::attack, 0, 0.0f); },
+                   [] (ProcessorHarness&) { return 0.5; } },
+        TailCase { "DelayLinkedFollowsTheLeftTime",
+                   [] (ProcessorHarness& h)
+                   {
+                       delayWithFeedback (h, ChainHalf::attack, 0, 50.0f);
+                       h.setPlain ("ATT_DELAY_LINKED", 1.0f);
+                   },
+                   [] (ProcessorHarness&) { return repeatsFor60Db (0.3, 0.5); } },
+        TailCase { "DelayFullFeedbackRingsForEver",
+                   [] (ProcessorHarness& h) { delayWithFeedback (h, ChainHalf::attack, 0, 100.0f); },
+                   [] (ProcessorHarness&) { return std::numeric_limits<double>::infinity(); } },
+        TailCase { "ReverbThenDelayAddUp",
+                   [] (ProcessorHarness& h)
+                   {
+                       fiveSecondReverb (h, ChainHalf::attack);
+                       delayWithFeedback (h, ChainHalf::attack, 1, 50.0f);
+                   },
+                   [] (ProcessorHarness&) { return 5.04 + repeatsFor60Db (0.5, 0.5); } },
+        TailCase { "TheLongerHalfCounts",
+                   [] (ProcessorHarness& h)
+                   {
+                       fiveSecondReverb (h, ChainHalf::attack);
+                       delayWithFeedback (h, ChainHalf::sustain, 0, 50.0f);
+                   },
+                   [] (ProcessorHarness&) { return juce::jmax (5.04, repeatsFor60Db (0.5, 0.5)); } },
+        TailCase { "LatencyIsAdded",
+                   [] (ProcessorHarness& h)
+                   {
+                       fiveSecondReverb (h, ChainHalf::sustain);
+                       add (h, ChainHalf::attack, EffectType::pitchShifter, 0);
+                   },
+                   [] (ProcessorHarness& h)
+                   {
+                       EXPECT_GT (h.processor.getLatencySamples(), 0);
+                       return 5.04 + latencySeconds (h);
+                   } }),
+    [] (const ::testing::TestParamInfo<TailCase>& info) { return std::string (info.param.name); });
+
+//==============================================================================
+TEST (KalvoraAudioProcessorTail, AnImpulseAddsItsLengthAndThePreDelay)
+{
+    ImpulseFiles files;
+    ProcessorHarness harness (rate, blockSize);
+    add (harness, ChainHalf::attack, EffectType::convolution, 0);
+    harness.setPlain ("ATT_CONVOLUTION_PREDELAY", 100.0f);
+    harness.settle (blockSize);
+    EXPECT_NEAR (harness.processor.getTailLengthSeconds(), 0.1, 1.0e-6); // no impulse yet
+
+    // 1.5 s at 44.1 kHz: the file's own rate counts, not the plug-in's.
+    harness.processor.loadAttackImpulse (files.write ("room", ImpulseFiles::decayingNoise (2, 66150, 8000.0), 44100.0));
+    EXPECT_NEAR (harness.processor.getTailLengthSeconds(), 1.6, 1.0e-6);
+
+    // The other half's impulse does not ring through this chain.
+    harness.processor.loadSustainImpulse (files.write ("hall", ImpulseFiles::decayingNoise (2, 48000 * 3, 9000.0), 48000.0));
+    EXPECT_NEAR (harness.processor.getTailLengthSeconds(), 1.6, 1.0e-6);
+
+    // A file no format reads is refused by the loader: the last impulse plays on.
+    harness.processor.loadAttackImpulse (files.writeBytes ("broken.wav", juce::MemoryBlock ("RIFFnonsense", 12)));
+    EXPECT_NEAR (harness.processor.getTailLengthSeconds(), 1.6, 1.0e-6);
+}
+
+TEST (KalvoraAudioProcessorTail, TheOutputFallsSilentWithinTheReportedTail)
+{
+    // Measured: after an impulse, a one-second Reverb and a Delay with feedback
+    // are 60 dB down on their loudest by the time the reported tail has passed.
+    ProcessorHarness harness (rate, blockSize);
+    add (harness, ChainHalf::sustain, EffectType::reverb, 0);
+    harness.setPlain ("SUS_REVERB_TIME", 1000.0f);
+    harness.setPlain ("SUS_REVERB_PREDELAY", 20.0f);
+    delayWithFeedback (harness, ChainHalf::sustain, 1, 40.0f);
+    harness.setPlain ("SENS", -100.0f); // everything into the sustain half
+    harness.settle (blockSize * 8);
+
+    const auto tail = harness.processor.getTailLengthSeconds();
+    ASSERT_GT (tail, 1.0);
+    ASSERT_LT (tail, 4.0);
+
+    const auto length = (int) ((tail + 0.5) * rate);
+    const auto output = harness.process (ProcessorHarness::impulse (length, 0.5f));
+    const auto tailEnd = (int) (tail * rate);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto loudest = output.getMagnitude (ch, 0, tailEnd);
+        ASSERT_GT (loudest, 0.0f);
+        EXPECT_LT (output.getMagnitude (ch, tailEnd, length - tailEnd), loudest * 0.001f) << ch;
+    }
+}
