@@ -12,6 +12,6 @@ mkdir -p "$KALVORA_BUILD"
 kalvora_configure
 cmake --build "$KALVORA_BUILD" --parallel "$(kalvora_jobs)"
 cd "$KALVORA_BUILD"
-# A test that fails under machine load gets one more try; a real fault fails twice.
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300 --repeat until-pass:2
+# Every test runs once: one that fails, under load or not, is a fault to find.
+ctest --output-on-failure --parallel "$(nproc)" --timeout 300
 echo "test.sh finished in $(( $(date +%s) - start )) s"

@@ -283,6 +283,12 @@ void UI_EQ::bandTypeChosen (int band, int menuId)
     auto& type = *eq.type[b];
     writeWithoutGesture (type, type.convertTo0to1 (menuId - 1));
     bandTypes[b] = type.getIndex();
+
+    // As after a drag, the band's knobs and its selection on the graph follow at
+    // once: the number button's change message below selects only a band that is
+    // on, so a band switched off would otherwise light its number while the
+    // knobs stay on the previous band.
+    showBandControls (band);
     showBand (band);
 
     button.deselectGroup();

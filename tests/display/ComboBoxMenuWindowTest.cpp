@@ -1,6 +1,6 @@
 #include "editor/lookandfeel/CustomComboBoxLAF.h"
 #include "support/DesktopWindows.h"
-#include "support/MessageLoop.h"
+#include "display/WindowWaits.h"
 #include "support/Painting.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +51,7 @@ namespace
 TEST (CustomComboBoxLAFWindow, TrianglePointsUpWhileItsMenuIsOpen)
 {
     BoxWindow window;
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return window.isShowing(); }));
+    ASSERT_TRUE (waitForFocusedWindow (window));
 
     // Closed: the wide side on top, so just above the apex there is no ink.
     const auto closed = window.paintBox();
@@ -59,7 +59,7 @@ TEST (CustomComboBoxLAFWindow, TrianglePointsUpWhileItsMenuIsOpen)
     EXPECT_TRUE (pixelIs (closed, 104, 11, juce::Colour (0xff535356)));
 
     window.box.showPopup();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return window.box.isPopupActive() && window.findMenuWindow() != nullptr; }));
+    ASSERT_TRUE (waitUntil ([&] { return window.box.isPopupActive() && window.findMenuWindow() != nullptr; }));
 
     const auto open = window.paintBox();
     EXPECT_TRUE (pixelIs (open, 104, 16, juce::Colour (0xff535356)));
@@ -74,6 +74,6 @@ TEST (CustomComboBoxLAFWindow, TrianglePointsUpWhileItsMenuIsOpen)
     EXPECT_TRUE (pixelIs (snapshot, 3, snapshot.getHeight() / 2, juce::Colour (0xfff2f2f2)));
 
     juce::PopupMenu::dismissAllActiveMenus();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! window.box.isPopupActive(); }));
+    ASSERT_TRUE (waitUntil ([&] { return ! window.box.isPopupActive(); }));
     EXPECT_TRUE (sameImage (window.paintBox(), closed));
 }

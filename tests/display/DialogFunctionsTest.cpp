@@ -1,4 +1,4 @@
-#include "support/MessageLoop.h"
+#include "display/WindowWaits.h"
 #include "velk/interface/DialogFunctions.h"
 
 #include <gtest/gtest.h>
@@ -97,22 +97,22 @@ TEST (DialogFunctions, TheChoiceBoxReturnsAtOnceAndAnswersTheIndexOfTheChosenBut
         EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), alert);
 
         row.answer (*alert);
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return answer.has_value(); })) << title;
+        EXPECT_TRUE (waitUntil ([&] { return answer.has_value(); })) << title;
         EXPECT_EQ (answer.value_or (-2), row.expected) << title;
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return findAlertOnDesktop (title) == nullptr; })) << title;
+        EXPECT_TRUE (waitUntil ([&] { return findAlertOnDesktop (title) == nullptr; })) << title;
     }
 
     // A box deleted without an answer reports a dismissal; an empty callback is allowed.
     std::optional<int> answer;
     DialogFunctions::showAsyncChoiceBox ({}, "Presets", "Sure?", { "Yes", "Cancel" }, [&] (int chosen) { answer = chosen; });
     delete findAlertOnDesktop ("Presets");
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return answer.has_value(); }));
+    EXPECT_TRUE (waitUntil ([&] { return answer.has_value(); }));
     EXPECT_EQ (answer.value_or (-2), -1);
 
     DialogFunctions::showAsyncChoiceBox ({}, "Settings folder", "Failed.", { "OK" }, nullptr);
     ASSERT_NE (findAlertOnDesktop ("Settings folder"), nullptr);
     findAlertOnDesktop ("Settings folder")->triggerButtonClick ("OK");
-    EXPECT_TRUE (runMessageLoopUntil ([] { return findAlertOnDesktop ("Settings folder") == nullptr; }));
+    EXPECT_TRUE (waitUntil ([] { return findAlertOnDesktop ("Settings folder") == nullptr; }));
 }
 
 TEST (DialogFunctions, TheAsynchronousBoxReturnsAtOnceAndStaysUntilClosed)
@@ -126,7 +126,7 @@ TEST (DialogFunctions, TheAsynchronousBoxReturnsAtOnceAndStaysUntilClosed)
     EXPECT_TRUE (alert->isVisible());
 
     alert->triggerButtonClick ("OK");
-    EXPECT_TRUE (runMessageLoopUntil ([] { return findAlertOnDesktop ("ERROR") == nullptr; }));
+    EXPECT_TRUE (waitUntil ([] { return findAlertOnDesktop ("ERROR") == nullptr; }));
 }
 
 TEST (DialogFunctions, TheAsynchronousSaveDialogAsksBeforeReplacingAFile)
@@ -147,25 +147,25 @@ TEST (DialogFunctions, TheAsynchronousSaveDialogAsksBeforeReplacingAFile)
     });
     EXPECT_FALSE (answered); // returns at once
 
-    ASSERT_TRUE (runMessageLoopUntil ([] { return findOnDesktop<juce::FileChooserDialogBox>() != nullptr; }));
+    ASSERT_TRUE (waitUntil ([] { return findOnDesktop<juce::FileChooserDialogBox>() != nullptr; }));
     auto* box = findOnDesktop<juce::FileChooserDialogBox>();
     auto* save = findTextButton (*box, "Save");
     ASSERT_NE (save, nullptr);
 
     // Saving over the existing file asks first; cancelling that keeps the dialog.
     save->triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([] { return findAlertOnDesktop ("File already exists") != nullptr; }));
+    ASSERT_TRUE (waitUntil ([] { return findAlertOnDesktop ("File already exists") != nullptr; }));
     findAlertOnDesktop ("File already exists")->triggerButtonClick ("Cancel");
-    runMessageLoop (100);
+    flushMessages();
     EXPECT_FALSE (answered);
     ASSERT_NE (findOnDesktop<juce::FileChooserDialogBox>(), nullptr);
 
     save->triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([] { return findAlertOnDesktop ("File already exists") != nullptr; }));
+    ASSERT_TRUE (waitUntil ([] { return findAlertOnDesktop ("File already exists") != nullptr; }));
     findAlertOnDesktop ("File already exists")->triggerButtonClick ("Overwrite");
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return answered; }));
+    EXPECT_TRUE (waitUntil ([&] { return answered; }));
     EXPECT_EQ (chosen, existing);
-    EXPECT_TRUE (runMessageLoopUntil ([] { return findOnDesktop<juce::FileChooserDialogBox>() == nullptr; }));
+    EXPECT_TRUE (waitUntil ([] { return findOnDesktop<juce::FileChooserDialogBox>() == nullptr; }));
 
     // Cancelling the dialog answers with no file.
     answered = false;
@@ -174,13 +174,13 @@ TEST (DialogFunctions, TheAsynchronousSaveDialogAsksBeforeReplacingAFile)
         answered = true;
         chosen = file;
     });
-    ASSERT_TRUE (runMessageLoopUntil ([] { return findOnDesktop<juce::FileChooserDialogBox>() != nullptr; }));
+    ASSERT_TRUE (waitUntil ([] { return findOnDesktop<juce::FileChooserDialogBox>() != nullptr; }));
     auto* cancel = findTextButton (*findOnDesktop<juce::FileChooserDialogBox>(), "Cancel");
     ASSERT_NE (cancel, nullptr);
     cancel->triggerClick();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return answered; }));
+    EXPECT_TRUE (waitUntil ([&] { return answered; }));
     EXPECT_EQ (chosen, juce::File());
 
-    runMessageLoop (50);
+    flushMessages();
     folder.deleteRecursively();
 }

@@ -1,5 +1,5 @@
 #include "editor/AttackFXList.h"
-#include "support/MessageLoop.h"
+#include "display/WindowWaits.h"
 #include "support/PlainPanels.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +40,7 @@ namespace
             window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
             window.setVisible (true);
             window.toFront (true);
-            ASSERT_TRUE (runMessageLoopUntil ([this] { return window.isShowing(); }));
-            runMessageLoop (100);
+            ASSERT_TRUE (waitForFocusedWindow (window));
         }
 
         void TearDown() override

@@ -1,6 +1,6 @@
 #include "editor/EditorPreferences.h"
 #include "editor/KalvoraAudioProcessorEditor.h"
-#include "support/MessageLoop.h"
+#include "display/WindowWaits.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ namespace
             editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
             editor->setVisible (true);
             editor->toFront (true);
-            ASSERT_TRUE (runMessageLoopUntil ([this] { return editor->isShowing(); }));
+            ASSERT_TRUE (waitForFocusedWindow (*editor));
         }
 
         void close()
@@ -50,7 +50,7 @@ namespace
             if (editor != nullptr)
                 harness.processor.editorBeingDeleted (editor.get());
             editor.reset();
-            runMessageLoop (50);
+            flushMessages();
         }
 
         void TearDown() override
@@ -65,7 +65,7 @@ namespace
         {
             editor->getBurgerBox().setSelectedId (id, juce::dontSendNotification);
             editor->comboBoxChanged (&editor->getBurgerBox());
-            runMessageLoop (50);
+            flushMessages();
         }
 
         ProcessorHarness harness;
@@ -99,26 +99,27 @@ TEST_F (KalvoraEditorWindowTest, GraphicsAccelerationAttachesAndDetachesLeavingN
         EXPECT_EQ (burger.getItemText (5), "Disable graphics accel.");
         EXPECT_EQ (context.getTargetComponent(), editor.get());
         EXPECT_EQ (juce::OpenGLContext::getContextAttachedTo (*editor), &context);
-        EXPECT_TRUE (runMessageLoopUntil (rendererRunning, 5000)) << threadNames().joinIntoString (", ");
-        runMessageLoop (200);
+        EXPECT_TRUE (waitUntil (rendererRunning)) << threadNames().joinIntoString (", ");
 
         chooseBurgerItem (KalvoraAudioProcessorEditor::graphicsItem);
         EXPECT_FALSE (context.isAttached());
         EXPECT_EQ (burger.getItemText (5), "Enable graphics accel.");
-        runMessageLoop (200);
+        EXPECT_TRUE (waitUntil ([&] { return ! rendererRunning(); })) << threadNames().joinIntoString (", ");
 
+        // Threads end a moment after they are told to: count once they have.
         if (cycle == 0)
             threadsAfterFirstCycle = countThreads();
         else
-            EXPECT_LE (countThreads(), threadsAfterFirstCycle) << threadNames().joinIntoString (", ");
+            EXPECT_TRUE (waitUntil ([&] { return countThreads() <= threadsAfterFirstCycle; }))
+                << threadNames().joinIntoString (", ");
     }
 
     // Closed while attached: the context goes with the window.
     chooseBurgerItem (KalvoraAudioProcessorEditor::graphicsItem);
     EXPECT_TRUE (context.isAttached());
-    runMessageLoop (200);
+    EXPECT_TRUE (waitUntil (rendererRunning));
     close();
-    EXPECT_TRUE (runMessageLoopUntil ([threadsAfterFirstCycle] { return countThreads() <= threadsAfterFirstCycle; }, 5000))
+    EXPECT_TRUE (waitUntil ([threadsAfterFirstCycle] { return countThreads() <= threadsAfterFirstCycle; }))
         << threadNames().joinIntoString (", ");
 }
 
@@ -133,7 +134,7 @@ TEST_F (KalvoraEditorWindowTest, PreferencesAskingForAccelerationAttachAtOpening
     EXPECT_EQ (editor->getWidth(), 1200);
     EXPECT_TRUE (editor->getOpenGLContext().isAttached());
     EXPECT_EQ (editor->getBurgerBox().getItemText (5), "Disable graphics accel.");
-    runMessageLoop (300);
+    EXPECT_TRUE (waitUntil ([] { return threadNames().contains ("OpenGL Renderer"); }));
 
     editor->setSize (1080, 720);
     close();
@@ -149,11 +150,11 @@ TEST_F (KalvoraEditorWindowTest, ClosingTheWindowWhileTheAddMenuIsOpenIsHarmless
 
     open();
     editor->getAttackAddButton().triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return menusOpen() == 1; }));
+    ASSERT_TRUE (waitUntil ([&] { return menusOpen() == 1; }));
 
     // A dismissed menu adds nothing.
     juce::PopupMenu::dismissAllActiveMenus();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return menusOpen() == 0; }));
+    ASSERT_TRUE (waitUntil ([&] { return menusOpen() == 0; }));
     EXPECT_EQ (harness.processor.countChainRows (ChainHalf::attack), 0);
 
     // The window goes away while its menu is open; the menu's answer finds no
@@ -163,7 +164,7 @@ TEST_F (KalvoraEditorWindowTest, ClosingTheWindowWhileTheAddMenuIsOpenIsHarmless
     ASSERT_EQ (menusOpen(), 1);
     close();
     juce::PopupMenu::dismissAllActiveMenus();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return menusOpen() == 0; }));
+    EXPECT_TRUE (waitUntil ([&] { return menusOpen() == 0; }));
     EXPECT_EQ (harness.processor.countChainRows (ChainHalf::sustain), 0);
 }
 
@@ -173,8 +174,8 @@ TEST_F (KalvoraEditorWindowTest, TheBurgerMenuOpensAsAMenuOfSixItems)
     editor->getBurgerBox().showPopup();
     // Poll for the menu rather than look once after a while: the window
     // manager's focus moves may close it again soon after it opens.
-    EXPECT_TRUE (runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 1; }));
+    EXPECT_TRUE (waitUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 1; }));
     juce::PopupMenu::dismissAllActiveMenus();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! editor->getBurgerBox().isPopupActive(); }));
+    EXPECT_TRUE (waitUntil ([&] { return ! editor->getBurgerBox().isPopupActive(); }));
     EXPECT_EQ (editor->getBurgerBox().getSelectedId(), 0);
 }

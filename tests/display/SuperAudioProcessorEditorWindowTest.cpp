@@ -1,5 +1,5 @@
 #include "support/DemoEditor.h"
-#include "support/MessageLoop.h"
+#include "display/WindowWaits.h"
 #include "velk/interface/DialogFunctions.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ namespace
             editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
             editor->setVisible (true);
             editor->toFront (true);
-            ASSERT_TRUE (runMessageLoopUntil ([this] { return editor->isShowing(); }));
+            ASSERT_TRUE (waitForFocusedWindow (*editor));
         }
 
         void TearDown() override { editor.reset(); }
@@ -68,13 +68,13 @@ TEST_F (EditorWindowTest, TheValueBubbleShowsBelowAMovedSliderOnlyWhenEnabled)
     EXPECT_TRUE ((bubble.getPeer()->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0);
     EXPECT_GT (bubble.getScreenY(), editor->gainSlider.getScreenBounds().getCentreY());
 
-    runMessageLoop (300);
-    EXPECT_TRUE (bubble.isVisible());
+    const auto shownAt = juce::Time::getMillisecondCounter();
 
     // A second of showing, then the fade-out, whose stand-in window is stacked
     // against the bubble's (an X error would end the process here).
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! bubble.isVisible(); }, 4000));
-    runMessageLoop (700);
+    EXPECT_TRUE (waitUntil ([&] { return ! bubble.isVisible(); }));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - shownAt, 900u);
+    EXPECT_TRUE (waitUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }));
     EXPECT_FALSE (bubble.isVisible());
 }
 
@@ -94,7 +94,7 @@ TEST_F (EditorWindowTest, AVanishedPresetIsReportedInAMessageBox)
     EXPECT_EQ (editor->presetBox.getSelectedId(), 1);
 
     alert->triggerButtonClick ("OK");
-    EXPECT_TRUE (runMessageLoopUntil ([] { return findAlertOnDesktop ("ERROR") == nullptr; }));
+    EXPECT_TRUE (waitUntil ([] { return findAlertOnDesktop ("ERROR") == nullptr; }));
 }
 
 TEST_F (EditorWindowTest, AFocusedTextEditorKeepsItsTextUntilEscapeRestoresIt)
@@ -107,7 +107,7 @@ TEST_F (EditorWindowTest, AFocusedTextEditorKeepsItsTextUntilEscapeRestoresIt)
     editor->updateControls ({});
 
     text.grabKeyboardFocus();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return text.hasKeyboardFocus (true); }));
+    ASSERT_TRUE (waitUntil ([&] { return text.hasKeyboardFocus (true); }));
 
     text.setText ("12", false);
     processor.output->setValue (0.9f);
@@ -134,8 +134,8 @@ TEST_F (EditorWindowTest, ClosingTheEditorWhileAPresetBoxIsOpenCreatesAndDeletes
 
     editor.reset();
     settings->triggerButtonClick ("Yes");
-    EXPECT_TRUE (runMessageLoopUntil ([] { return findAlertOnDesktop ("Settings folder") == nullptr; }));
-    runMessageLoop (100);
+    EXPECT_TRUE (waitUntil ([] { return findAlertOnDesktop ("Settings folder") == nullptr; }));
+    flushMessages();
     EXPECT_FALSE (folder.exists());
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr); // no chooser followed
 
@@ -150,7 +150,7 @@ TEST_F (EditorWindowTest, ClosingTheEditorWhileAPresetBoxIsOpenCreatesAndDeletes
 
     editor.reset();
     confirmation->triggerButtonClick ("Yes");
-    EXPECT_TRUE (runMessageLoopUntil ([] { return findAlertOnDesktop ("Presets") == nullptr; }));
-    runMessageLoop (100);
+    EXPECT_TRUE (waitUntil ([] { return findAlertOnDesktop ("Presets") == nullptr; }));
+    flushMessages();
     EXPECT_TRUE (mine.existsAsFile());
 }

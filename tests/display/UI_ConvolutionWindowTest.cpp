@@ -1,7 +1,7 @@
 #include "engine/PluginFolders.h"
 #include "panels/UI_Convolution.h"
 #include "support/ImpulseFiles.h"
-#include "support/MessageLoop.h"
+#include "display/WindowWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -55,14 +55,14 @@ TEST (UI_ConvolutionWindow, ChooseAFileOpensTheChooserWithoutWaitingForIt)
     // The click returns at once; the chooser stays open, kept by the panel.
     panel->buttonClicked (&panel->getChooseFileButton());
     ASSERT_NE (panel->getFileChooser(), nullptr);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return countVisibleWindows() > windowsBefore; }));
+    EXPECT_TRUE (waitUntil ([&] { return countVisibleWindows() > windowsBefore; }));
     EXPECT_EQ (processor.getAttackImpulsePath(), "");
 
     // A second click replaces it; closing the panel closes it without an answer.
     panel->buttonClicked (&panel->getChooseFileButton());
     ASSERT_NE (panel->getFileChooser(), nullptr);
     panel.reset();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return countVisibleWindows() == windowsBefore; }));
+    EXPECT_TRUE (waitUntil ([&] { return countVisibleWindows() == windowsBefore; }));
     EXPECT_EQ (processor.getAttackImpulsePath(), "");
 }
 
@@ -78,7 +78,7 @@ TEST (UI_ConvolutionWindow, FileConfirmedInTheChooserIsCopiedAndLoaded)
     panel.buttonClicked (&panel.getChooseFileButton());
 
     juce::FileChooserDialogBox* dialog = nullptr;
-    ASSERT_TRUE (runMessageLoopUntil (
+    ASSERT_TRUE (waitUntil (
         [&]
         {
             dialog = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
@@ -95,7 +95,7 @@ TEST (UI_ConvolutionWindow, FileConfirmedInTheChooserIsCopiedAndLoaded)
     open->triggerClick();
 
     const auto copy = getImpulsesFolder().getChildFile ("User/Chosen.wav");
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return processor.getAttackImpulsePath() == copy.getFullPathName(); }));
+    EXPECT_TRUE (waitUntil ([&] { return processor.getAttackImpulsePath() == copy.getFullPathName(); }));
     EXPECT_TRUE (copy.hasIdenticalContentTo (source));
     getImpulsesFolder().deleteRecursively();
 }

@@ -1,6 +1,6 @@
 #include "panels/UI_EQ.h"
 #include "support/DesktopWindows.h"
-#include "support/MessageLoop.h"
+#include "display/WindowWaits.h"
 #include "support/MouseEvents.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +48,7 @@ namespace
 TEST (UI_EQMenuWindow, BandTypeMenuOpensWithoutBlockingAndDismissingChangesNothing)
 {
     PanelWindow window;
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return window.isShowing(); }));
+    ASSERT_TRUE (waitForFocusedWindow (window));
 
     auto& eq = window.processor.getChainParameters (ChainHalf::attack).eq;
     const auto type = eq.type[1]->getIndex();
@@ -56,14 +56,14 @@ TEST (UI_EQMenuWindow, BandTypeMenuOpensWithoutBlockingAndDismissingChangesNothi
     numberButton.setState (juce::Button::buttonOver);
 
     window.requestMenu (1); // returns at once: the menu is asynchronous
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return window.findMenuWindow() != nullptr; }));
+    ASSERT_TRUE (waitUntil ([&] { return window.findMenuWindow() != nullptr; }));
 
     // Seven items 27 high inside a border of 5.
     EXPECT_GE (window.findMenuWindow()->getHeight(), 7 * 27);
 
     juce::PopupMenu::dismissAllActiveMenus();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return window.findMenuWindow() == nullptr; }));
-    runMessageLoop (50);
+    ASSERT_TRUE (waitUntil ([&] { return window.findMenuWindow() == nullptr; }));
+    flushMessages();
 
     EXPECT_EQ (eq.type[1]->getIndex(), type);
     EXPECT_TRUE (numberButton.getState() == juce::Button::buttonNormal);
@@ -72,14 +72,14 @@ TEST (UI_EQMenuWindow, BandTypeMenuOpensWithoutBlockingAndDismissingChangesNothi
 TEST (UI_EQMenuWindow, PanelDeletedWhileItsMenuIsOpen)
 {
     PanelWindow window;
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return window.isShowing(); }));
+    ASSERT_TRUE (waitForFocusedWindow (window));
 
     window.requestMenu (3);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return window.findMenuWindow() != nullptr; }));
+    ASSERT_TRUE (waitUntil ([&] { return window.findMenuWindow() != nullptr; }));
 
     // The host closes the editor; the menu's answer must not reach the panel.
     window.panel.reset();
     juce::PopupMenu::dismissAllActiveMenus();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return window.findMenuWindow() == nullptr; }));
-    runMessageLoop (50);
+    EXPECT_TRUE (waitUntil ([&] { return window.findMenuWindow() == nullptr; }));
+    flushMessages();
 }

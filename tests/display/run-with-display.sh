@@ -7,6 +7,9 @@
 # one (its lock file makes the choice safe when several run side by side).
 # Display :0 is never used: JUCE falls back to it when DISPLAY is unset, so a
 # server there would capture the headless tests.
+#
+# The screen holds the largest editor (1920 x 1280) with the window manager's
+# frame around it and room for the offset it is opened at.
 set -eu
 
 work=$(mktemp -d)
@@ -25,7 +28,7 @@ trap cleanup EXIT INT TERM
 # Starts Xvfb on one display number; succeeds once the server is ready.
 start_xvfb() {
     : >"$work/display"
-    Xvfb ":$1" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb ":$1" -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     tries=0
     until [ -s "$work/display" ]; do

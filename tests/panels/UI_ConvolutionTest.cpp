@@ -567,6 +567,79 @@ TEST_F (ConvolutionPanel, PaintsTheDropZoneAndTheImpulse)
             }
 }
 
+TEST_F (ConvolutionPanel, BothFileButtonsReadInFullWithoutCoveringEachOther)
+{
+    // The two buttons' places overlap by 11 units; each shows its text alone,
+    // whole, and neither paints over the other's.
+    for (const auto width : { 429, 858 })
+    {
+        auto& p = makePanel();
+        p.setSize (width, width * 280 / 429);
+        const auto area = p.getWaveformArea();
+        p.mouseMove (makeMouseEvent (p, area.getCentre().toFloat(), {}));
+        auto& choose = p.getChooseFileButton();
+        auto& dragHere = p.getDragHereButton();
+        ASSERT_TRUE (choose.isVisible() && dragHere.isVisible());
+        ASSERT_TRUE (choose.getBounds().intersects (dragHere.getBounds()));
+
+        const auto paintWith = [&] (bool showChoose, bool showDragHere)
+        {
+            choose.setVisible (showChoose);
+            dragHere.setVisible (showDragHere);
+            return paintImage (p.getWidth(), p.getHeight(), [&] (juce::Graphics& g) { p.paintEntireComponent (g, false); });
+        };
+
+        const auto neither = paintWith (false, false);
+        const auto both = paintWith (true, true);
+
+        for (auto* button : { &choose, &dragHere })
+        {
+            const auto context = juce::String (width) + ": " + button->getButtonText();
+            const auto alone = paintWith (button == &choose, button == &dragHere);
+
+            // Where the button alone changed the picture: its ink.
+            juce::Rectangle<int> ink;
+            for (int y = 0; y < alone.getHeight(); ++y)
+                for (int x = 0; x < alone.getWidth(); ++x)
+                    if (alone.getPixelAt (x, y) != neither.getPixelAt (x, y))
+                        ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
+                                            : ink.getUnion ({ x, y, 1, 1 });
+
+            // The text's own extent in the font its look gives it at this height.
+            auto& look = dynamic_cast<juce::LookAndFeel_V4&> (button->getLookAndFeel());
+            const auto font = look.getTextButtonFont (*button, button->getHeight());
+            juce::GlyphArrangement glyphs;
+            glyphs.addLineOfText (font, button->getButtonText(), 0.0f, 0.0f);
+            const auto textWidth = glyphs.getBoundingBox (0, -1, false).getWidth();
+
+            ASSERT_FALSE (ink.isEmpty()) << context;
+            EXPECT_TRUE (button->getBounds().contains (ink)) << context << ": " << ink.toString();
+            EXPECT_LE (font.getStringWidthFloat (button->getButtonText()), (float) button->getWidth()) << context;
+            // As wide as the whole text, and no wider: no box behind it, no cut.
+            EXPECT_NEAR ((float) ink.getWidth(), textWidth, 2.0f) << context << ": " << ink.toString();
+            EXPECT_LE ((float) ink.getHeight(), font.getHeight() + 2.0f) << context << ": " << ink.toString();
+
+            // With both shown, this text looks just as it does alone.
+            for (int y = ink.getY(); y < ink.getBottom(); ++y)
+                for (int x = ink.getX(); x < ink.getRight(); ++x)
+                    if (alone.getPixelAt (x, y) != neither.getPixelAt (x, y))
+                    {
+                        ASSERT_EQ (both.getPixelAt (x, y), alone.getPixelAt (x, y)) << context << " at " << x << ", " << y;
+                    }
+        }
+
+        // The two texts keep apart.
+        const auto textSpan = [] (juce::TextButton& b)
+        {
+            auto& look = dynamic_cast<juce::LookAndFeel_V4&> (b.getLookAndFeel());
+            const auto w = look.getTextButtonFont (b, b.getHeight()).getStringWidthFloat (b.getButtonText());
+            return juce::Range<float> ((float) b.getBounds().getCentreX() - 0.5f * w, (float) b.getBounds().getCentreX() + 0.5f * w);
+        };
+        EXPECT_LT (textSpan (choose).getEnd(), textSpan (dragHere).getStart()) << width;
+        panel.reset();
+    }
+}
+
 TEST_F (ConvolutionPanel, ThumbnailGoesBeforeWhatItReadsThrough)
 {
     // Members are built in address order and destroyed in reverse, so the

@@ -183,24 +183,56 @@ TEST_F (EQPanel, ATypeChoiceWritesOnlyTheType)
     setUnusualBands();
     const auto before = bandBits (eq);
 
-    for (int band = 0; band < 5; ++band)
+    // Every band, first while it is on and then switched off: a chosen type
+    // selects its band (number button, knobs and the graph's selection) either
+    // way, though only a band that is on answers its number button's message.
+    for (const auto on : { true, false })
     {
-        ParameterWriteRecorder recorder (processor);
-        panel->bandTypeChosen (band, band == 3 ? 2 : 7);
-        runMessageLoop (20);
+        for (int band = 0; band < 5; ++band)
+        {
+            const auto previous = (band + 2) % 5;
+            panel->bandSelected (previous);
+            runMessageLoop (20);
+            ASSERT_EQ (panel->getShownBand(), previous);
 
-        ASSERT_EQ (recorder.writes.size(), 1u);
-        EXPECT_EQ (recorder.writes[0].first, "ATT_EQ_TYPE_" + juce::String (band));
-        EXPECT_FLOAT_EQ (recorder.writes[0].second, band == 3 ? 1.0f / 6.0f : 1.0f);
-        EXPECT_EQ (panel->getBandButton (band).getFilterType(), band == 3 ? 1 : 6);
-        EXPECT_EQ (panel->getShownBand(), band);
-        EXPECT_TRUE (panel->getBandButton (band).nameButton->getToggleState());
+            eq.on[(size_t) band]->setValue (on ? 1.0f : 0.0f);
+            panel->timerCallback();
+
+            ParameterWriteRecorder recorder (processor);
+            const auto lowCut = (band == 3) == on; // Low Cut here, Notch elsewhere
+            panel->bandTypeChosen (band, lowCut ? 2 : 7);
+            runMessageLoop (20);
+
+            const auto context = juce::String (on ? "on" : "off") + ", band " + juce::String (band);
+            ASSERT_EQ (recorder.writes.size(), 1u) << context;
+            EXPECT_EQ (recorder.writes[0].first, "ATT_EQ_TYPE_" + juce::String (band)) << context;
+            EXPECT_FLOAT_EQ (recorder.writes[0].second, lowCut ? 1.0f / 6.0f : 1.0f) << context;
+            EXPECT_EQ (panel->getBandButton (band).getFilterType(), lowCut ? 1 : 6) << context;
+            EXPECT_EQ (panel->getShownBand(), band) << context;
+            EXPECT_EQ (panel->getFilterGraph().getSelectedBand(), band) << context;
+            EXPECT_EQ (panel->getFilterGraph().getControl (band).isVisible(), on) << context;
+
+            for (int i = 0; i < 5; ++i)
+            {
+                EXPECT_EQ (panel->getBandButton (i).nameButton->getToggleState(), i == band) << context << ", " << i;
+                EXPECT_EQ (panel->getFrequencyKnob (i).isVisible(), i == band) << context << ", " << i;
+                EXPECT_EQ (panel->getQKnob (i).isVisible(), i == band) << context << ", " << i;
+                EXPECT_EQ (panel->getGainKnob (i).isVisible(), i == band) << context << ", " << i;
+            }
+        }
+
+        EXPECT_EQ (bandBits (eq), before);
+
+        if (on)
+        {
+            // The notch is drawn at once: its centre falls to the floor.
+            EXPECT_FLOAT_EQ (panel->getFilterGraph().getResponseDb ((float) eq.frequency[0]->get()), -100.0f);
+        }
     }
 
-    EXPECT_EQ (bandBits (eq), before);
-
-    // The notch is drawn at once: its centre falls to the floor.
-    EXPECT_FLOAT_EQ (panel->getFilterGraph().getResponseDb ((float) eq.frequency[0]->get()), -100.0f);
+    for (size_t b = 0; b < 5; ++b)
+        eq.on[b]->setValue (1.0f);
+    panel->timerCallback();
 
     // Dismissing changes nothing but the hover state.
     ParameterWriteRecorder recorder (processor);

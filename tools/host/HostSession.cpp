@@ -1,6 +1,9 @@
 #include "HostSession.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 HostSession::HostSession()
 {
@@ -46,6 +49,8 @@ juce::String HostSession::load (const juce::File& path, double newSampleRate, in
     plugin->setPlayHead (this);
     plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
     plugin->prepareToPlay (sampleRate, blockSize);
+    loopBlock.setSize (juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), blockSize);
+    stateParameterIds.clear();
     return {};
 }
 
@@ -54,24 +59,203 @@ juce::AudioProcessorParameter* HostSession::findParameter (const juce::String& i
     if (plugin == nullptr)
         return nullptr;
 
+    const auto& parameters = plugin->getParameters();
+
     // A JUCE VST3 plug-in publishes each parameter under the hash of its ID.
     const auto vst3Id = juce::String ((juce::uint32) idOrName.hashCode() & 0x7fffffffu);
 
-    for (auto* p : plugin->getParameters())
+    for (auto* p : parameters)
     {
         if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
             if (withId->getParameterID() == idOrName || withId->getParameterID() == vst3Id)
                 return p;
     }
 
-    for (auto* p : plugin->getParameters())
+    // A VST2 knows its parameters by index only; the plug-in's own state names
+    // its host parameters first, in index order.
+    if (! isVST3())
+    {
+        if (stateParameterIds.isEmpty())
+            stateParameterIds = readStateParameterIds();
+
+        if (const auto index = stateParameterIds.indexOf (idOrName); index >= 0)
+            return parameters[index];
+    }
+
+    for (auto* p : parameters)
         if (p->getName (1024) == idOrName)
             return p;
 
     if (idOrName.startsWithChar ('#'))
-        return plugin->getParameters()[idOrName.substring (1).getIntValue()];
+        return parameters[idOrName.substring (1).getIntValue()];
 
     return nullptr;
+}
+
+juce::StringArray HostSession::readStateParameterIds() const
+{
+    juce::StringArray ids;
+    juce::MemoryBlock chunk;
+
+    if (! getPluginChunk (chunk))
+        return ids;
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    const auto numParameters = plugin->getParameters().size();
+
+    // Fewer names than parameters: not a state that lists them all, so no guess.
+    if (xml == nullptr || xml->getNumAttributes() < numParameters)
+        return ids;
+
+    for (int i = 0; i < numParameters; ++i)
+        ids.add (xml->getAttributeName (i));
+
+    return ids;
+}
+
+namespace
+{
+    /** The number a display or typed text starts with ("-6.0 dB", "1.2 kHz",
+        "-inf"), scaled by a k after it; nothing when it starts otherwise. */
+    std::optional<double> leadingNumber (const juce::String& text)
+    {
+        auto t = text.trim();
+
+        if (t.startsWithIgnoreCase ("-inf"))
+            return -std::numeric_limits<double>::infinity();
+        if (t.startsWithIgnoreCase ("inf") || t.startsWithIgnoreCase ("+inf"))
+            return std::numeric_limits<double>::infinity();
+
+        const auto numberPart = t.initialSectionContainingOnly ("+-0123456789.eE");
+        const auto digits = numberPart.initialSectionContainingOnly ("+-");
+
+        const auto first = numberPart[digits.length()];
+
+        if (numberPart.length() == digits.length() || (! juce::CharacterFunctions::isDigit (first) && first != '.'))
+            return std::nullopt;
+
+        auto value = numberPart.getDoubleValue();
+        const auto rest = t.substring (numberPart.length()).trimStart();
+
+        if (rest.startsWithChar ('k') || rest.startsWithChar ('K'))
+            value *= 1000.0;
+
+        return value;
+    }
+} // namespace
+
+float HostSession::findNormalisedValue (const juce::String& text, int numSteps,
+                                        const std::function<juce::String (float)>& textAt)
+{
+    const auto wanted = text.trim();
+
+    // Exact matches first, over the parameter's own steps when it has few and a
+    // fine grid otherwise; the middle of the first run of matches is taken, so
+    // a choice lands inside its own interval.
+    const auto gridSteps = numSteps > 1 && numSteps <= 4096 ? numSteps - 1 : 512;
+    int firstMatch = -1, lastMatch = -1;
+
+    for (int i = 0; i <= gridSteps; ++i)
+    {
+        if (textAt ((float) i / (float) gridSteps).trim().equalsIgnoreCase (wanted))
+        {
+            if (firstMatch < 0)
+                firstMatch = i;
+            lastMatch = i;
+        }
+        else if (firstMatch >= 0)
+        {
+            break;
+        }
+    }
+
+    if (firstMatch >= 0)
+        return (float) (firstMatch + lastMatch) / (2.0f * (float) gridSteps);
+
+    const auto target = leadingNumber (wanted);
+
+    if (! target.has_value())
+        return -1.0f;
+
+    const auto numberAt = [&] (float v) { return leadingNumber (textAt (v)); };
+    const auto low = numberAt (0.0f), high = numberAt (1.0f);
+
+    if (! low.has_value() || ! high.has_value())
+        return -1.0f;
+
+    const auto rising = *high >= *low;
+    // The first value whose display passes the target (strictly or not): the
+    // values between the two show the target itself when the display rounds.
+    const auto boundary = [&] (bool strictly)
+    {
+        float lo = 0.0f, hi = 1.0f;
+
+        for (int i = 0; i < 40; ++i)
+        {
+            const auto mid = 0.5f * (lo + hi);
+
+            if (mid <= lo || mid >= hi)
+                break;
+
+            const auto shown = numberAt (mid);
+            const auto value = shown.has_value() ? *shown : (rising ? *low : *high);
+            const auto passed = rising ? (strictly ? value > *target : value >= *target)
+                                       : (strictly ? value < *target : value <= *target);
+            (passed ? hi : lo) = mid;
+        }
+
+        return hi;
+    };
+
+    const auto from = boundary (false), to = boundary (true);
+    return juce::jlimit (0.0f, 1.0f, to > from ? 0.5f * (from + to) : from);
+}
+
+namespace
+{
+    /** The start of a VST2 effect's record: its magic number, then its
+        dispatcher, the only entry used here. */
+    struct Vst2EffectStart
+    {
+        juce::int32 magic;
+        juce::pointer_sized_int (*dispatcher) (void* effect, juce::int32 opcode, juce::int32 index,
+                                               juce::pointer_sized_int value, void* ptr, float opt);
+    };
+
+    constexpr juce::int32 vst2GetParamDisplay = 7, vst2VendorSpecific = 50;
+
+    /** The VST2 effect record behind a hosted instance, or nullptr. */
+    Vst2EffectStart* findVst2Effect (juce::AudioPluginInstance& instance)
+    {
+        struct Visitor : juce::ExtensionsVisitor
+        {
+            void visitVSTClient (const VSTClient& client) override { effect = client.getAEffectPtr(); }
+            void* effect = nullptr;
+        } visitor;
+
+        instance.getExtensions (visitor);
+        return static_cast<Vst2EffectStart*> (visitor.effect);
+    }
+} // namespace
+
+juce::String HostSession::vst2TextAt (juce::AudioProcessorParameter& parameter, float value)
+{
+    // The display text of any value without changing the parameter, through the
+    // vendor extension that hosts use for it (the opcode of the display text
+    // asked as a vendor-specific call, the value passed along); a plug-in
+    // without it shows the value once it has it.
+    if (auto* effect = findVst2Effect (*plugin); effect != nullptr && effect->dispatcher != nullptr)
+    {
+        char text[2048] = {};
+
+        if (effect->dispatcher (effect, vst2VendorSpecific, vst2GetParamDisplay, parameter.getParameterIndex(), text,
+                                value)
+            != 0)
+            return juce::String::fromUTF8 (text);
+    }
+
+    parameter.setValue (value);
+    return parameter.getCurrentValueAsText();
 }
 
 bool HostSession::setParameter (const juce::String& idOrName, const juce::String& valueText)
@@ -81,10 +265,87 @@ bool HostSession::setParameter (const juce::String& idOrName, const juce::String
     if (parameter == nullptr)
         return false;
 
-    const auto normalised = valueText.startsWithChar ('@') ? valueText.substring (1).getFloatValue()
-                                                           : parameter->getValueForText (valueText);
+    auto normalised = 0.0f;
+
+    if (valueText.startsWithChar ('@'))
+        normalised = valueText.substring (1).getFloatValue();
+    else
+    {
+        // The same search in both formats, so a text means the same value in
+        // each: the VST3 tells the text of any value through its controller, a
+        // VST2 through the vendor extension or by showing it.
+        const auto before = parameter->getValue();
+        const auto vst3 = isVST3();
+        normalised = findNormalisedValue (valueText, parameter->getNumSteps(),
+                                          [this, parameter, vst3] (float v)
+                                          { return vst3 ? parameter->getText (v, 1024) : vst2TextAt (*parameter, v); });
+
+        // A text the parameter never shows leaves it as it was.
+        if (normalised < 0.0f)
+        {
+            parameter->setValue (before);
+            return false;
+        }
+    }
+
     parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, normalised));
     return true;
+}
+
+int HostSession::settleLatency (int stableMs, int maxMs)
+{
+    if (plugin == nullptr)
+        return 0;
+
+    const auto start = juce::Time::getMillisecondCounter();
+    auto latency = plugin->getLatencySamples();
+    auto stableSince = start;
+
+    for (;;)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if (const auto current = plugin->getLatencySamples(); current != latency)
+        {
+            latency = current;
+            stableSince = now;
+        }
+        else if (now - stableSince >= (juce::uint32) stableMs)
+        {
+            break;
+        }
+
+        if (now - start >= (juce::uint32) maxMs)
+            break;
+    }
+
+    return latency;
+}
+
+void HostSession::processLooped (const juce::AudioBuffer<float>& input, int start)
+{
+    if (plugin == nullptr || input.getNumSamples() == 0)
+        return;
+
+    const auto total = input.getNumSamples();
+    const auto numIns = juce::jmin (plugin->getTotalNumInputChannels(), input.getNumChannels());
+    loopBlock.clear();
+
+    for (int done = 0; done < blockSize;)
+    {
+        const auto from = (start + done) % total;
+        const auto n = juce::jmin (blockSize - done, total - from);
+
+        for (int ch = 0; ch < numIns; ++ch)
+            loopBlock.copyFrom (ch, done, input, ch, from, n);
+
+        done += n;
+    }
+
+    loopMidi.clear();
+    plugin->processBlock (loopBlock, loopMidi);
+    samplePosition += blockSize;
 }
 
 bool HostSession::isVST3() const
@@ -182,14 +443,15 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> HostSession::getPosition() con
 {
     PositionInfo info;
     info.setIsPlaying (true);
-    info.setTimeInSamples (samplePosition);
-    info.setTimeInSeconds ((double) samplePosition / sampleRate);
+    const auto position = samplePosition.load();
+    info.setTimeInSamples (position);
+    info.setTimeInSeconds ((double) position / sampleRate);
 
     if (tempo > 0.0)
     {
         info.setBpm (tempo);
         info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
-        info.setPpqPosition ((double) samplePosition / sampleRate * tempo / 60.0);
+        info.setPpqPosition ((double) position / sampleRate * tempo / 60.0);
     }
 
     return info;

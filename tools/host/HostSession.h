@@ -2,6 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <functional>
+
 /**
     One plug-in instance loaded from a VST3 bundle or a VST2 library, with the
     play head a host supplies, parameter access by ID or name, state chunks and
@@ -19,12 +22,37 @@ public:
     juce::AudioPluginInstance* getPlugin() const noexcept { return plugin.get(); }
     const juce::PluginDescription& getDescription() const noexcept { return description; }
 
-    /** The parameter whose processor-side ID, VST3 parameter ID or name matches. */
+    /** The parameter whose processor-side ID, VST3 parameter ID or name matches.
+        A VST2 publishes no IDs: its parameters are matched by the IDs of the
+        plug-in's own state, which names the host parameters first and in their
+        order. "#n" names the parameter of index n. */
     juce::AudioProcessorParameter* findParameter (const juce::String& idOrName) const;
 
-    /** Sets a parameter from a plain-value text through the plug-in's own
-        parsing, or from a normalised value written as "@0.25". */
+    /** Sets a parameter from a plain-value text, or from a normalised value
+        written as "@0.25". For a text, the normalised value whose display text
+        matches is searched (see findNormalisedValue), as hosts do: a VST2
+        cannot parse texts. False when no parameter matches or the parameter
+        never shows the text; the parameter is then left as it was. */
     bool setParameter (const juce::String& idOrName, const juce::String& valueText);
+
+    /** The normalised value at which the parameter's display text reads text,
+        as a host finds it: an exact match of the text (choices, switches) over
+        the parameter's steps, else a bisection on the number the display text
+        starts with, which needs the display to be monotonic in the value.
+        textAt gives the display text of a normalised value. */
+    static float findNormalisedValue (const juce::String& text, int numSteps,
+                                      const std::function<juce::String (float)>& textAt);
+
+    /** Runs the message loop until the plug-in's reported latency has stayed the
+        same for stableMs, or at most maxMs, and returns it: a plug-in may tell
+        its host a new latency from its message thread after a state change or
+        a prepare. */
+    int settleLatency (int stableMs = 300, int maxMs = 3000);
+
+    /** Processes the block of input that starts at start (the rest of the block
+        wraps round to the input's start), for a player that loops the input;
+        the output is dropped. Audio thread of the caller's choosing. */
+    void processLooped (const juce::AudioBuffer<float>& input, int start);
 
     /** The plug-in's own state chunk, as its processor wrote it, without the
         wrapping of the plug-in format: a chunk taken from the VST3 restores in
@@ -54,6 +82,10 @@ public:
 private:
     juce::Optional<PositionInfo> getPosition() const override;
     bool isVST3() const;
+    /** Display text of a normalised value for a hosted VST2. */
+    juce::String vst2TextAt (juce::AudioProcessorParameter& parameter, float value);
+    /** Parameter IDs in index order as the plug-in's own state names them. */
+    juce::StringArray readStateParameterIds() const;
 
     juce::AudioPluginFormatManager formats;
     juce::PluginDescription description;
@@ -61,5 +93,8 @@ private:
     double sampleRate = 48000.0;
     int blockSize = 512;
     double tempo = 120.0;
-    juce::int64 samplePosition = 0;
+    std::atomic<juce::int64> samplePosition { 0 };
+    juce::AudioBuffer<float> loopBlock;
+    juce::MidiBuffer loopMidi;
+    mutable juce::StringArray stateParameterIds;
 };

@@ -3,6 +3,7 @@
 
 #include "EditorScreenshot.h"
 #include "HostSession.h"
+#include "RealtimePlayer.h"
 #include "TestSignal.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -28,7 +29,8 @@ namespace
   --save-state FILE      save the plug-in's own state chunk after rendering
   --output FILE          write the rendered audio as a 24-bit WAV file
   --list-parameters      print every parameter with its value text
-  --screenshot FILE      after rendering, open the editor on the X display and save it as a PNG file
+  --screenshot FILE      after rendering, open the editor on the X display while the input keeps
+                         playing through the plug-in in real time, and save the window as a PNG file
   --editor-width N       width of the editor for --screenshot (default: the editor's own)
 )";
 
@@ -186,18 +188,32 @@ int main (int argc, char** argv)
 
     session.setPlayHeadEnabled (options.playHead);
     auto* plugin = session.getPlugin();
+    // What the plug-in tells its host from its message thread after preparing
+    // (and after a state, below) arrives only while the loop runs.
+    session.settleLatency();
 
-    if (options.loadState.isNotEmpty() && ! session.restoreState (juce::File (options.loadState)))
+    if (options.loadState.isNotEmpty())
     {
-        std::cerr << "kalvora_host: cannot read state " << options.loadState << "\n";
-        return 1;
+        if (! session.restoreState (juce::File (options.loadState)))
+        {
+            std::cerr << "kalvora_host: cannot read state " << options.loadState << "\n";
+            return 1;
+        }
+
+        session.settleLatency();
     }
 
     for (const auto& key : options.settingOrder)
     {
-        if (! session.setParameter (key, options.settings[key]))
+        if (session.findParameter (key) == nullptr)
         {
             std::cerr << "kalvora_host: no parameter " << key << "\n";
+            return 1;
+        }
+
+        if (! session.setParameter (key, options.settings[key]))
+        {
+            std::cerr << "kalvora_host: " << key << " never shows " << options.settings[key].quoted() << "\n";
             return 1;
         }
     }
@@ -220,8 +236,14 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    const auto latencyBefore = session.settleLatency();
+    std::cout << "latency: " << latencyBefore << " samples\n";
     const auto rendered = session.render (input);
-    std::cout << "latency: " << plugin->getLatencySamples() << " samples\n";
+
+    // Processing may change the latency too (an effect that reports it once it
+    // has run); the host hears of it through the message loop.
+    if (const auto latencyAfter = session.settleLatency(); latencyAfter != latencyBefore)
+        std::cout << "latency: " << latencyAfter << " samples (after rendering)\n";
 
     if (options.output.isNotEmpty())
     {
@@ -247,7 +269,14 @@ int main (int argc, char** argv)
     {
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.screenshot);
         juce::Rectangle<int> size;
-        error = EditorScreenshot::capture (*plugin, options.editorWidth, file, size);
+
+        // The input keeps playing while the window is open, so the picture shows
+        // the waveform, the meter and any gain reduction as they are while the
+        // user plays; the wait lets the waveform display fill its four beats.
+        RealtimePlayer player (session, input);
+        player.start();
+        error = EditorScreenshot::capture (*plugin, options.editorWidth, file, size, 3000);
+        player.stop();
 
         if (error.isNotEmpty())
         {

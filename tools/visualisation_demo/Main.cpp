@@ -313,9 +313,42 @@ namespace
 
 int main (int argc, char** argv)
 {
+    constexpr auto usage = "usage: kalvora_visualisation_demo [FOLDER]\n"
+                           "  Renders the displays into six PNG files in FOLDER (created when missing;\n"
+                           "  default: the current folder).\n"
+                           "  --help   print this text\n";
+
+    juce::StringArray folders;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (juce::CharPointer_UTF8 (argv[i]));
+
+        if (arg == "--help" || arg == "-h")
+        {
+            std::cout << usage;
+            return 0;
+        }
+
+        // A folder whose name starts with a dash can still be given as ./-name.
+        if (arg.startsWithChar ('-'))
+        {
+            std::cerr << "kalvora_visualisation_demo: unknown option " << arg << "\n" << usage;
+            return 2;
+        }
+
+        folders.add (arg);
+    }
+
+    if (folders.size() > 1)
+    {
+        std::cerr << "kalvora_visualisation_demo: give one folder only\n" << usage;
+        return 2;
+    }
+
     const juce::ScopedJuceInitialiser_GUI gui;
-    const auto folder = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
-                                 : juce::File::getCurrentWorkingDirectory();
+    const auto folder = folders.isEmpty() ? juce::File::getCurrentWorkingDirectory()
+                                          : juce::File::getCurrentWorkingDirectory().getChildFile (folders[0]);
 
     if (! folder.createDirectory())
     {
