@@ -1,5 +1,7 @@
 #include "velk/dsp/ConvolutionEngine.h"
 
+#include "velk/dsp/ConvolutionSpectrum.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -27,83 +29,6 @@ namespace
     bool usesLongPartitions (int hop, int impulseSamples) noexcept { return hop <= 128 && impulseSamples >= 8192; }
 
     int orderOf (int powerOfTwo) noexcept { return roundToInt (std::log2 ((double) powerOfTwo)); }
-
-    //==============================================================================
-    // Split spectra of a transform of length 2h: re[0 .. h), then im[0 .. h) with
-    // the real Nyquist bin stored where the (always zero) imaginary part of bin 0
-    // would be.
-
-    /** Interleaved bins 0 .. h of a real forward transform -> split. */
-    void pack (const float* __restrict bins, float* __restrict split, int h) noexcept
-    {
-        float* __restrict im = split + h;
-
-        for (int i = 0; i < h; ++i)
-        {
-            split[i] = bins[2 * i];
-            im[i] = bins[2 * i + 1];
-        }
-
-        im[0] = bins[2 * h];
-    }
-
-    /** Split -> interleaved bins 0 .. h for the real inverse transform. */
-    void unpack (const float* __restrict split, float* __restrict bins, int h) noexcept
-    {
-        const float* __restrict im = split + h;
-
-        for (int i = 0; i < h; ++i)
-        {
-            bins[2 * i] = split[i];
-            bins[2 * i + 1] = im[i];
-        }
-
-        bins[1] = 0.0f;
-        bins[2 * h] = im[0];
-        bins[2 * h + 1] = 0.0f;
-    }
-
-    /** out = sum + a x b */
-    void multiplyAdd (float* __restrict out, const float* __restrict sum, const float* __restrict a,
-                      const float* __restrict b, int h) noexcept
-    {
-        const float dc = sum[0] + a[0] * b[0];
-        const float nyquist = sum[h] + a[h] * b[h];
-
-        float* __restrict outIm = out + h;
-        const float* __restrict sumIm = sum + h;
-        const float* __restrict aIm = a + h;
-        const float* __restrict bIm = b + h;
-
-        for (int i = 0; i < h; ++i)
-        {
-            out[i] = sum[i] + (a[i] * b[i] - aIm[i] * bIm[i]);
-            outIm[i] = sumIm[i] + (a[i] * bIm[i] + aIm[i] * b[i]);
-        }
-
-        out[0] = dc;
-        outIm[0] = nyquist;
-    }
-
-    /** out += a x b */
-    void multiplyAccumulate (float* __restrict out, const float* __restrict a, const float* __restrict b, int h) noexcept
-    {
-        const float dc = out[0] + a[0] * b[0];
-        const float nyquist = out[h] + a[h] * b[h];
-
-        float* __restrict outIm = out + h;
-        const float* __restrict aIm = a + h;
-        const float* __restrict bIm = b + h;
-
-        for (int i = 0; i < h; ++i)
-        {
-            out[i] += a[i] * b[i] - aIm[i] * bIm[i];
-            outIm[i] += a[i] * bIm[i] + aIm[i] * b[i];
-        }
-
-        out[0] = dc;
-        outIm[0] = nyquist;
-    }
 } // namespace
 
 //==============================================================================
@@ -154,7 +79,7 @@ ConvolutionEngine::ConvolutionEngine (const float* samples, int numSamples, int 
             std::copy (samples + start, samples + start + count, workspace);
 
         fftObject.performRealOnlyForwardTransform (workspace, true);
-        pack (workspace, impulseSpectra.data() + (size_t) segment * (size_t) fftSize, fftSize / 2);
+        ConvolutionSpectrum::pack (workspace, impulseSpectra.data() + (size_t) segment * (size_t) fftSize, fftSize / 2);
     }
 
     reset();
@@ -194,7 +119,7 @@ void ConvolutionEngine::transformInputBlock() noexcept
     float* workspace = bufferOutput.data();
     std::copy (bufferInput.begin(), bufferInput.end(), workspace);
     fftObject.performRealOnlyForwardTransform (workspace, true);
-    pack (workspace, inputSpectrum (currentSegment), fftSize / 2);
+    ConvolutionSpectrum::pack (workspace, inputSpectrum (currentSegment), fftSize / 2);
 }
 
 void ConvolutionEngine::accumulatePartitions (int start, int count) noexcept
@@ -207,7 +132,7 @@ void ConvolutionEngine::accumulatePartitions (int start, int count) noexcept
 
     for (int segment = first; segment < end; ++segment)
     {
-        multiplyAccumulate (bufferTempOutput.data(), inputSpectrum (index), impulseSpectrum (segment), fftSize / 2);
+        ConvolutionSpectrum::multiplyAccumulate (bufferTempOutput.data(), inputSpectrum (index), impulseSpectrum (segment), fftSize / 2);
 
         index += indexStep;
         if (index >= numInputSegments)
@@ -242,7 +167,7 @@ void ConvolutionEngine::prepareOlderPartitionSums (int firstHop, int numHops) no
 
             const int index = ((currentSegment - hop + segment * indexStep) % numInputSegments + numInputSegments)
                               % numInputSegments;
-            multiplyAccumulate (fusedSums.data() + (size_t) h * (size_t) fftSize, inputSpectrum (index),
+            ConvolutionSpectrum::multiplyAccumulate (fusedSums.data() + (size_t) h * (size_t) fftSize, inputSpectrum (index),
                                 impulseSpectrum (segment), fftSize / 2);
         }
     }
@@ -267,13 +192,13 @@ void ConvolutionEngine::sumOlderPartitions (int hop) noexcept
 
 void ConvolutionEngine::computeBlockSpectrum() noexcept
 {
-    multiplyAdd (blockSpectrum.data(), bufferTempOutput.data(), inputSpectrum (currentSegment), impulseSpectrum (0),
+    ConvolutionSpectrum::multiplyAdd (blockSpectrum.data(), bufferTempOutput.data(), inputSpectrum (currentSegment), impulseSpectrum (0),
                  fftSize / 2);
 }
 
 void ConvolutionEngine::inverseTransformBlockSpectrum() noexcept
 {
-    unpack (blockSpectrum.data(), bufferOutput.data(), fftSize / 2);
+    ConvolutionSpectrum::unpack (blockSpectrum.data(), bufferOutput.data(), fftSize / 2);
     fftObject.performRealOnlyInverseTransform (bufferOutput.data());
 }
 

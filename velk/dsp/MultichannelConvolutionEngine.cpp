@@ -18,6 +18,23 @@ MultichannelConvolutionEngine::MultichannelConvolutionEngine (const AudioBuffer<
 
     tailBuffer.resize ((size_t) blockSize);
 
+    // Where the tail engine hands over to the stages, and the stages' extents:
+    // stage i has partitions of P_i samples and covers [2 P_i, 2 P_(i+1)), the
+    // last one up to the end of the impulse.
+    std::vector<int> stagePartitions;
+    int tailEnd = irSize;
+
+    if (head > 0 && head <= largestStagePartition / 4)
+    {
+        for (int partition = 4 * head; partition <= largestStagePartition && 2 * partition < irSize; partition *= 4)
+            stagePartitions.push_back (partition);
+
+        if (! stagePartitions.empty())
+            tailEnd = 2 * stagePartitions.front();
+    }
+
+    numStages = (int) stagePartitions.size();
+
     for (int k = 0; k < numChannels; ++k)
     {
         if (head == 0)
@@ -30,7 +47,15 @@ MultichannelConvolutionEngine::MultichannelConvolutionEngine (const AudioBuffer<
                 std::make_unique<ConvolutionEngine> (channel (k), std::min (head, irSize), headBlockSize, false));
 
             if (irSize > head)
-                tail.push_back (std::make_unique<ConvolutionEngine> (channel (k) + head, irSize - head, head, distributed));
+                tail.push_back (std::make_unique<ConvolutionEngine> (channel (k) + head, tailEnd - head, head, distributed));
+
+            for (int i = 0; i < numStages; ++i)
+            {
+                const int start = 2 * stagePartitions[(size_t) i];
+                const int end = i + 1 < numStages ? 2 * stagePartitions[(size_t) i + 1] : irSize;
+                stages.push_back (
+                    std::make_unique<ConvolutionStage> (channel (k) + start, end - start, stagePartitions[(size_t) i]));
+            }
         }
     }
 
@@ -58,7 +83,12 @@ void MultichannelConvolutionEngine::processSamples (const dsp::AudioBlock<const 
 
             // The tail reads the input first, so input and output may be one block.
             if (! tail.empty())
+            {
                 tail[(size_t) k]->processSamples (in, tailBuffer.data(), length, true, distributedTail);
+
+                for (int i = 0; i < numStages; ++i)
+                    stages[(size_t) (k * numStages + i)]->processSamplesAdding (in, tailBuffer.data(), length);
+            }
 
             head[(size_t) k]->processSamples (in, out, length, false, false);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "velk/dsp/ConvolutionEngine.h"
+#include "velk/dsp/ConvolutionStage.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -13,9 +14,16 @@ namespace juce::velk
 /**
     A convolution of several channels that adds no latency however long the
     impulse: per channel, a zero-latency head engine over the first headSize
-    impulse samples, and a tail engine over the rest that runs with a latency of
-    exactly headSize samples (added latency, or distributed when the host's
-    blocks are less than half the head) and so lines up with the head.
+    impulse samples, and a tail engine that runs with a latency of exactly
+    headSize samples (added latency, or distributed when the host's blocks are
+    less than half the head) and so lines up with the head.
+
+    The tail is partitioned non-uniformly, so that its cost grows only slowly
+    with the impulse length: the tail engine, with partitions of headSize
+    samples, covers the impulse up to 8 x headSize; from there on stages with
+    partitions four times larger each (P = 4, 16, 64 x headSize ..., at most
+    largestStagePartition) take over, each starting at 2P, where its own delay
+    of 2P lines up with the rest. The last stage covers the impulse to its end.
 
     Built whole (allocating) on a loader or preparing thread, then handed to one
     audio thread, where processSamples allocates nothing and takes no lock.
@@ -57,9 +65,17 @@ public:
     bool hasTail() const noexcept { return ! tail.empty(); }
     /** True when the tail engines run distributed. */
     bool isTailDistributed() const noexcept { return hasTail() && distributedTail; }
+    /** The number of large-partition stages per channel behind the tail engine. */
+    int getNumStages() const noexcept { return numStages; }
+
+    /** The largest stage partition in samples: its transforms are the largest
+        single pieces of work a call may meet. */
+    static constexpr int largestStagePartition = 16384;
 
 private:
     std::vector<std::unique_ptr<ConvolutionEngine>> head, tail;
+    std::vector<std::unique_ptr<ConvolutionStage>> stages; // numStages per channel, channel after channel
+    int numStages = 0;
     std::vector<float> tailBuffer;
     int irSize = 0, blockSize = 0, numChannels = 0;
     bool distributedTail = false;

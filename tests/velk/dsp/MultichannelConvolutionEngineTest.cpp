@@ -159,3 +159,62 @@ TEST (MultichannelConvolutionEngine, ChannelMapping)
         EXPECT_LT (relativeError (y[1], identity), 1.0e-6);
     }
 }
+
+TEST (MultichannelConvolutionEngine, ALongImpulseThroughEveryStageMatchesDirectConvolution)
+{
+    // 1.5 s at 48 kHz: the tail engine, then stages of 1024, 4096 and 16384
+    // samples take over at 2048, 8192 and 32768. Direct convolution is computed
+    // only at a spread of outputs and around every hand-over, where a stage that
+    // starts a sample early or late shows at once.
+    const int impulseLength = 72000, numSamples = 80000;
+    std::vector<std::vector<float>> impulse { noise (impulseLength, 61u), noise (impulseLength, 62u) };
+    for (auto& channel : impulse)
+        for (int i = 0; i < impulseLength; ++i)
+            channel[(size_t) i] *= std::exp (-2.0f * (float) i / (float) impulseLength);
+
+    const std::vector<std::vector<float>> x { noise (numSamples, 63u), noise (numSamples, 64u) };
+
+    std::vector<int> outputs;
+    for (int n = 0; n < numSamples; n += 89)
+        outputs.push_back (n);
+    for (const int handOver : { 256, 2048, 8192, 32768, impulseLength })
+        for (int n = handOver - 3; n <= handOver + 3; ++n)
+            outputs.push_back (n);
+
+    const auto expectedAt = [&] (int channel, int n)
+    {
+        double sum = 0.0;
+        for (int k = 0; k <= std::min (n, impulseLength - 1); ++k)
+            sum += (double) impulse[(size_t) channel][(size_t) k] * (double) x[(size_t) channel][(size_t) (n - k)];
+        return sum;
+    };
+
+    std::vector<double> expected[2];
+    for (int channel = 0; channel < 2; ++channel)
+        for (const int n : outputs)
+            expected[channel].push_back (expectedAt (channel, n));
+
+    struct Run
+    {
+        int maxBlockSize;
+        unsigned seed;
+    };
+
+    for (const auto [maxBlockSize, seed] : { Run { 64, 65u }, Run { 512, 66u } })
+    {
+        MultichannelConvolutionEngine engine (impulseOf (impulse), maxBlockSize, maxBlockSize, 2, 256, true);
+        EXPECT_EQ (engine.getNumStages(), 3);
+
+        const auto y = run (engine, x, blockLengths (Driving::unevenBlocks, numSamples, maxBlockSize, seed));
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            std::vector<float> actual;
+            for (const int n : outputs)
+                actual.push_back (y[(size_t) channel][(size_t) n]);
+
+            EXPECT_LT (relativeError (actual, expected[channel]), 1.0e-5)
+                << "blocks up to " << maxBlockSize << ", channel " << channel;
+        }
+    }
+}
