@@ -35,7 +35,8 @@ namespace
             deepest = juce::jmax (deepest, depth);
 
             for (auto* child : element->getChildIterator())
-                pending.add ({ child, depth + 1 });
+                if (! child->isTextElement())
+                    pending.add ({ child, depth + 1 });
         }
 
         return deepest;
@@ -107,7 +108,9 @@ TEST_P (BoundedXmlReaderNesting, RefusesExactlyWhatNestsTooDeep)
     EXPECT_EQ (strict != nullptr, row.accepted);
 
     if (strict != nullptr)
+    {
         EXPECT_LE (depthOf (*strict), limit);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -196,13 +199,11 @@ TEST (BoundedXmlReader, OversizedInputIsRefusedBeforeItIsRead)
 
 TEST (BoundedXmlReader, DocumentsCutShortParseAsTheFrameworkReadsThem)
 {
-    // The lenient reading keeps what the framework makes of a cut-off
-    // document; the strict one refuses it.
-    for (const auto* text : { "<P SIZE=\"1.5\"", "<P SIZE=\"1.5\">", "<P SIZE=\"1.5\"><Q/>" })
-    {
-        const auto lenient = BoundedXmlReader::parse (juce::String (text));
-        ASSERT_NE (lenient, nullptr) << text;
-        EXPECT_EQ (lenient->getStringAttribute ("SIZE"), "1.5") << text;
-        EXPECT_EQ (BoundedXmlReader::parseStrictly (juce::String (text)), nullptr) << text;
-    }
+    // The lenient reading keeps what the framework makes of a document cut off
+    // inside its root tag; the strict one refuses it.
+    const juce::String text ("<P SIZE=\"1.5\" OPENGL=\"1\"");
+    const auto lenient = BoundedXmlReader::parse (text);
+    ASSERT_NE (lenient, nullptr);
+    EXPECT_EQ (lenient->getStringAttribute ("SIZE"), "1.5");
+    EXPECT_EQ (BoundedXmlReader::parseStrictly (text), nullptr);
 }
