@@ -1,6 +1,7 @@
 #include "support/ImpulseFiles.h"
 #include "support/ProcessorHarness.h"
 #include "support/StateBlocks.h"
+#include "support/WatchedProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -714,20 +715,6 @@ namespace
         std::array<int, numEffectTypes> expected;
     };
 
-    /** A processor that notes which effects its chains run. */
-    class ChainWatchingProcessor : public KalvoraAudioProcessor
-    {
-    public:
-        std::vector<std::pair<ChainHalf, EffectType>> runs;
-
-    protected:
-        void processEffect (ChainHalf half, EffectType type, juce::AudioBuffer<float>& buffer, int n) override
-        {
-            runs.emplace_back (half, type);
-            KalvoraAudioProcessor::processEffect (half, type, buffer, n);
-        }
-    };
-
     /** A host clock: the processor renders nothing without one. */
     struct FixedTempo : juce::AudioPlayHead
     {
@@ -758,7 +745,7 @@ TEST_P (ChainRowsFromState, BecomeADenseOrderThatPlaysAndIsSavedAsItPlays)
     for (const auto asPreset : { false, true })
     {
         FixedTempo tempo;
-        ChainWatchingProcessor processor;
+        WatchedProcessor processor;
         processor.setPlayHead (&tempo);
         processor.prepareToPlay (48000.0, 256);
 
