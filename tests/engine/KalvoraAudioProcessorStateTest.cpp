@@ -1,6 +1,7 @@
 #include "support/ImpulseFiles.h"
 #include "support/ProcessorHarness.h"
 #include "support/StateBlocks.h"
+#include "support/WatchedProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -42,16 +43,12 @@ namespace
         return result;
     }
 
-    /** Seeded random values for every parameter, set while chain renumbering is
-        held off so that they stay as drawn. Each chain gets a drawn number of
-        drawn effects in a drawn order, on rows 0 .. n-1 as the chain lists make
-        them. */
-    void randomise (KalvoraAudioProcessor& processor, juce::Random& random)
+    /** Gives each chain a drawn number of drawn effects in a drawn order, on
+        rows 0 .. n-1 as the chain lists make them; set while renumbering is held
+        off. randomise also draws every other parameter first. */
+    void drawChains (KalvoraAudioProcessor& processor, juce::Random& random)
     {
         const KalvoraAudioProcessor::ScopedStateHold hold (processor);
-
-        for (auto* p : allParameters (processor))
-            p->setValue (random.nextFloat());
 
         for (auto half : { ChainHalf::attack, ChainHalf::sustain })
         {
@@ -67,6 +64,18 @@ namespace
                 processor.getChainParameters (half).slots[(size_t) order[(size_t) row]].index->setValue (
                     row < used ? (float) (row + 1) / 16.0f : 0.0f);
         }
+    }
+
+    void randomise (KalvoraAudioProcessor& processor, juce::Random& random)
+    {
+        {
+            const KalvoraAudioProcessor::ScopedStateHold hold (processor);
+
+            for (auto* p : allParameters (processor))
+                p->setValue (random.nextFloat());
+        }
+
+        drawChains (processor, random);
     }
 
     juce::MemoryBlock stateOf (KalvoraAudioProcessor& processor)
@@ -706,17 +715,14 @@ namespace
         std::array<int, numEffectTypes> expected;
     };
 
-    /** A processor that notes which effects its chains run. */
-    class ChainWatchingProcessor : public KalvoraAudioProcessor
+    /** A host clock: the processor renders nothing without one. */
+    struct FixedTempo : juce::AudioPlayHead
     {
-    public:
-        std::vector<std::pair<ChainHalf, EffectType>> runs;
-
-    protected:
-        void processEffect (ChainHalf half, EffectType type, juce::AudioBuffer<float>& buffer, int n) override
+        juce::Optional<PositionInfo> getPosition() const override
         {
-            runs.emplace_back (half, type);
-            KalvoraAudioProcessor::processEffect (half, type, buffer, n);
+            PositionInfo info;
+            info.setBpm (120.0);
+            return info;
         }
     };
 
@@ -738,7 +744,9 @@ TEST_P (ChainRowsFromState, BecomeADenseOrderThatPlaysAndIsSavedAsItPlays)
 
     for (const auto asPreset : { false, true })
     {
-        ChainWatchingProcessor processor;
+        FixedTempo tempo;
+        WatchedProcessor processor;
+        processor.setPlayHead (&tempo);
         processor.prepareToPlay (48000.0, 256);
 
         if (asPreset)
@@ -820,8 +828,10 @@ TEST (KalvoraAudioProcessorState, AValidStateIsSavedBackByteForByte)
 
     for (int round = 0; round < 5; ++round)
     {
+        // Values that survive the text form exactly, so only the chains can
+        // make a difference.
         KalvoraAudioProcessor source, target;
-        randomise (source, random);
+        drawChains (source, random);
         const auto block = stateOf (source);
 
         restore (target, block);

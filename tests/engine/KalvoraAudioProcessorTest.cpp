@@ -1,4 +1,5 @@
 #include "support/ProcessorHarness.h"
+#include "support/WatchedProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -243,22 +244,6 @@ TEST (KalvoraAudioProcessor, DisplayScaleFollowsTempoWidthAndBeats)
 
 namespace
 {
-    /** A processor that notes which engine each chain runs, in order. */
-    class WatchedProcessor : public KalvoraAudioProcessor
-    {
-    public:
-        WatchedProcessor() { runs.reserve (4096); }
-
-        std::vector<std::pair<ChainHalf, EffectType>> runs;
-
-    protected:
-        void processEffect (ChainHalf half, EffectType type, juce::AudioBuffer<float>& buffer, int n) override
-        {
-            runs.emplace_back (half, type);
-            KalvoraAudioProcessor::processEffect (half, type, buffer, n);
-        }
-    };
-
     /** A host around a watched processor. */
     struct WatchedHost : juce::AudioPlayHead
     {

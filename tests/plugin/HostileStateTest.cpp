@@ -1,6 +1,8 @@
 #include "ToolRun.h"
+#include "support/StateBlocks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
@@ -18,18 +20,6 @@ namespace
     };
 
     void PrintTo (const Format& format, std::ostream* stream) { *stream << format.label; }
-
-    /** A state block as a host stores it: magic, length, text, NUL. */
-    juce::MemoryBlock stateBlock (const juce::String& text)
-    {
-        juce::MemoryBlock block;
-        juce::MemoryOutputStream out (block, false);
-        out.write ("VC2!", 4);
-        out.writeInt ((int) text.getNumBytesAsUTF8());
-        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        out.writeByte (0);
-        return block;
-    }
 
     std::unique_ptr<juce::XmlElement> elementOf (const juce::File& stateFile)
     {
@@ -79,7 +69,7 @@ TEST_P (HostileStateTest, ADeeplyNestedStateIsRefusedAndTheStateKept)
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
     const auto deep = file ("deep.bin"), after = file ("after.bin");
-    const auto block = stateBlock ("<Kalvora SENS=\"0.25\">" + juce::String::repeatedString ("<a>", 30000)
+    const auto block = makeStateBlock ("<Kalvora SENS=\"0.25\">" + juce::String::repeatedString ("<a>", 30000)
                                    + juce::String::repeatedString ("</a>", 30000) + "</Kalvora>");
     ASSERT_TRUE (deep.replaceWithData (block.getData(), block.getSize()));
 
@@ -119,7 +109,7 @@ TEST_P (HostileStateTest, WhatPlaysIsWhatTheNextProcessSaves)
     text << "/>";
 
     const auto written = file ("written.bin"), first = file ("first.bin"), second = file ("second.bin");
-    const auto block = stateBlock (text);
+    const auto block = makeStateBlock (text);
     ASSERT_TRUE (written.replaceWithData (block.getData(), block.getSize()));
 
     auto run = runHost (written, first);

@@ -115,10 +115,14 @@ namespace
                     if (pos >= end)
                         return true;
 
-                    if (opened && ++depth > maximumDepth)
+                    // An empty element is as deep as an open one, for as
+                    // long as it is read.
+                    if (depth + 1 > maximumDepth)
                         return false;
 
-                    if (! opened && depth == 0)
+                    if (opened)
+                        ++depth;
+                    else if (depth == 0)
                         return true;
                 }
                 else
@@ -341,7 +345,7 @@ namespace
         std::size_t pos = 0;
     };
 
-    bool hasNoInnerProcessingInstruction (const char* utf8, std::size_t numBytes) noexcept
+    bool hasNoProcessingInstructionAfterStart (const char* utf8, std::size_t numBytes) noexcept
     {
         const std::string_view text (utf8, numBytes);
         const auto first = text.find ("<?");
@@ -363,7 +367,7 @@ bool BoundedXmlReader::isWithinBounds (const char* utf8, std::size_t numBytes) n
     if (utf8 == nullptr || numBytes > maximumBytes)
         return false;
 
-    return hasNoInnerProcessingInstruction (utf8, numBytes)
+    return hasNoProcessingInstructionAfterStart (utf8, numBytes)
            && NestingScan (utf8, numBytes).isAcceptable (maximumDepth);
 }
 
@@ -374,7 +378,7 @@ bool BoundedXmlReader::isWithinBounds (const String& text) noexcept
 
 bool BoundedXmlReader::hasNoInnerProcessingInstruction (const String& text)
 {
-    return velk::hasNoInnerProcessingInstruction (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return hasNoProcessingInstructionAfterStart (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 //==============================================================================

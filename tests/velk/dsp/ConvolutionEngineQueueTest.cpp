@@ -101,40 +101,25 @@ TEST (ConvolutionEngineQueue, UntilALoadTheEngineIsTheIdentityAt44k)
 
 TEST (ConvolutionEngineQueue, ATrimmedNormalisedSpikeBecomesAnEighthWithoutDelay)
 {
-    ImpulseFiles files;
-    StoppedLoader s;
-    ASSERT_TRUE (s.queue->prepare ({ 48000.0, 128, 2 }));
-    ASSERT_TRUE (s.queue->loadImpulseResponseNow (files.write ("spike", ImpulseFiles::spike (2, 4000, 1000, 0.6f), 48000.0),
-                                                  true, 0, true, false));
+    // Also from float samples of 1e30, whose squares overflow single precision.
+    for (const auto& [height, bits] : { std::pair { 0.6f, 24 }, std::pair { 1.0e30f, 32 } })
+    {
+        ImpulseFiles files;
+        StoppedLoader s;
+        ASSERT_TRUE (s.queue->prepare ({ 48000.0, 128, 2 }));
+        ASSERT_TRUE (s.queue->loadImpulseResponseNow (files.write ("spike", ImpulseFiles::spike (2, 4000, 1000, height), 48000.0,
+                                                                   ImpulseFiles::Format::wav, bits),
+                                                      true, 0, true, false));
 
-    EXPECT_EQ (channelOf (s.queue->getBuilder().getPreparedImpulse(), 0), (std::vector<float> { 0.125f }));
+        EXPECT_EQ (channelOf (s.queue->getBuilder().getPreparedImpulse(), 0), (std::vector<float> { 0.125f })) << height;
 
-    const auto engine = s.queue->takeEngine();
-    ASSERT_NE (engine, nullptr);
-    const auto x = noise (2000, 4u);
-    const auto y = runEngine (*engine, x, 100);
-    for (size_t i = 0; i < x.size(); ++i)
-        ASSERT_NEAR (y[i], 0.125f * x[i], 1.0e-6f) << i;
-}
-
-TEST (ConvolutionEngineQueue, AnImpulseOfHugeSamplesPlaysAtTheNormalisedLevel)
-{
-    ImpulseFiles files;
-    StoppedLoader s;
-    ASSERT_TRUE (s.queue->prepare ({ 48000.0, 128, 2 }));
-
-    // Float WAV samples of 1e30: their squares overflow single precision.
-    ASSERT_TRUE (s.queue->loadImpulseResponseNow (files.write ("loud", ImpulseFiles::spike (2, 4000, 1000, 1.0e30f), 48000.0,
-                                                                  ImpulseFiles::Format::wav, 32),
-                                                  true, 0, true, false));
-    EXPECT_EQ (channelOf (s.queue->getBuilder().getPreparedImpulse(), 0), (std::vector<float> { 0.125f }));
-
-    const auto engine = s.queue->takeEngine();
-    ASSERT_NE (engine, nullptr);
-    const auto x = noise (1000, 5u);
-    const auto y = runEngine (*engine, x, 100);
-    for (size_t i = 0; i < x.size(); ++i)
-        ASSERT_NEAR (y[i], 0.125f * x[i], 1.0e-6f) << i;
+        const auto engine = s.queue->takeEngine();
+        ASSERT_NE (engine, nullptr);
+        const auto x = noise (2000, 4u);
+        const auto y = runEngine (*engine, x, 100);
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_NEAR (y[i], 0.125f * x[i], 1.0e-6f) << height << " " << i;
+    }
 }
 
 TEST (ConvolutionEngineQueue, ASilentImpulseIsRefusedWhenNormalisingAndThePreviousOneStays)

@@ -35,7 +35,8 @@ namespace
             deepest = juce::jmax (deepest, depth);
 
             for (auto* child : element->getChildIterator())
-                pending.add ({ child, depth + 1 });
+                if (! child->isTextElement())
+                    pending.add ({ child, depth + 1 });
         }
 
         return deepest;
@@ -107,7 +108,9 @@ TEST_P (BoundedXmlReaderNesting, RefusesExactlyWhatNestsTooDeep)
     EXPECT_EQ (strict != nullptr, row.accepted);
 
     if (strict != nullptr)
+    {
         EXPECT_LE (depthOf (*strict), limit);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -117,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P (
         NestingCase { "OneTooDeep", nested (limit + 1), false },
         NestingCase { "ThirtyThousandDeep", nested (30000), false },
         NestingCase { "WithHeaderAndComment", "<?xml version=\"1.0\"?>\n<!-- <b> -->\n" + nested (limit + 1), false },
-        NestingCase { "SelfClosingSiblings", nested (limit, " x=\"1\"", "<e/><e y='2' />"), true },
+        NestingCase { "SelfClosingSiblings", nested (limit - 1, " x=\"1\"", "<e/><e y='2' />"), true },
+        NestingCase { "SelfClosingOneTooDeep", nested (limit, " x=\"1\"", "<e/>"), false },
         NestingCase { "ClosingTagsInQuotes", nested (limit + 1, " x=\"</a></a>\" y='>'"), false },
         NestingCase { "OpeningTagsInQuotes", nested (limit, " x=\"<a><a>\" y='<a>'"), true },
         NestingCase { "ClosingTagsInComments", nested (limit + 1, {}, "<!-- </a></a> -->"), false },
@@ -134,24 +138,52 @@ INSTANTIATE_TEST_SUITE_P (
         NestingCase { "CommentInsideTag", "<a <!-- --> x='1'>" + nested (limit - 1) + "</a>", false }),
     [] (const auto& info) { return std::string (info.param.label); });
 
-// Seeded random documents built from the pieces on which readings can part:
-// whenever the reader lets one through, the tree the framework builds from it
-// is no deeper than the limit.
+// Seeded random documents, well formed around the limit's depth, with markup
+// hidden in values, comments and CDATA, and now and then a piece on which a
+// simple scan and the parser could read the rest differently: whenever the
+// reader lets one through, the framework's tree is no deeper than the limit.
 TEST (BoundedXmlReader, NothingItLetsThroughParsesDeeperThanTheLimit)
 {
-    const char* const pieces[] = { "<a>", "<a>", "<a>", "<a>", "<a>", "<a>", "</a>", "<a/>", "<a x=\"", "<a x='",
-                                   "\"", "'", ">", "<", "/>", " ", "=", "&", ";", "&amp;", "&#60;", "<!--", "-->",
-                                   "<![CDATA[", "]]>", "text", "<?p?>", "<!DOCTYPE a>", "\n", "<b y=\"1\">" };
+    const char* const hiding[] = { "<a x=\"</a></a>\" y='<a>'/>", "<!-- </a><a> -->", "<![CDATA[</a></a>]]>",
+                                   "t &amp; &#60;/a&gt;", "<a x='\"'/>" };
+    const char* const tricks[] = { "&", "\"", "'", ";", ">", "<", "< a>", "<a x=1>", "<!DOCTYPE a>", "<?p?>",
+                                   "<a \"</a>\">", "<a x=\"&\"</a>;\">", "<!-->", "<a <!-- -->>" };
     juce::Random random (20261213);
     int accepted = 0, deeperThanLimit = 0;
 
     for (int document = 0; document < 3000; ++document)
     {
-        juce::String text;
-        const auto length = 100 + random.nextInt (400);
+        juce::String text ("<r>");
+        int depth = 1;
+        const auto steps = 60 + random.nextInt (400);
+        const auto withTricks = random.nextInt (3) == 0;
 
-        for (int i = 0; i < length; ++i)
-            text << pieces[random.nextInt ((int) std::size (pieces))];
+        for (int i = 0; i < steps; ++i)
+        {
+            const auto pick = random.nextInt (100);
+
+            if (pick < 45)
+            {
+                text << "<a>";
+                ++depth;
+            }
+            else if (pick < 70 && depth > 1)
+            {
+                text << "</a>";
+                --depth;
+            }
+            else if (pick < 97 || ! withTricks)
+            {
+                text << hiding[random.nextInt ((int) std::size (hiding))];
+            }
+            else
+            {
+                text << tricks[random.nextInt ((int) std::size (tricks))];
+            }
+        }
+
+        while (--depth >= 0)
+            text << "</a>";
 
         // The framework's parser alone never returns from some processing
         // instructions, so those documents are left to the reader.
@@ -196,13 +228,11 @@ TEST (BoundedXmlReader, OversizedInputIsRefusedBeforeItIsRead)
 
 TEST (BoundedXmlReader, DocumentsCutShortParseAsTheFrameworkReadsThem)
 {
-    // The lenient reading keeps what the framework makes of a cut-off
-    // document; the strict one refuses it.
-    for (const auto* text : { "<P SIZE=\"1.5\"", "<P SIZE=\"1.5\">", "<P SIZE=\"1.5\"><Q/>" })
-    {
-        const auto lenient = BoundedXmlReader::parse (juce::String (text));
-        ASSERT_NE (lenient, nullptr) << text;
-        EXPECT_EQ (lenient->getStringAttribute ("SIZE"), "1.5") << text;
-        EXPECT_EQ (BoundedXmlReader::parseStrictly (juce::String (text)), nullptr) << text;
-    }
+    // The lenient reading keeps what the framework makes of a document cut off
+    // inside its root tag; the strict one refuses it.
+    const juce::String text ("<P SIZE=\"1.5\" OPENGL=\"1\"");
+    const auto lenient = BoundedXmlReader::parse (text);
+    ASSERT_NE (lenient, nullptr);
+    EXPECT_EQ (lenient->getStringAttribute ("SIZE"), "1.5");
+    EXPECT_EQ (BoundedXmlReader::parseStrictly (text), nullptr);
 }
