@@ -157,8 +157,8 @@ namespace
         FaultyEngineProcessor (EffectType typeToSpoil, int pieceToSpoil) : spoiled (typeToSpoil), faultyPiece (pieceToSpoil)
         {
             setPlayHead (this);
-            setRateAndBufferSizeDetails (rate, blockSize);
-            prepareToPlay (rate, blockSize);
+            setRateAndBufferSizeDetails (rate, ::blockSize);
+            prepareToPlay (rate, ::blockSize);
         }
 
         juce::Optional<PositionInfo> getPosition() const override
