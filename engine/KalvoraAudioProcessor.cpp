@@ -66,14 +66,17 @@ namespace
     /** Seconds a feedback delay of the given time takes to fall by 60 dB, the
         same measure as the Reverb's decay time, counted from the input's end:
         the first repeat comes after one delay time at full level and each
-        further one is feedback times the last. */
+        further one is feedback times the last; the tail lasts until the first
+        repeat 60 dB down would arrive, which leaves the last audible repeat one
+        delay time to sound (without feedback: the one repeat, then one more
+        delay time). */
     double delayRingingSeconds (double delayMs, double feedback)
     {
         if (feedback >= 1.0)
             return std::numeric_limits<double>::infinity();
 
-        const auto repeats = feedback > 0.0 ? std::ceil (std::log (0.001) / std::log (feedback)) : 0.0;
-        return delayMs * 0.001 * (1.0 + repeats);
+        const auto furtherRepeats = feedback > 0.0 ? std::ceil (std::log (0.001) / std::log (feedback)) : 1.0;
+        return delayMs * 0.001 * (1.0 + furtherRepeats);
     }
 } // namespace
 

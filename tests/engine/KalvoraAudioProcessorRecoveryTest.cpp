@@ -86,6 +86,14 @@ TEST_P (BurstRecovery, OrdinaryAudioAfterAHugeBurstSoundsAsWithoutIt)
     for (auto* harness : { &burst, &reference })
     {
         placeInBothChains (*harness, c.effects);
+
+        // Short tails keep the renders short; the burst sets them off all the same.
+        for (const auto* prefix : { "ATT_", "SUS_" })
+        {
+            harness->setPlain (juce::String (prefix) + "REVERB_TIME", 250.0f);
+            harness->setPlain (juce::String (prefix) + "DELAY_FEEDBACK", 0.0f);
+        }
+
         harness->settle (blockSize);
     }
 
@@ -138,44 +146,91 @@ INSTANTIATE_TEST_SUITE_P (
     [] (const ::testing::TestParamInfo<BurstCase>& info) { return std::string (info.param.name); });
 
 //==============================================================================
-TEST (KalvoraAudioProcessorRecovery, AnEngineWhoseStateTurnedNonFiniteIsResetAndPlaysOn)
+namespace
 {
-    // The input bound keeps huge samples out of the chains; an engine that goes
-    // wrong all the same is reset after the piece in which its output stopped
-    // being finite, and the chain plays on after it.
-    ProcessorHarness harness (rate, blockSize), reference (rate, blockSize);
-
-    for (auto* h : { &harness, &reference })
+    /** A processor whose chosen engine once writes a NaN into its output, as an
+        engine whose state has gone bad would. */
+    class FaultyEngineProcessor : public KalvoraAudioProcessor,
+                                  private juce::AudioPlayHead
     {
-        placeInBothChains (*h, { EffectType::compressor, EffectType::eq });
-        h->setPlain ("ATT_COMPRESSOR_THRESHOLD", -30.0f);
-        h->setPlain ("SUS_COMPRESSOR_THRESHOLD", -30.0f);
-        h->settle (blockSize);
+    public:
+        FaultyEngineProcessor (EffectType typeToSpoil, int pieceToSpoil) : spoiled (typeToSpoil), faultyPiece (pieceToSpoil)
+        {
+            setPlayHead (this);
+            setRateAndBufferSizeDetails (rate, ::blockSize);
+            prepareToPlay (rate, ::blockSize);
+        }
+
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (120.0);
+            return info;
+        }
+
+    protected:
+        void processEffect (ChainHalf half, EffectType type, juce::AudioBuffer<float>& buffer, int n) override
+        {
+            KalvoraAudioProcessor::processEffect (half, type, buffer, n);
+
+            if (type == spoiled && half == ChainHalf::sustain && piece++ == faultyPiece)
+                buffer.setSample (0, n / 2, std::numeric_limits<float>::quiet_NaN());
+        }
+
+    private:
+        EffectType spoiled;
+        int faultyPiece, piece = 0;
+    };
+
+    juce::AudioBuffer<float> render (KalvoraAudioProcessor& processor, const juce::AudioBuffer<float>& input)
+    {
+        auto output = input;
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < input.getNumSamples(); start += blockSize)
+        {
+            const auto n = juce::jmin (blockSize, input.getNumSamples() - start);
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, n);
+            processor.processBlock (block, midi);
+        }
+
+        return output;
     }
+} // namespace
 
-    // Straight into the engine, past the processor's own cleaning: a NaN settles
-    // in its followers and every later output of its own is NaN too.
-    auto& compressor = engineOf (harness.processor.getEngines().compressor, ChainHalf::sustain);
-    auto poison = ProcessorHarness::noise (blockSize, 0.25f, 2, 11);
-    poison.setSample (0, 3, std::numeric_limits<float>::quiet_NaN());
-    poison.setSample (1, 5, std::numeric_limits<float>::quiet_NaN());
-    compressor.process (juce::dsp::AudioBlock<float> (poison), blockSize);
+TEST (KalvoraAudioProcessorRecovery, AnEngineWhoseOutputTurnsNonFiniteDoesNotSpoilTheEnginesAfterIt)
+{
+    // The Compressor writes one NaN; unchecked, it would settle in the EQ after
+    // it and silence the plug-in for good. The spoiled piece is dropped, the
+    // Compressor reset, and the chain plays on as it would have.
+    FaultyEngineProcessor faulty (EffectType::compressor, 3);
+    FaultyEngineProcessor healthy (EffectType::compressor, -1);
 
-    auto probe = ProcessorHarness::noise (blockSize, 0.25f, 2, 13);
-    compressor.process (juce::dsp::AudioBlock<float> (probe), blockSize);
-    ASSERT_TRUE (std::isnan (probe.getSample (0, blockSize - 1)) || std::isnan (probe.getSample (1, blockSize - 1)));
+    for (KalvoraAudioProcessor* processor : { (KalvoraAudioProcessor*) &faulty, (KalvoraAudioProcessor*) &healthy })
+    {
+        for (auto half : { ChainHalf::attack, ChainHalf::sustain })
+        {
+            int row = 0;
+
+            for (auto type : { EffectType::compressor, EffectType::eq })
+            {
+                processor->getEffectSlot (half, type).index->setValue ((float) (row++ + 1) / 16.0f);
+                processor->getEffectSlot (half, type).active->setValue (1.0f);
+            }
+        }
+    }
 
     const auto length = (int) rate;
     const auto input = ProcessorHarness::noise (length, 0.25f, 2, 3);
-    const auto output = harness.process (input);
-    const auto expected = reference.process (input);
+    const auto output = render (faulty, input);
+    const auto expected = render (healthy, input);
 
     for (int ch = 0; ch < 2; ++ch)
     {
         for (int i = 0; i < length; ++i)
             ASSERT_TRUE (std::isfinite (output.getSample (ch, i))) << i;
 
-        const auto start = length - windowSamples * comparedWindows;
+        const auto start = length / 2;
         EXPECT_NEAR (juce::Decibels::gainToDecibels (output.getRMSLevel (ch, start, length - start), -200.0f),
                      juce::Decibels::gainToDecibels (expected.getRMSLevel (ch, start, length - start)), 0.5f)
             << ch;

@@ -29,15 +29,16 @@ namespace
         harness.setPlain (idOf (half, type, "_ACTIVE"), 1.0f);
     }
 
-    /** Seconds for delay repeats of a time and feedback to fall by 60 dB: the
-        first after one time, each further one feedback times the last. */
+    /** Seconds until the first delay repeat 60 dB down would arrive: the first
+        repeat comes after one time at full level, each further one feedback
+        times the last. */
     double repeatsFor60Db (double seconds, double feedback)
     {
-        int repeats = 1;
-        for (auto level = 1.0; level > 0.001; level *= feedback)
-            ++repeats;
+        int repeat = 1;
+        for (auto level = 1.0; level >= 0.001; level *= feedback)
+            ++repeat;
 
-        return seconds * (repeats - 1);
+        return seconds * repeat;
     }
 
     struct TailCase
@@ -120,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P (
         TailCase { "DelayFeedbackHalf", [] (ProcessorHarness& h) { delayWithFeedback (h, ChainHalf::attack, 0, 50.0f); },
                    [] (ProcessorHarness&) { return repeatsFor60Db (0.5, 0.5); } },
         TailCase { "DelayWithoutFeedback", [] (ProcessorHarness& h) { delayWithFeedback (h, ChainHalf::attack, 0, 0.0f); },
-                   [] (ProcessorHarness&) { return 0.5; } },
+                   [] (ProcessorHarness&) { return 1.0; } },
         TailCase { "DelayLinkedFollowsTheLeftTime",
                    [] (ProcessorHarness& h)
                    {
@@ -189,13 +190,13 @@ TEST (KalvoraAudioProcessorTail, TheOutputFallsSilentWithinTheReportedTail)
     add (harness, ChainHalf::sustain, EffectType::reverb, 0);
     harness.setPlain ("SUS_REVERB_TIME", 1000.0f);
     harness.setPlain ("SUS_REVERB_PREDELAY", 20.0f);
-    delayWithFeedback (harness, ChainHalf::sustain, 1, 40.0f);
+    delayWithFeedback (harness, ChainHalf::sustain, 1, 20.0f);
     harness.setPlain ("SENS", -100.0f); // everything into the sustain half
     harness.settle (blockSize * 8);
 
     const auto tail = harness.processor.getTailLengthSeconds();
     ASSERT_GT (tail, 1.0);
-    ASSERT_LT (tail, 4.0);
+    ASSERT_LT (tail, 5.0);
 
     const auto length = (int) ((tail + 0.5) * rate);
     const auto output = harness.process (ProcessorHarness::impulse (length, 0.5f));
