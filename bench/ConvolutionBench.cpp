@@ -15,8 +15,9 @@
 // memory the engine holds ("memory_MB").
 //
 // Convolution/load/60s measures, in wall-clock time, how long a 60 s stereo
-// impulse file takes from the load request to the first non-silent wet output
-// of a ConvolutionProcessor running 512-sample blocks.
+// impulse file takes from the load request to the first wet output of it that
+// a ConvolutionProcessor running 512-sample blocks plays (at 48 kHz, and at
+// 44.1 kHz, where the impulse is resampled too).
 
 #include "velk/dsp/ConvolutionProcessor.h"
 #include "velk/dsp/MultichannelConvolutionEngine.h"
@@ -264,32 +265,25 @@ namespace
             juce::velk::ConvolutionProcessor processor (headSize);
             processor.prepare ({ processingRate, (juce::uint32) block, 2 });
 
-            // Mute the identity it starts with, so that the first sound is the new impulse.
-            const auto silentFile = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                        .getChildFile ("kalvora-bench-silent.wav");
-            {
-                juce::AudioBuffer<float> silence (2, 16);
-                silence.clear();
-                silentFile.deleteFile();
-                juce::WavAudioFormat wav;
-                std::unique_ptr<juce::AudioFormatWriter> writer (
-                    wav.createWriterFor (new juce::FileOutputStream (silentFile), sampleRate, 2, 24, {}, 0));
-                writer->writeFromAudioSampleBuffer (silence, 0, 16);
-            }
-            processor.loadImpulseResponse (silentFile.getFullPathName());
-
+            // Until a load it runs the unit impulse it starts with (resampled when
+            // the rates differ), so the same input block gives the same output
+            // block over and over: the new impulse is heard from the first block
+            // that departs from it.
             juce::dsp::AudioBlock<const float> in (input);
             juce::dsp::AudioBlock<float> out (output);
-            const auto isSilent = [&]
-            { return output.getMagnitude (0, block) == 0.0f && output.getMagnitude (1, block) == 0.0f; };
-
-            // Wait until the silent impulse has taken over and its fade is done.
-            for (int quiet = 0; quiet < 20;)
-            {
+            for (int i = 0; i < 10; ++i)
                 processor.process (in, out, false);
-                quiet = isSilent() ? quiet + 1 : 0;
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            }
+
+            juce::AudioBuffer<float> before (output);
+            const auto unchanged = [&]
+            {
+                float departure = 0.0f;
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < block; ++i)
+                        departure = std::max (departure,
+                                              std::abs (output.getSample (channel, i) - before.getSample (channel, i)));
+                return departure < 1.0e-5f;
+            };
 
             const auto start = std::chrono::steady_clock::now();
             processor.loadImpulseResponse (file.getFullPathName());
@@ -298,14 +292,14 @@ namespace
             for (;;)
             {
                 processor.process (in, out, false);
-                if (! isSilent() || std::chrono::steady_clock::now() > deadline)
+                if (! unchanged() || std::chrono::steady_clock::now() > deadline)
                     break;
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
 
             const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
             state.SetIterationTime (elapsed.count());
-            if (isSilent())
+            if (unchanged())
                 state.SkipWithError ("the impulse was not heard within 30 s");
         }
     }
