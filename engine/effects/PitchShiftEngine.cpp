@@ -3,6 +3,7 @@
 #include <rubberband/RubberBandStretcher.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 
 namespace
@@ -10,59 +11,92 @@ namespace
     using Stretcher = RubberBand::RubberBandStretcher;
 
     // The finer engine: the default one transposes by the wrong amount in
-    // real time with this library (a quarter semitone sharp at -5 semitones).
+    // real time with this library (5 to 90 cents off depending on the shift).
+    // Its short window halves both the delay and the work of the standard one
+    // with the pitch still exact; high-consistency pitch, because high quality
+    // clicks each time the pitch crosses unity.
     constexpr int stretcherOptions = Stretcher::OptionProcessRealTime | Stretcher::OptionThreadingNever
                                    | Stretcher::OptionPitchHighConsistency | Stretcher::OptionChannelsTogether
-                                   | Stretcher::OptionEngineFiner;
+                                   | Stretcher::OptionEngineFiner | Stretcher::OptionWindowShort;
+
+    /** Swallows the library's messages: it writes to the error stream by default,
+        which is neither wanted in a host's console nor safe on the audio thread. */
+    struct SilentLogger : Stretcher::Logger
+    {
+        void log (const char*) override {}
+        void log (const char*, double) override {}
+        void log (const char*, double, double) override {}
+    };
+
+    /** The feeding phase of the next engine constructed, in chunks: engines made
+        one after the other (the attack and the sustain instance) alternate, so
+        their stretchers reach a hop boundary in different chunks. */
+    std::atomic<int> nextFeedPhase { 0 };
 
     /** Where an event of the input sits in the stretcher's output stream,
         relative to where it sits in the input, at each whole semitone from -13 to
         +13, in units of the stretcher's start delay at a pitch scale of 1. Measured
         on the installed library with chunks of 64 samples, as the energy centroid
-        of 5 ms tone bursts at 1, 2 and 4 kHz, averaged. The engine's windows grow
-        with the sample rate in steps, and the figures with them: one row per step,
-        measured at 22.05, 48, 96 and 192 kHz. */
+        of 5 ms tone bursts at 1, 2 and 4 kHz through the bare stretcher, then
+        corrected by what 2 kHz bursts through this engine showed (its read-out
+        follows the stretcher's delivery, which differs a little per shift). The
+        library's windows grow with the sample rate in steps, and the figures with
+        them: one row per step, measured at 22.05, 48, 96 and 192 kHz. */
     constexpr std::array<std::array<float, 27>, 4> stretcherDelayTables { {
-        { 1.1508f, 1.0233f, 0.9068f, 0.8050f, 0.7056f, 0.5997f, 0.5066f, 0.4278f, 0.3408f,
-          0.2679f, 0.1917f, 0.1565f, 0.0605f, 0.0000f, -0.0588f, -0.1131f, -0.1645f, -0.2152f,
-          -0.2673f, -0.3140f, -0.3618f, -0.4115f, -0.4620f, -0.4956f, -0.5250f, -0.5724f, -0.6123f },
-        { 1.1894f, 1.0758f, 0.9574f, 0.8438f, 0.7444f, 0.6419f, 0.5305f, 0.4556f, 0.3725f,
-          0.2891f, 0.2127f, 0.1234f, 0.0679f, 0.0000f, -0.0637f, -0.1256f, -0.1811f, -0.2387f,
-          -0.2918f, -0.3400f, -0.3851f, -0.4292f, -0.4699f, -0.5054f, -0.5392f, -0.5713f, -0.6017f },
-        { 1.4817f, 1.3309f, 1.1820f, 1.0063f, 0.8591f, 0.7201f, 0.5858f, 0.4682f, 0.3650f,
-          0.2777f, 0.2024f, 0.1311f, 0.0660f, 0.0000f, -0.0572f, -0.1114f, -0.1598f, -0.2097f,
-          -0.2553f, -0.2974f, -0.3374f, -0.3780f, -0.4170f, -0.4537f, -0.4919f, -0.5260f, -0.5670f },
-        { 1.4873f, 1.3215f, 1.1700f, 0.9968f, 0.8716f, 0.7169f, 0.5937f, 0.4768f, 0.3650f,
-          0.2761f, 0.1987f, 0.1298f, 0.0655f, 0.0000f, -0.0571f, -0.1104f, -0.1604f, -0.2103f,
-          -0.2551f, -0.2974f, -0.3370f, -0.3746f, -0.4108f, -0.4437f, -0.4752f, -0.5021f, -0.5330f },
+        { 1.0539f, 0.9860f, 0.8536f, 0.7392f, 0.6574f, 0.5575f, 0.4957f, 0.4267f, 0.3686f,
+          0.2984f, 0.2124f, 0.1706f, 0.1137f, 0.0000f, 0.0047f, -0.0594f, -0.0966f, -0.1918f,
+          -0.2315f, -0.2898f, -0.3771f, -0.3971f, -0.4735f, -0.5079f, -0.5504f, -0.6237f, -0.6057f },
+        { 1.1023f, 0.9366f, 0.8380f, 0.7527f, 0.6470f, 0.5761f, 0.5070f, 0.3992f, 0.3130f,
+          0.2661f, 0.1935f, 0.1365f, 0.0811f, 0.0000f, -0.0439f, -0.1123f, -0.1655f, -0.2339f,
+          -0.3126f, -0.3518f, -0.4038f, -0.4456f, -0.4876f, -0.5187f, -0.5660f, -0.6404f, -0.5929f },
+        { 0.9774f, 0.8881f, 0.9406f, 0.8842f, 0.7921f, 0.7064f, 0.5963f, 0.5051f, 0.4102f,
+          0.3280f, 0.2162f, 0.1308f, 0.0623f, 0.0000f, -0.0652f, -0.1275f, -0.1716f, -0.2239f,
+          -0.2741f, -0.2990f, -0.3437f, -0.3829f, -0.4273f, -0.4800f, -0.5036f, -0.5383f, -0.5813f },
+        { 0.9855f, 0.8954f, 0.9421f, 0.8376f, 0.7678f, 0.6571f, 0.5939f, 0.4891f, 0.4063f,
+          0.3053f, 0.2135f, 0.1294f, 0.0519f, 0.0000f, -0.0786f, -0.1391f, -0.1835f, -0.2317f,
+          -0.2857f, -0.3052f, -0.3544f, -0.3880f, -0.4259f, -0.4347f, -0.4612f, -0.4963f, -0.5291f },
     } };
 
     /** How far, in start delays, the stretcher's output runs behind its input at
-        the end of a chunk at worst, at any pitch but exactly 1: the stream delay
-        above is counted from there. */
-    constexpr float nominalOutputLag = 2.0195f;
+        the end of a chunk at worst, once it has settled: the stream delay above is
+        counted from there. */
+    constexpr float nominalOutputLag = 2.03f;
 
-    /** The constant latency in quarter start delays. At its slowest (-13 semitones)
-        an event leaves the stretcher about 3.5 start delays after it came in; the
-        rest is the reserve that absorbs its uneven delivery. */
-    constexpr int latencyInQuarterStartDelays = 15;
+    /** The constant latency in fifths of a start delay. At its slowest (-13
+        semitones) an event leaves the stretcher about 3.01 start delays after it
+        came in (3,852 samples at 48 kHz); the rest is the reserve that absorbs its
+        uneven delivery. */
+    constexpr int latencyInFifthStartDelays = 16;
+
+    /** The feeding phase of the second of two engines, in chunks: the stretcher's
+        hops take 4.5 to 10 chunks, so two chunks apart never meet. */
+    constexpr int staggerChunks = 2;
 
     /** The table row for a stretcher whose start delay is the given length. */
     const std::array<float, 27>& getDelayTable (int startDelay) noexcept
     {
-        if (startDelay <= 1024)
+        if (startDelay <= 640)
             return stretcherDelayTables[0];
 
-        if (startDelay <= 2048)
+        if (startDelay <= 1280)
             return stretcherDelayTables[1];
 
-        return startDelay <= 4096 ? stretcherDelayTables[2] : stretcherDelayTables[3];
+        return startDelay <= 2560 ? stretcherDelayTables[2] : stretcherDelayTables[3];
     }
 } // namespace
 
 //==============================================================================
-PitchShiftEngine::PitchShiftEngine() = default;
+PitchShiftEngine::PitchShiftEngine()
+    : feedPhase ((nextFeedPhase.fetch_xor (staggerChunks) & staggerChunks) * chunkSize)
+{
+}
+
 PitchShiftEngine::~PitchShiftEngine() = default;
+
+int PitchShiftEngine::getStretcherOptions() noexcept
+{
+    return stretcherOptions;
+}
 
 void PitchShiftEngine::prepare (double newSampleRate)
 {
@@ -72,7 +106,8 @@ void PitchShiftEngine::prepare (double newSampleRate)
     if (newSampleRate != sampleRate || numChannels != 2)
     {
         const auto roundedRate = (size_t) juce::jmax (1, juce::roundToInt (newSampleRate));
-        auto fresh = std::make_unique<Stretcher> (roundedRate, 2, stretcherOptions, 1.0, 1.0);
+        auto fresh = std::make_unique<Stretcher> (roundedRate, 2, std::make_shared<SilentLogger>(), stretcherOptions, 1.0, 1.0);
+        fresh->setDebugLevel (0);
         fresh->setMaxProcessSize (chunkSize);
 
         // The start delay at a pitch scale of 1 is the stretcher's unit of length:
@@ -80,13 +115,13 @@ void PitchShiftEngine::prepare (double newSampleRate)
         startDelay = juce::jmax (chunkSize, (int) fresh->getStartDelay());
 
         delayTable = &getDelayTable (startDelay);
-        latency = startDelay * latencyInQuarterStartDelays / 4;
+        latency = startDelay * latencyInFifthStartDelays / 5;
         nominalLag = juce::roundToInt ((float) startDelay * nominalOutputLag);
         lagWindowLength = 2 * startDelay;
         lagTolerance = juce::jmax (1, startDelay / 64);
         fadeLength = juce::jmax (1, startDelay / 2);
 
-        const auto historySize = juce::nextPowerOfTwo (latency + 2 * chunkSize);
+        const auto historySize = juce::nextPowerOfTwo (latency + feedPhase + 2 * chunkSize);
         const auto stretchedSize = juce::nextPowerOfTwo (latency + 4 * startDelay);
         history.setSize (2, historySize);
         stretched.setSize (2, stretchedSize);
@@ -137,17 +172,55 @@ void PitchShiftEngine::warmUp (RubberBand::RubberBandStretcher& fresh) const
 
 void PitchShiftEngine::reset()
 {
-    if (stretcher != nullptr)
-        stretcher->reset();
-
     history.clear();
     stretched.clear();
     inputCount = 0;
-    streamCount = 0;
+    streamCount = streamStart = usableFrom = 0;
+    stretcherIdle = true;
+    lastDeliveryTime = -1;
     outputLag = nominalLag;
     restartLagWindow();
-    currentTap = previousTap = getTargetTap();
     fadePosition = 0;
+
+    // A shifted start plays the stretcher from its first output on, as it
+    // fades in from silence; nothing audible has to be faded out.
+    if (stretcher != nullptr && pitchScale != 1.0f)
+    {
+        resumeStretcher (0);
+        usableFrom = streamStart;
+    }
+
+    currentTap = previousTap = getTargetTap();
+}
+
+void PitchShiftEngine::resumeStretcher (juce::int64 chunkStart) noexcept
+{
+    // A fresh start of the stretcher: its stream starts feedPhase samples before
+    // the chunk about to be fed, with what the input held there, so that its hops
+    // fall in other chunks than those of an engine with another phase.
+    stretcher->reset();
+    stretcherIdle = false;
+    streamStart = streamCount = chunkStart - feedPhase;
+
+    for (auto start = streamStart; start < chunkStart; start += chunkSize)
+        feedChunk (start);
+
+    // Its first output fades in from the silence it assumes before its start;
+    // the shifted signal is used once a whole window of real input is in it.
+    usableFrom = chunkStart + 2 * startDelay;
+    outputLag = nominalLag;
+    restartLagWindow();
+}
+
+void PitchShiftEngine::feedChunk (juce::int64 chunkStart) noexcept
+{
+    // The history ring holds a whole number of chunks, so a chunk is contiguous.
+    const auto position = (int) (chunkStart & historyMask);
+    const float* input[2] { history.getReadPointer (0, position), history.getReadPointer (1, position) };
+    stretcher->process (input, (size_t) chunkSize, false);
+
+    if (retrieveAvailable())
+        lastDeliveryTime = chunkStart + chunkSize;
 }
 
 void PitchShiftEngine::setSemitones (float newSemitones)
@@ -217,11 +290,25 @@ void PitchShiftEngine::process (juce::AudioBuffer<float>& buffer, int numSamples
 
 void PitchShiftEngine::feedStretcher (juce::int64 chunkStart)
 {
-    // The history ring holds a whole number of chunks, so a chunk is contiguous.
-    const auto position = (int) (chunkStart & historyMask);
-    const float* input[2] { history.getReadPointer (0, position), history.getReadPointer (1, position) };
-    stretcher->process (input, (size_t) chunkSize, false);
-    retrieveAvailable();
+    // At a pitch scale of exactly 1 the output is the plain delay and the
+    // stretcher idles, once nothing is read from it any more; moving away from 1
+    // restarts it.
+    const auto unity = pitchScale == 1.0f;
+
+    if (stretcherIdle)
+    {
+        if (unity)
+            return;
+
+        resumeStretcher (chunkStart);
+    }
+    else if (unity && currentTap.passThrough && fadePosition == 0)
+    {
+        stretcherIdle = true;
+        return;
+    }
+
+    feedChunk (chunkStart);
 
     const auto chunkEnd = chunkStart + chunkSize;
     followOutputLag (chunkEnd);
@@ -231,7 +318,12 @@ void PitchShiftEngine::feedStretcher (juce::int64 chunkStart)
     // for it to end, at most one chunk later than it would have.
     if (fadePosition == 0)
     {
-        const auto target = getTargetTap();
+        auto target = getTargetTap();
+
+        // Until the restarted stretcher's output is usable at the read position,
+        // the plain delay goes on.
+        if (! target.passThrough && chunkEnd - target.offset < usableFrom)
+            target = {};
 
         if (target != currentTap)
         {
@@ -270,8 +362,10 @@ void PitchShiftEngine::renderOutput (juce::AudioBuffer<float>& buffer, int start
     }
 }
 
-void PitchShiftEngine::retrieveAvailable()
+bool PitchShiftEngine::retrieveAvailable() noexcept
 {
+    const auto before = streamCount;
+
     // Everything goes straight into the ring, so the stretcher never holds a
     // backlog and its delivery, however uneven, only moves the ring's fill.
     for (;;)
@@ -291,6 +385,8 @@ void PitchShiftEngine::retrieveAvailable()
 
         streamCount += (juce::int64) retrieved;
     }
+
+    return streamCount != before;
 }
 
 void PitchShiftEngine::restartLagWindow() noexcept
@@ -307,7 +403,7 @@ void PitchShiftEngine::followOutputLag (juce::int64 chunkEnd) noexcept
     // as much. So the worst lag of each stretch of two start delays, once the
     // stretcher has settled, moves the read position with it. At a pitch scale of
     // exactly 1 its delivery follows another pattern and nothing is read from it.
-    if (streamCount == 0 || pitchScale == 1.0f)
+    if (streamCount == streamStart || pitchScale == 1.0f)
         return;
 
     windowLag = juce::jmax (windowLag, chunkEnd - streamCount);
@@ -343,7 +439,7 @@ void PitchShiftEngine::keepStretchedReadable (juce::int64 chunkEnd) noexcept
     const auto oldest = chunkEnd - chunkSize - target.offset;
     const auto capacity = (juce::int64) stretched.getNumSamples();
 
-    if (newest >= 0 && newest >= streamCount)
+    if (newest >= streamStart && newest >= streamCount)
         outputLag += newest - streamCount + 1 + margin;
     else if (oldest < streamCount - capacity + fadeLength)
         outputLag -= streamCount - capacity + fadeLength - oldest + margin;
@@ -368,7 +464,7 @@ float PitchShiftEngine::readTap (const Tap& tap, int channel, juce::int64 time) 
 
     const auto index = time - tap.offset;
 
-    if (index < 0 || index >= streamCount || index < streamCount - stretched.getNumSamples())
+    if (index < streamStart || index >= streamCount || index < streamCount - stretched.getNumSamples())
         return 0.0f;
 
     return stretched.getReadPointer (channel)[index & stretchedMask];

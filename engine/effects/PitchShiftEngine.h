@@ -12,12 +12,13 @@ namespace RubberBand
 
 /**
     Transposes a stereo signal by up to 13 semitones either way with Rubber Band's
-    real-time stretcher (its finer engine, no threads of its own, pitch changes
-    without discontinuities, channels processed together), at a fixed latency.
+    real-time stretcher (its finer engine with the short window, no threads of its
+    own, pitch changes without discontinuities, channels processed together), at a
+    fixed latency.
 
     The stretcher is fed in chunks of 64 samples and everything it has ready is
     kept in a ring. How far it delays an event depends on the pitch (from about
-    1.4 to 3.5 of its start delays over the range), and pitch jumps leave its
+    1.4 to 3.0 of its start delays over the range), and pitch jumps leave its
     output slightly ahead or behind; so the ring is read at a distance that follows
     both, and an event of the input leaves the engine getLatencyInSamples() later
     whatever the shift. Changes of that distance, and the switches to and from the
@@ -25,9 +26,17 @@ namespace RubberBand
     start delay, so pitch changes never cut or click.
 
     At a pitch scale of exactly 1 the output is the input delayed by
-    getLatencyInSamples(), sample for sample. The stretcher keeps being fed in that
-    mode, so it is current when the pitch moves again. The output does not depend
-    on how the caller splits the signal into blocks.
+    getLatencyInSamples(), sample for sample, and the stretcher idles. When the
+    pitch moves away from 1 the stretcher restarts on the input it missed last,
+    and the output cross-fades to it once its output is whole (about two start
+    delays later). The output does not depend on how the caller splits the signal
+    into blocks.
+
+    Engines constructed one after the other (the attack and the sustain instance
+    of the effect) feed their stretchers at phases two chunks apart, so that with
+    small host blocks they do not both do a hop's work in the same block.
+
+    The library's own messages are discarded: nothing is printed, at any rate.
 
     Threads: prepare() on the host's control thread (it builds the stretcher and
     allocates); everything else on the audio thread, lock- and allocation-free.
@@ -65,9 +74,15 @@ public:
         allocation. */
     void process (juce::AudioBuffer<float>& buffer, int numSamples);
 
-    /** The constant delay from input to output, in samples: 3.75 start delays of
-        the stretcher (7680 at 44.1 and 48 kHz, 15360 at 88.2 and 96 kHz, 3840 at
-        32 kHz and below); 0 before prepare(). Any thread. */
+    /** The option flags every stretcher of this engine is built with (a
+        RubberBandStretcher::Options value), for comparing it with the bare
+        library. */
+    static int getStretcherOptions() noexcept;
+
+    /** The constant delay from input to output, in samples: 3.2 start delays of
+        the stretcher (4096 at 44.1 and 48 kHz, 8192 at 88.2 and 96 kHz, 16384 at
+        176.4 kHz and above, 2048 at 22.05 and 32 kHz); 0 before prepare(). Any
+        thread. */
     float getLatencyInSamples() const noexcept { return (float) latency; }
 
     /** The clamped transposition last set, in semitones. */
@@ -79,6 +94,16 @@ public:
     /** The stretcher in use, or null before prepare(). Lets callers see whether a
         prepare() kept or replaced it; never use it to process. */
     const RubberBand::RubberBandStretcher* getStretcher() const noexcept { return stretcher.get(); }
+
+    /** The input time (samples fed since the last reset) at the end of the last
+        chunk after which the stretcher delivered output, i.e. did a hop's work;
+        -1 when it has not since the last reset. Lets callers see when the
+        stretcher works and when it idles. */
+    juce::int64 getLastDeliveryTime() const noexcept { return lastDeliveryTime; }
+
+    /** How many samples the feeding of this engine's stretcher is offset by: 0
+        or two chunks, alternating between engines as they are constructed. */
+    int getFeedPhase() const noexcept { return feedPhase; }
 
 private:
     //==============================================================================
@@ -99,8 +124,10 @@ private:
 
     void warmUp (RubberBand::RubberBandStretcher& fresh) const;
     void feedStretcher (juce::int64 chunkStart);
+    void feedChunk (juce::int64 chunkStart) noexcept;
+    void resumeStretcher (juce::int64 chunkStart) noexcept;
     void renderOutput (juce::AudioBuffer<float>& buffer, int start, int numSamples, int channels) noexcept;
-    void retrieveAvailable();
+    bool retrieveAvailable() noexcept;
     void restartLagWindow() noexcept;
     void followOutputLag (juce::int64 chunkEnd) noexcept;
     void keepStretchedReadable (juce::int64 chunkEnd) noexcept;
@@ -118,6 +145,8 @@ private:
 
     const std::array<float, 27>* delayTable = nullptr; // stream delay per semitone, for this stretcher
 
+    const int feedPhase;                  // samples the stretcher's stream starts ahead of its restart
+
     double sampleRate = -1.0;
     int numChannels = 0;
     int startDelay = 0;                   // the stretcher's start delay at a pitch scale of 1
@@ -131,7 +160,11 @@ private:
     float pitchScale = 1.0f;
 
     juce::int64 inputCount = 0;           // samples fed so far: the time of the next input sample
-    juce::int64 streamCount = 0;          // samples the stretcher produced so far
+    juce::int64 streamCount = 0;          // stream time of the next sample the stretcher delivers
+    juce::int64 streamStart = 0;          // stream time of its first sample since its last restart
+    juce::int64 usableFrom = 0;           // first stream time whose content is whole after a restart
+    juce::int64 lastDeliveryTime = -1;
+    bool stretcherIdle = true;
     juce::int64 outputLag = 0;            // the lag the read position follows
     juce::int64 windowLag = 0;            // worst lag of the window being measured
     int windowSamples = 0, lagWindowsToSkip = 0;

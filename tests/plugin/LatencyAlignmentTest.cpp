@@ -185,7 +185,7 @@ TEST_P (DeliverableLatency, AnImpulseLeavesAtTheLatencyTheHostIsTold)
     const auto latency = session.getPlugin()->getLatencySamples();
 
     if (setting.power)
-        EXPECT_GE (latency, 7680) << setting.name;
+        EXPECT_GE (latency, 4096) << setting.name;
     else
         EXPECT_EQ (latency, 0);
 

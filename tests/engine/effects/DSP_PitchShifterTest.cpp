@@ -46,7 +46,7 @@ TEST_P (DSP_PitchShifterUnshifted, DryAndWetBothLeaveAtTheLatency)
     prepareAndSet (effect, 0, 0, mix, gain);
 
     const auto latency = (int) effect.getLatencyInSamples();
-    ASSERT_EQ (latency, 7680);
+    ASSERT_EQ (latency, 4096);
 
     const auto input = makeNoise (3 * latency, 21);
     const auto output = runInBlocks (effect, input, blockSize);

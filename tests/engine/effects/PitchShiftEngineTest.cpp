@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace SignalMeasures;
 using SignalMeasure::runInBlocks;
@@ -16,14 +18,17 @@ namespace
 {
     constexpr double rate = 48000.0;
 
-    /** Mean delay of 5 ms tone bursts placed every 200 ms from one second on,
-        measured as each output burst's energy centroid. */
+    /** Mean delay of 5 ms tone bursts placed about every 200 ms from half a
+        second on, measured as each output burst's energy centroid. */
     double measureBurstDelay (PitchShiftEngine& engine, double sampleRate, double burstFrequency, int blockSize = 64)
     {
-        const auto spacing = (int) (sampleRate * 0.2);
+        // A spacing that is no multiple of the stretcher's hop, so the bursts
+        // fall on every part of its window grid and the mean does not depend on
+        // where that grid happens to lie.
+        const auto spacing = (int) (sampleRate * 0.2) + 37;
         const auto burst = (int) (sampleRate * 0.005);
-        const auto first = (int) sampleRate;
-        juce::AudioBuffer<float> input (2, (int) (sampleRate * 6.0));
+        const auto first = (int) (sampleRate * 0.5);
+        juce::AudioBuffer<float> input (2, (int) (sampleRate * 3.5));
         input.clear();
         addToneBursts (input, first, spacing, burst, burstFrequency, sampleRate, 0.5f);
 
@@ -57,7 +62,7 @@ TEST_P (PitchShiftEnginePassThrough, ZeroShiftIsTheInputDelayedByTheLatencySampl
     ASSERT_EQ (engine.getPitchScale(), 1.0f);
 
     const auto latency = (int) engine.getLatencyInSamples();
-    ASSERT_EQ (latency, 7680);
+    ASSERT_EQ (latency, 4096);
 
     const auto input = makeNoise (3 * latency + 123, 7);
     const auto output = runInBlocks (engine, input, GetParam());
@@ -178,16 +183,34 @@ std::string delayCaseName (const ::testing::TestParamInfo<DelayCase>& info)
          + "CentsBurstAt" + std::to_string ((int) info.param.burstHz);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Shifts, PitchShiftEngineDelay,
-    ::testing::Values (DelayCase { 48000.0, 5.0f, 2000.0, 1.0 }, DelayCase { 48000.0, -5.0f, 2000.0, 1.0 },
-                       DelayCase { 48000.0, 5.0f, 1000.0, 1.0 }, DelayCase { 48000.0, -5.0f, 4000.0, 1.0 },
-                       DelayCase { 48000.0, 0.01f, 2000.0, 1.0 }, DelayCase { 48000.0, 12.0f, 2000.0, 1.5 },
-                       DelayCase { 48000.0, -12.0f, 2000.0, 1.5 }, DelayCase { 48000.0, 13.0f, 2000.0, 1.5 },
-                       DelayCase { 48000.0, -13.0f, 2000.0, 1.5 }, DelayCase { 48000.0, 7.3f, 2000.0, 1.5 },
-                       DelayCase { 96000.0, 5.0f, 2000.0, 1.0 }, DelayCase { 96000.0, -5.0f, 2000.0, 1.0 },
-                       DelayCase { 44100.0, 5.0f, 2000.0, 1.0 }, DelayCase { 44100.0, -5.0f, 2000.0, 1.0 }),
-    delayCaseName);
+/** Every whole semitone of the range at 48 kHz, within three quarters of a
+    millisecond of the latency; a spread of them, and the extremes the cents reach, at the other
+    rates whose windows differ (44.1 kHz shares the 48 kHz windows in samples, so
+    its bursts fall on other bins); bursts at other frequencies. */
+std::vector<DelayCase> makeDelayCases()
+{
+    std::vector<DelayCase> cases;
+
+    for (int semitones = -12; semitones <= 12; ++semitones)
+        if (semitones != 0)
+            cases.push_back ({ 48000.0, (float) semitones, 2000.0, 0.75 });
+
+    for (const auto sampleRate : { 44100.0, 96000.0, 192000.0 })
+        for (const auto semitones : { -12.0f, -7.0f, 5.0f, 12.0f })
+            cases.push_back ({ sampleRate, semitones, 2000.0, sampleRate < 48000.0 ? 0.6 : 1.0 });
+
+    for (const auto sampleRate : { 48000.0, 96000.0, 192000.0 })
+        for (const auto semitones : { -13.0f, 13.0f })
+            cases.push_back ({ sampleRate, semitones, 2000.0, 1.5 });
+
+    for (const auto c : { DelayCase { 48000.0, 5.0f, 1000.0, 0.5 }, DelayCase { 48000.0, -5.0f, 4000.0, 0.5 },
+                          DelayCase { 48000.0, 0.01f, 2000.0, 1.0 }, DelayCase { 48000.0, 7.3f, 2000.0, 1.5 } })
+        cases.push_back (c);
+
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P (Shifts, PitchShiftEngineDelay, ::testing::ValuesIn (makeDelayCases()), delayCaseName);
 
 class PitchShiftEngineBlocks : public ::testing::TestWithParam<int>
 {
@@ -195,7 +218,10 @@ class PitchShiftEngineBlocks : public ::testing::TestWithParam<int>
 
 TEST_P (PitchShiftEngineBlocks, ShiftedOutputDoesNotDependOnTheBlockSize)
 {
-    PitchShiftEngine reference, engine;
+    // Engines made in a row feed their stretchers at alternating phases; the
+    // one in between makes the compared two alike.
+    PitchShiftEngine reference, otherPhase, engine;
+    ASSERT_EQ (reference.getFeedPhase(), engine.getFeedPhase());
     reference.prepare (rate);
     engine.prepare (rate);
     reference.setSemitones (7.0f);
@@ -299,6 +325,141 @@ TEST (PitchShiftEngine, LatencyHoldsAfterAThousandPitchJumps)
 }
 
 //==============================================================================
+TEST (PitchShiftEngine, StretcherIdlesAtUnityAndResumesWithoutAClick)
+{
+    PitchShiftEngine engine;
+    engine.prepare (rate);
+    const auto latency = (int) engine.getLatencyInSamples();
+
+    const float amplitude = 0.5f;
+    const auto input = makeSine ((int) (rate * 4.0), 440.0, rate, amplitude);
+    juce::AudioBuffer<float> output (input);
+    juce::AudioBuffer<float> block (2, 64);
+    const auto shiftAt = (int) rate, backAt = (int) (rate * 2.5);
+    juce::int64 deliveryBeforeShift = 0, deliveryAfterReturn = 0;
+
+    for (int start = 0; start < output.getNumSamples(); start += block.getNumSamples())
+    {
+        if (start == shiftAt)
+        {
+            deliveryBeforeShift = engine.getLastDeliveryTime();
+            engine.setSemitones (7.0f);
+        }
+
+        if (start == backAt)
+            engine.setSemitones (0.0f);
+
+        if (start == backAt + (int) rate / 2)
+            deliveryAfterReturn = engine.getLastDeliveryTime();
+
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, output, ch, start, block.getNumSamples());
+
+        engine.process (block, block.getNumSamples());
+
+        for (int ch = 0; ch < 2; ++ch)
+            output.copyFrom (ch, start, block, ch, 0, block.getNumSamples());
+    }
+
+    // Unshifted, the library is never asked for work; shifted it is; back at
+    // unity it stops once the fade back to the plain delay is over.
+    EXPECT_EQ (deliveryBeforeShift, -1);
+    EXPECT_GT (deliveryAfterReturn, shiftAt);
+    EXPECT_EQ (engine.getLastDeliveryTime(), deliveryAfterReturn);
+
+    // Both switches cross-fade: the output moves from sample to sample no faster
+    // than the shifted tone does (a cut between the two tones would jump by up
+    // to twice the amplitude at once), and never drops out.
+    const auto shiftedStep = largestStep (input.getReadPointer (0), 0, input.getNumSamples()) * std::pow (2.0f, 7.0f / 12.0f);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto* y = output.getReadPointer (ch);
+        EXPECT_LT (largestStep (y, latency + 1, output.getNumSamples()), shiftedStep * 1.25f) << "channel " << ch;
+        EXPECT_LT (longestQuietRun (y, latency + 1, output.getNumSamples(), 1e-5f), 4) << "channel " << ch;
+    }
+
+    // The shift is heard once the restarted stretcher has settled.
+    const auto shiftedFrom = shiftAt + latency + (int) (rate * 0.25);
+    EXPECT_NEAR (estimateFrequency (output.getReadPointer (0), shiftedFrom, backAt, rate), 440.0 * std::pow (2.0, 7.0 / 12.0), 1.0);
+    EXPECT_NEAR (estimateFrequency (output.getReadPointer (0), backAt + latency + (int) (rate * 0.1), output.getNumSamples(), rate), 440.0, 1.0);
+}
+
+class PitchShiftEngineStagger : public ::testing::TestWithParam<float>
+{
+};
+
+TEST_P (PitchShiftEngineStagger, TwoEnginesMadeInARowDoNotWorkInTheSameBlock)
+{
+    // The attack and the sustain engines are made one after the other and run
+    // in turn on every host block; with blocks of one chunk, their stretchers'
+    // hops must fall in different blocks so that the work spreads out.
+    PitchShiftEngine attack, sustain;
+    EXPECT_NE (attack.getFeedPhase(), sustain.getFeedPhase());
+
+    std::array<PitchShiftEngine*, 2> engines { &attack, &sustain };
+    const auto input = makeNoise ((int) rate, 17);
+    juce::AudioBuffer<float> block (2, 64);
+    int attackBlocks = 0, sustainBlocks = 0, sharedBlocks = 0;
+
+    for (auto* engine : engines)
+    {
+        engine->prepare (rate);
+        engine->setSemitones (GetParam());
+    }
+
+    for (int start = 0; start + 64 <= input.getNumSamples(); start += 64)
+    {
+        std::array<bool, 2> worked {};
+
+        for (size_t e = 0; e < engines.size(); ++e)
+        {
+            const auto before = engines[e]->getLastDeliveryTime();
+
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, input, ch, start, 64);
+
+            engines[e]->process (block, 64);
+            worked[e] = engines[e]->getLastDeliveryTime() != before;
+        }
+
+        attackBlocks += worked[0] ? 1 : 0;
+        sustainBlocks += worked[1] ? 1 : 0;
+        sharedBlocks += worked[0] && worked[1] ? 1 : 0;
+    }
+
+    // A hop takes a few chunks at every shift: each engine works in a good share
+    // of the blocks, never in the same one as the other.
+    EXPECT_GT (attackBlocks, 50);
+    EXPECT_GT (sustainBlocks, 50);
+    EXPECT_EQ (sharedBlocks, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Shifts, PitchShiftEngineStagger, ::testing::Values (-13.0f, -12.0f, -5.0f, 0.5f, 7.0f, 12.0f, 13.0f));
+
+TEST (PitchShiftEngine, RatesAboveTheLibrarysRangeKeepThePitchAndPrintNothing)
+{
+    for (const auto sampleRate : { 384000.0, 768000.0 })
+    {
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+
+        PitchShiftEngine engine;
+        engine.prepare (sampleRate);
+        engine.setSemitones (7.0f);
+        const auto output = runInBlocks (engine, makeSine ((int) (sampleRate * 1.2), 440.0, sampleRate, 0.5f), 512);
+
+        const auto printed = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ (printed, "") << sampleRate;
+
+        const auto from = (int) engine.getLatencyInSamples() + (int) (sampleRate * 0.2);
+        EXPECT_NEAR (estimateFrequency (output.getReadPointer (0), from, output.getNumSamples(), sampleRate),
+                     440.0 * std::pow (2.0, 7.0 / 12.0), 1.0)
+            << sampleRate;
+    }
+}
+
+//==============================================================================
 TEST (PitchShiftEngine, SameRateKeepsTheStretcherAndANewRateRebuildsIt)
 {
     PitchShiftEngine engine;
@@ -308,18 +469,18 @@ TEST (PitchShiftEngine, SameRateKeepsTheStretcherAndANewRateRebuildsIt)
     engine.prepare (48000.0);
     const auto* first = engine.getStretcher();
     ASSERT_NE (first, nullptr);
-    EXPECT_EQ (engine.getLatencyInSamples(), 7680.0f);
+    EXPECT_EQ (engine.getLatencyInSamples(), 4096.0f);
 
     engine.prepare (48000.0);
     EXPECT_EQ (engine.getStretcher(), first);
 
     engine.prepare (96000.0);
     EXPECT_NE (engine.getStretcher(), first);
-    EXPECT_EQ (engine.getLatencyInSamples(), 15360.0f);
+    EXPECT_EQ (engine.getLatencyInSamples(), 8192.0f);
 
     engine.prepare (-1.0);
     engine.prepare (std::numeric_limits<double>::quiet_NaN());
-    EXPECT_EQ (engine.getLatencyInSamples(), 15360.0f);
+    EXPECT_EQ (engine.getLatencyInSamples(), 8192.0f);
 }
 
 TEST (PitchShiftEngine, ShiftSetBeforePrepareIsUsedByTheNewStretcher)
