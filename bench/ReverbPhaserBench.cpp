@@ -3,7 +3,8 @@
 // same settings, seeds and input: 48 kHz, blocks of 512 stereo samples of
 // seeded noise.
 //
-// Counters: "per_sample" is the mean cost of one stereo sample; "core_share"
+// The runs are named ".../ours/..." and ".../reference/...", so the summary
+// prints their ratio. Counters: "per_sample" is the mean cost of one stereo sample; "core_share"
 // the share of one core the engine takes in real time; "worst_1pc" the cost of
 // the slowest 1 % of blocks as a share of the block's duration; "heap_bytes" the
 // heap the engine holds after prepare() (construction included). The
@@ -159,7 +160,7 @@ static void BM_ReverbReference (benchmark::State& state)
     auto reverb = makeEngine<ReferenceReverb> ([] (auto& r) { setUpReverb (r); }, heap);
     runEngine (state, *reverb, heap);
 }
-BENCHMARK (BM_ReverbReference)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ReverbReference)->Name ("Reverb/reference/block512")->Unit (benchmark::kMicrosecond);
 
 static void BM_ReverbCurrent (benchmark::State& state)
 {
@@ -167,7 +168,7 @@ static void BM_ReverbCurrent (benchmark::State& state)
     auto reverb = makeEngine<DSP_Reverb> ([] (auto& r) { setUpReverb (r); }, heap);
     runEngine (state, *reverb, heap);
 }
-BENCHMARK (BM_ReverbCurrent)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ReverbCurrent)->Name ("Reverb/ours/block512")->Unit (benchmark::kMicrosecond);
 
 /** The argument is the NOTCHES setting. */
 static void BM_PhaserReference (benchmark::State& state)
@@ -177,7 +178,7 @@ static void BM_PhaserReference (benchmark::State& state)
     auto phaser = makeEngine<ReferencePhaser> ([notches] (auto& p) { setUpPhaser (p, notches); }, heap);
     runEngine (state, *phaser, heap);
 }
-BENCHMARK (BM_PhaserReference)->Arg (2)->Arg (8)->Arg (12)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_PhaserReference)->Name ("Phaser/reference")->Arg (2)->Arg (8)->Arg (12)->Unit (benchmark::kMicrosecond);
 
 static void BM_PhaserCurrent (benchmark::State& state)
 {
@@ -186,7 +187,7 @@ static void BM_PhaserCurrent (benchmark::State& state)
     auto phaser = makeEngine<DSP_Phaser> ([notches] (auto& p) { setUpPhaser (p, notches); }, heap);
     runEngine (state, *phaser, heap);
 }
-BENCHMARK (BM_PhaserCurrent)->Arg (2)->Arg (8)->Arg (12)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_PhaserCurrent)->Name ("Phaser/ours")->Arg (2)->Arg (8)->Arg (12)->Unit (benchmark::kMicrosecond);
 
 static void BM_ReverbAgreement (benchmark::State& state)
 {

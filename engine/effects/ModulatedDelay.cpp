@@ -1,5 +1,6 @@
 #include "ModulatedDelay.h"
 
+#include <algorithm>
 #include <cmath>
 
 ModulatedDelay::ModulatedDelay()
@@ -150,15 +151,19 @@ void ModulatedDelay::readBlock (float* destination, int numSamples) noexcept
     {
         const auto count = juce::jmin (chunk, numSamples - done);
 
+        // Branch-free, so it runs on vectors: for u in [0, 4) the triangle is
+        // 1 - ||u - 2| - 1|, and r lies in (0, 3 length) before its wraps.
+        const auto first = (float) position + lengthAsFloat;
+
         for (int k = 0; k < count; ++k)
         {
-            auto u = start + (float) (done + k) * step;
-            u = u >= 2.0f ? u - 2.0f : u;
-            const auto modulation = modulationDepth * (u < 1.0f ? u : 2.0f - u);
-            const auto total = juce::jlimit (0.0f, maximumDelay, modulation + baseDelay);
-            auto r = (float) (position + k) - total;
-            r = r < 0.0f ? r + lengthAsFloat : r;
-            positions[k] = r >= lengthAsFloat ? r - lengthAsFloat : r;
+            const auto u = start + (float) (done + k) * step;
+            const auto modulation = modulationDepth * (1.0f - std::abs (std::abs (u - 2.0f) - 1.0f));
+            const auto total = std::min (maximumDelay, std::max (0.0f, modulation + baseDelay));
+            auto r = first + (float) k - total;
+            r -= r >= lengthAsFloat ? lengthAsFloat : 0.0f;
+            r -= r >= lengthAsFloat ? lengthAsFloat : 0.0f;
+            positions[k] = r;
         }
 
         for (int k = 0; k < count; ++k)
