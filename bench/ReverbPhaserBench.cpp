@@ -189,12 +189,14 @@ static void BM_PhaserCurrent (benchmark::State& state)
 }
 BENCHMARK (BM_PhaserCurrent)->Name ("Phaser/ours")->Arg (2)->Arg (8)->Arg (12)->Unit (benchmark::kMicrosecond);
 
-static void BM_ReverbAgreement (benchmark::State& state)
+/** Runs nothing timed: reports how far the two engines' outputs lie apart. */
+template <typename Current, typename Reference, typename SetUp>
+void reportAgreement (benchmark::State& state, SetUp&& setUp)
 {
-    DSP_Reverb current;
-    ReferenceReverb reference;
-    setUpReverb (current);
-    setUpReverb (reference);
+    Current current;
+    Reference reference;
+    setUp (current);
+    setUp (reference);
     const auto decibels = differenceInDecibels (current, reference);
 
     for (auto _ : state)
@@ -202,19 +204,16 @@ static void BM_ReverbAgreement (benchmark::State& state)
 
     state.counters["difference_dB"] = decibels;
 }
+
+static void BM_ReverbAgreement (benchmark::State& state)
+{
+    reportAgreement<DSP_Reverb, ReferenceReverb> (state, [] (auto& r) { setUpReverb (r); });
+}
 BENCHMARK (BM_ReverbAgreement)->Iterations (1);
 
 static void BM_PhaserAgreement (benchmark::State& state)
 {
-    DSP_Phaser current;
-    ReferencePhaser reference;
-    setUpPhaser (current, (int) state.range (0));
-    setUpPhaser (reference, (int) state.range (0));
-    const auto decibels = differenceInDecibels (current, reference);
-
-    for (auto _ : state)
-        benchmark::DoNotOptimize (decibels);
-
-    state.counters["difference_dB"] = decibels;
+    const auto notches = (int) state.range (0);
+    reportAgreement<DSP_Phaser, ReferencePhaser> (state, [notches] (auto& p) { setUpPhaser (p, notches); });
 }
 BENCHMARK (BM_PhaserAgreement)->Arg (2)->Arg (12)->Iterations (1);
