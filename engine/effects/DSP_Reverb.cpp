@@ -1,5 +1,6 @@
 #include "DSP_Reverb.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -13,6 +14,11 @@ namespace
     constexpr float shelfFrequency = 6000.0f;
     constexpr float inputShelfGain = 0.06f;
     constexpr float maximumPreDelayMs = 999.0f;
+    constexpr float maximumModulationDepth = 100.0f; // samples, at modulation 1
+
+    // The late field runs in sub-blocks shorter than its shortest delay.
+    constexpr int subBlockSize = ReverbComb::maximumBlockSize;
+    static_assert (subBlockSize == ReverbAllPass::maximumBlockSize);
 } // namespace
 
 DSP_Reverb::DSP_Reverb()
@@ -56,16 +62,29 @@ void DSP_Reverb::prepare (double newSampleRate, int maximumBlockSize)
 
     mixer.prepare ({ newSampleRate, (juce::uint32) maximumBlock, 2 });
 
-    earlyLeft.prepare (newSampleRate, EarlyReflections::left);
-    earlyRight.prepare (newSampleRate, EarlyReflections::right);
+    earlyLeft.prepare (newSampleRate, EarlyReflections::left, subBlockSize);
+    earlyRight.prepare (newSampleRate, EarlyReflections::right, subBlockSize);
 
-    for (auto* set : { &combsLeft, &combsRight })
-        for (auto& comb : *set)
-            comb->prepare (newSampleRate);
+    // Each late-field delay holds its own longest reach: its length, 1 ms more on
+    // the right, plus the deepest modulation.
+    const auto fs = (float) newSampleRate;
+    const auto bufferLength = [fs] (float length, float extraMs)
+    {
+        const auto ms = length / fs * 1000.0f + extraMs;
+        return (int) std::ceil (fs * ms * 0.001f + maximumModulationDepth) + 3;
+    };
 
-    for (auto* set : { &allPassesLeft, &allPassesRight })
-        for (auto& stage : *set)
-            stage->prepare (newSampleRate);
+    for (size_t i = 0; i < (size_t) numCombs; ++i)
+    {
+        combsLeft[i]->prepare (newSampleRate, bufferLength (combLengths[i], 0.0f));
+        combsRight[i]->prepare (newSampleRate, bufferLength (combLengths[i], 1.0f));
+    }
+
+    for (size_t i = 0; i < (size_t) numAllPasses; ++i)
+    {
+        allPassesLeft[i]->prepare (newSampleRate, bufferLength (allPassLengths[i], 0.0f));
+        allPassesRight[i]->prepare (newSampleRate, bufferLength (allPassLengths[i], 1.0f));
+    }
 
     updateLateField();
     prepared = true;
@@ -176,7 +195,7 @@ void DSP_Reverb::updateLateField() noexcept
 {
     const auto fs = (float) sampleRate;
     const auto seconds = decayTime.load() / 1000.0f;
-    const auto depth = modulation.load() * 100.0f;
+    const auto depth = modulation.load() * maximumModulationDepth;
     const auto damp = damping.load();
 
     const auto setComb = [&] (ReverbComb& comb, float ms)
@@ -237,41 +256,8 @@ void DSP_Reverb::processChunk (juce::AudioBuffer<float>& buffer, int start, int 
     auto* left = block.getChannelPointer (0);
     auto* right = block.getChannelPointer (1);
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        auto x = predelay.processSample (left[i] + right[i]);
-        x = lowCutFilter.processSample (0, x);
-        x = inputShelf.processSample (0, x) * 0.25f;
-
-        const auto earlyL = earlyLeft.processSample (x);
-        const auto earlyR = earlyRight.processSample (x);
-
-        float lateL = 0.0f, lateR = 0.0f;
-
-        for (size_t c = 0; c < (size_t) numCombs; ++c)
-        {
-            lateL += combsLeft[c]->processSample (x);
-            lateR += combsRight[c]->processSample (x);
-        }
-
-        lateR = -lateR;
-
-        for (size_t a = 0; a < (size_t) numAllPasses; ++a)
-        {
-            lateL = allPassesLeft[a]->processSample (lateL);
-            lateR = allPassesRight[a]->processSample (lateR);
-        }
-
-        const auto early = earlyLevel.getNextValue();
-        const auto late = lateLevel.getNextValue();
-
-        const auto wetL = lateL * late + early * earlyL;
-        const auto wetR = lateR * late + early * earlyR;
-        const auto mean = (wetR + wetL) * 0.5f * (1.0f - k);
-
-        left[i] = k * wetL + mean;
-        right[i] = k * wetR + mean;
-    }
+    for (int done = 0; done < numSamples; done += subBlockSize)
+        processSubBlock (left + done, right + done, juce::jmin (subBlockSize, numSamples - done), k);
 
     clarityShelf.process (block);
     mixer.mixWetSamples (block);
@@ -281,5 +267,58 @@ void DSP_Reverb::processChunk (juce::AudioBuffer<float>& buffer, int start, int 
         const auto gain = outputGain.getNextValue();
         left[i] *= gain;
         right[i] *= gain;
+    }
+}
+
+void DSP_Reverb::processSubBlock (float* left, float* right, int numSamples, float k) noexcept
+{
+    float x[subBlockSize], earlyL[subBlockSize], earlyR[subBlockSize], lateL[subBlockSize], lateR[subBlockSize];
+
+    for (int i = 0; i < numSamples; ++i)
+        x[i] = left[i] + right[i];
+
+    predelay.process (x, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+        x[i] = lowCutFilter.processSample (0, x[i]);
+
+    float* channels[] = { x };
+    inputShelf.process (juce::dsp::AudioBlock<float> (channels, 1, (size_t) numSamples));
+
+    for (int i = 0; i < numSamples; ++i)
+        x[i] *= 0.25f;
+
+    earlyLeft.process (x, earlyL, numSamples);
+    earlyRight.process (x, earlyR, numSamples);
+
+    std::fill (lateL, lateL + numSamples, 0.0f);
+    std::fill (lateR, lateR + numSamples, 0.0f);
+
+    for (size_t c = 0; c < (size_t) numCombs; ++c)
+    {
+        combsLeft[c]->process (x, lateL, numSamples);
+        combsRight[c]->process (x, lateR, numSamples);
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        lateR[i] = -lateR[i];
+
+    for (size_t a = 0; a < (size_t) numAllPasses; ++a)
+    {
+        allPassesLeft[a]->process (lateL, numSamples);
+        allPassesRight[a]->process (lateR, numSamples);
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto early = earlyLevel.getNextValue();
+        const auto late = lateLevel.getNextValue();
+
+        const auto wetL = lateL[i] * late + early * earlyL[i];
+        const auto wetR = lateR[i] * late + early * earlyR[i];
+        const auto mean = (wetR + wetL) * 0.5f * (1.0f - k);
+
+        left[i] = k * wetL + mean;
+        right[i] = k * wetR + mean;
     }
 }

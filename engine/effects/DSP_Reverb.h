@@ -26,6 +26,12 @@
     by 60 dB over the decay time; it stays below 1 for every decay time up to the
     longest setting.
 
+    The signal runs in sub-blocks of 32 samples, shorter than the shortest
+    late-field delay, so each comb and diffuser reads its block's outputs before
+    it stores the block's inputs; the result is the same as sample by sample.
+    Every delay line holds what its longest delay and deepest modulation need at
+    the prepared rate; the pre-delay holds one second.
+
     The settings are stored atomically; a change marks the late field, which the
     next process() recomputes. Everything else runs on the audio thread.
     prepare() allocates; process() never does.
@@ -75,6 +81,7 @@ public:
 private:
     void updateLateField() noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
+    void processSubBlock (float* left, float* right, int numSamples, float width) noexcept;
 
     std::atomic<float> damping { 0.2f }, width { 1.0f }, modulation { 0.5f }, decayTime { 5000.0f },
         lowCutFrequency { 60.0f };

@@ -1,5 +1,8 @@
 #include "EarlyReflections.h"
 
+#include "velk/dsp/Prewarp.h"
+
+#include <algorithm>
 #include <cmath>
 
 const EarlyReflections::TapSet EarlyReflections::left {
@@ -14,50 +17,75 @@ const EarlyReflections::TapSet EarlyReflections::right {
     { 7985.0f, 6548.0f, 4973.0f, 4195.0f, 3412.0f, 1941.0f, 1522.0f, 1044.0f }
 };
 
-void EarlyReflections::prepare (double newSampleRate, const TapSet& taps)
+void EarlyReflections::prepare (double newSampleRate, const TapSet& taps, int maximumBlockSize)
 {
-    sampleRate = newSampleRate;
-    buffer.assign ((size_t) juce::jmax (1, juce::roundToInt (newSampleRate)), 0.0f);
-    writeIndex = 0;
-
-    for (int k = 0; k < numTaps; ++k)
-    {
-        const auto tap = (size_t) k;
-        tapDelays[tap] = (float) newSampleRate * taps.delaysMs[tap] * 0.001f;
-        tapGains[tap] = taps.gains[tap];
-        filters[tap].prepare (newSampleRate, 1, 1);
-        filters[tap].setMode (0);
-        // Held below half the sample rate, where the filter would turn unstable.
-        filters[tap].setCutoff (juce::jmin (taps.cutoffs[tap], 0.49f * (float) newSampleRate));
-    }
-
-    prepared = true;
-}
-
-float EarlyReflections::processSample (float x) noexcept
-{
-    if (! prepared)
-        return x;
-
-    const auto length = (int) buffer.size();
-    const auto lengthAsFloat = (float) length;
-    const auto w = (float) writeIndex;
-    float sum = 0.0f;
+    maximumBlock = juce::jmax (1, maximumBlockSize);
+    int longestOffset = 0;
 
     for (size_t k = 0; k < (size_t) numTaps; ++k)
     {
-        const auto position = std::fmod (w - tapDelays[k] + lengthAsFloat, lengthAsFloat);
-        const auto index = juce::jlimit (0, length - 1, (int) position);
-        const auto fraction = position - (float) index;
-        const auto value = (1.0f - fraction) * buffer[(size_t) ((index - 1 + length) % length)]
-                         + fraction * buffer[(size_t) index];
-        sum += filters[k].processSample (0, value * tapGains[k]);
+        const auto delay = juce::jmax (0.0f, (float) newSampleRate * taps.delaysMs[k] * 0.001f);
+        const auto whole = std::floor (delay);
+        tapOffsets[k] = (int) whole;
+        const auto fraction = delay - whole;
+        newerWeights[k] = (1.0f - fraction) * taps.gains[k];
+        olderWeights[k] = fraction * taps.gains[k];
+        longestOffset = juce::jmax (longestOffset, tapOffsets[k]);
+
+        // Held below half the sample rate, where the filter would turn unstable.
+        const auto cutoff = juce::jmin (taps.cutoffs[k], 0.49f * (float) newSampleRate);
+        constexpr auto damping = 1.0f / 0.70710677f;
+        lowPassG[k] = (float) juce::velk::detail::prewarpedCutoff (cutoff, newSampleRate);
+        lowPassRPlusG[k] = damping + lowPassG[k];
+        lowPassH[k] = 1.0f / (lowPassRPlusG[k] * lowPassG[k] + 1.0f);
+        state1[k] = state2[k] = 0.0f;
     }
 
-    buffer[(size_t) writeIndex] = x;
+    // The block is stored before the taps read it, so the line holds the longest
+    // tap's reach behind the oldest sample of the block as well.
+    const auto length = juce::nextPowerOfTwo (longestOffset + 3 + maximumBlock);
+    buffer.assign ((size_t) length, 0.0f);
+    mask = length - 1;
+    writeIndex = 0;
+    prepared = true;
+}
 
-    if (++writeIndex == length)
-        writeIndex = 0;
+void EarlyReflections::process (const float* input, float* output, int numSamples) noexcept
+{
+    if (! prepared)
+    {
+        std::copy (input, input + juce::jmax (0, numSamples), output);
+        return;
+    }
 
-    return sum;
+    jassert (numSamples <= maximumBlock);
+    numSamples = juce::jmin (numSamples, maximumBlock);
+
+    for (int i = 0; i < numSamples; ++i)
+        buffer[(size_t) ((writeIndex + i) & mask)] = input[i];
+
+    // All eight taps advance together, so their filters' recursions overlap.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float sum = 0.0f;
+
+        for (size_t k = 0; k < (size_t) numTaps; ++k)
+        {
+            const auto position = writeIndex + i - tapOffsets[k] - 1;
+            const auto x = newerWeights[k] * buffer[(size_t) (position & mask)]
+                         + olderWeights[k] * buffer[(size_t) ((position - 1) & mask)];
+
+            const auto g = lowPassG[k];
+            const auto hp = (x - state1[k] * lowPassRPlusG[k] - state2[k]) * lowPassH[k];
+            const auto bp = state1[k] + g * hp;
+            state1[k] = bp + g * hp;
+            const auto lp = g * bp + state2[k];
+            state2[k] = lp + g * bp;
+            sum += lp;
+        }
+
+        output[i] = sum;
+    }
+
+    writeIndex = (writeIndex + numSamples) & mask;
 }

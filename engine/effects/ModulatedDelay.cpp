@@ -1,5 +1,6 @@
 #include "ModulatedDelay.h"
 
+#include <algorithm>
 #include <cmath>
 
 ModulatedDelay::ModulatedDelay()
@@ -10,8 +11,13 @@ ModulatedDelay::ModulatedDelay()
 
 void ModulatedDelay::prepare (double newSampleRate)
 {
+    prepare (newSampleRate, juce::roundToInt (newSampleRate));
+}
+
+void ModulatedDelay::prepare (double newSampleRate, int bufferLength)
+{
     sampleRate = (float) newSampleRate;
-    const auto length = juce::roundToInt (newSampleRate);
+    const auto length = juce::jmax (2, bufferLength);
 
     if (buffer.getNumChannels() != 1 || buffer.getNumSamples() != length)
         buffer.setSize (1, length);
@@ -25,13 +31,8 @@ void ModulatedDelay::prepare (double newSampleRate)
     phaseIncrement = rate * juce::MathConstants<double>::twoPi / sampleRate;
 }
 
-float ModulatedDelay::processSample (float x) noexcept
+inline float ModulatedDelay::nextModulation() noexcept
 {
-    const auto length = buffer.getNumSamples();
-
-    if (length == 0)
-        return 0.0f;
-
     constexpr auto pi = juce::MathConstants<double>::pi;
     constexpr auto twoPi = juce::MathConstants<double>::twoPi;
 
@@ -58,9 +59,16 @@ float ModulatedDelay::processSample (float x) noexcept
     while (phase >= twoPi)
         phase -= twoPi;
 
+    return modulation;
+}
+
+inline float ModulatedDelay::read (int position, float modulation) const noexcept
+{
+    const auto length = buffer.getNumSamples();
+
     // Keep the read position inside the buffer whatever the caller set.
     const auto maximumDelay = (float) (length - 2);
-    auto readPosition = (float) writeIndex - juce::jlimit (0.0f, maximumDelay, modulation + delay) + (float) length;
+    auto readPosition = (float) position - juce::jlimit (0.0f, maximumDelay, modulation + delay) + (float) length;
 
     if (readPosition >= (float) length)
         readPosition -= (float) length;
@@ -70,12 +78,126 @@ float ModulatedDelay::processSample (float x) noexcept
     i = juce::jmin (i, length - 1);
     const auto j = i == 0 ? length - 1 : i - 1;
 
-    auto* samples = buffer.getWritePointer (0);
-    const auto y = samples[j] + (samples[i] - samples[j]) * fraction;
+    const auto* samples = buffer.getReadPointer (0);
+    return samples[j] + (samples[i] - samples[j]) * fraction;
+}
 
-    samples[writeIndex] = x;
+float ModulatedDelay::processSample (float x) noexcept
+{
+    const auto length = buffer.getNumSamples();
+
+    if (length == 0)
+        return 0.0f;
+
+    const auto y = read (writeIndex, nextModulation());
+
+    buffer.getWritePointer (0)[writeIndex] = x;
     if (++writeIndex == length)
         writeIndex = 0;
 
     return y;
+}
+
+void ModulatedDelay::process (float* samples, int numSamples) noexcept
+{
+    for (int k = 0; k < numSamples; ++k)
+        samples[k] = processSample (samples[k]);
+}
+
+void ModulatedDelay::readBlock (float* destination, int numSamples) noexcept
+{
+    const auto length = buffer.getNumSamples();
+
+    if (length == 0)
+    {
+        std::fill (destination, destination + juce::jmax (0, numSamples), 0.0f);
+        return;
+    }
+
+    jassert (numSamples <= (int) delay + 1);
+    auto position = writeIndex;
+
+    if (triangle == 0)
+    {
+        for (int k = 0; k < numSamples; ++k)
+        {
+            destination[k] = read (position, nextModulation());
+
+            if (++position == length)
+                position = 0;
+        }
+
+        return;
+    }
+
+    // The triangle is linear in the phase: in half-cycles u = phase / pi the
+    // modulation is depth x u on the way up and depth x (2 - u) on the way down,
+    // so the block needs no per-sample division or double precision. The read
+    // positions are formed first, in a loop without memory access, then read.
+    constexpr auto pi = juce::MathConstants<double>::pi;
+    constexpr auto twoPi = juce::MathConstants<double>::twoPi;
+    const auto start = (float) (phase / pi);
+    const auto step = (float) (phaseIncrement / pi);
+    jassert ((float) numSamples * step < 1.0f);
+
+    const auto modulationDepth = depth, baseDelay = delay;
+    const auto lengthAsFloat = (float) length;
+    const auto maximumDelay = (float) (length - 2);
+    const auto* samples = buffer.getReadPointer (0);
+    constexpr int chunk = 32;
+    float positions[chunk];
+
+    for (int done = 0; done < numSamples; done += chunk)
+    {
+        const auto count = juce::jmin (chunk, numSamples - done);
+
+        // Branch-free, so it runs on vectors: for u in [0, 4) the triangle is
+        // 1 - ||u - 2| - 1|, and r lies in (0, 3 length) before its wraps.
+        const auto first = (float) position + lengthAsFloat;
+
+        for (int k = 0; k < count; ++k)
+        {
+            const auto u = start + (float) (done + k) * step;
+            const auto modulation = modulationDepth * (1.0f - std::abs (std::abs (u - 2.0f) - 1.0f));
+            const auto total = std::min (maximumDelay, std::max (0.0f, modulation + baseDelay));
+            auto r = first + (float) k - total;
+            r -= r >= lengthAsFloat ? lengthAsFloat : 0.0f;
+            r -= r >= lengthAsFloat ? lengthAsFloat : 0.0f;
+            positions[k] = r;
+        }
+
+        for (int k = 0; k < count; ++k)
+        {
+            auto i = (int) positions[k];
+            const auto fraction = positions[k] - (float) i;
+            i = juce::jmin (i, length - 1);
+            const auto j = i == 0 ? length - 1 : i - 1;
+            destination[done + k] = samples[j] + (samples[i] - samples[j]) * fraction;
+        }
+
+        position += count;
+        if (position >= length)
+            position -= length;
+    }
+
+    phase += phaseIncrement * numSamples;
+    while (phase >= twoPi)
+        phase -= twoPi;
+}
+
+void ModulatedDelay::writeBlock (const float* source, int numSamples) noexcept
+{
+    const auto length = buffer.getNumSamples();
+
+    if (length == 0)
+        return;
+
+    auto* samples = buffer.getWritePointer (0);
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        samples[writeIndex] = source[k];
+        if (++writeIndex == length)
+            writeIndex = 0;
+    }
 }

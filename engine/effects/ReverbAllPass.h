@@ -9,26 +9,44 @@
     it is stable for any delay.
 
     Users set delayInSamples and the delay's delay and depth directly. Audio
-    thread only; prepare() allocates when the rounded sample rate changes.
+    thread only; prepare() allocates when the delay's length changes.
 */
 class ReverbAllPass
 {
 public:
-    /** Prepares the delay (one second of silence) and clears the state. */
-    void prepare (double newSampleRate)
+    /** Longest block process() takes. */
+    static constexpr int maximumBlockSize = 32;
+
+    /** Prepares the delay (bufferLength samples of silence, enough for the
+        longest delay plus depth plus 2) and clears the state. May allocate. */
+    void prepare (double newSampleRate, int bufferLength)
     {
         sampleRate = newSampleRate;
-        line.prepare (newSampleRate);
+        line.prepare (newSampleRate, bufferLength);
         state = 0.0f;
     }
 
-    /** One sample through the stage. */
-    float processSample (float x) noexcept
+    /** Runs numSamples samples in place through the stage (at most
+        maximumBlockSize and at most the delay + 1). Never allocates. */
+    void process (float* samples, int numSamples) noexcept
     {
-        const auto delayed = line.processSample (state * coefficient + x);
-        const auto y = (delayed - x * coefficient) * 0.75f;
-        state = y;
-        return y;
+        jassert (numSamples <= maximumBlockSize);
+        float delayed[maximumBlockSize], fed[maximumBlockSize];
+
+        // The loop's delay is longer than the block, so every output of the
+        // block comes from inputs stored before it.
+        line.readBlock (delayed, numSamples);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto x = samples[i];
+            fed[i] = state * coefficient + x;
+            const auto y = (delayed[i] - x * coefficient) * 0.75f;
+            state = y;
+            samples[i] = y;
+        }
+
+        line.writeBlock (fed, numSamples);
     }
 
     ModulatedDelay line;

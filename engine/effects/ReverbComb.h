@@ -8,27 +8,47 @@
 
     Users set delay, feedback, damping and the delay's depth directly; feedback
     must stay below 1 and damping within 0 .. 1. Audio thread only; prepare()
-    allocates when the rounded sample rate changes.
+    allocates when the delay's length changes.
 */
 class ReverbComb
 {
 public:
-    /** Prepares the delay (one second of silence) and clears the loop state. */
-    void prepare (double newSampleRate)
+    /** Longest block process() takes. */
+    static constexpr int maximumBlockSize = 32;
+
+    /** Prepares the delay (bufferLength samples of silence, enough for the
+        longest delay plus depth plus 2) and clears the loop state. May allocate. */
+    void prepare (double newSampleRate, int bufferLength)
     {
         sampleRate = newSampleRate;
-        line.prepare (newSampleRate);
+        line.prepare (newSampleRate, bufferLength);
         lastOutput = 0.0f;
         state = 0.0f;
     }
 
-    /** One sample through the comb. */
-    float processSample (float x) noexcept
+    /** Runs numSamples inputs (at most maximumBlockSize and at most the delay + 1)
+        through the comb and adds each output to sum. Per sample:
+        u = (1 - damping) x lastOutput + damping x state; state = u; lastOutput =
+        the delay's output for the input u x feedback + x. Never allocates. */
+    void process (const float* input, float* sum, int numSamples) noexcept
     {
-        const auto u = (1.0f - damping) * lastOutput + damping * state;
-        state = u;
-        lastOutput = line.processSample (u * feedback + x);
-        return lastOutput;
+        jassert (numSamples <= maximumBlockSize);
+        float delayed[maximumBlockSize], fed[maximumBlockSize];
+
+        // The loop's delay is longer than the block, so every output of the
+        // block comes from inputs stored before it.
+        line.readBlock (delayed, numSamples);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto u = (1.0f - damping) * lastOutput + damping * state;
+            state = u;
+            fed[i] = u * feedback + input[i];
+            lastOutput = delayed[i];
+            sum[i] += delayed[i];
+        }
+
+        line.writeBlock (fed, numSamples);
     }
 
     ModulatedDelay line;

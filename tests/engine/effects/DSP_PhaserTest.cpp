@@ -163,3 +163,67 @@ TEST (DSP_Phaser, MixZeroPassesTheInputTimesTheGain)
     for (int i = 0; i < input.getNumSamples(); ++i)
         ASSERT_FLOAT_EQ (output.getSample (0, i), 0.5f * input.getSample (0, i));
 }
+
+TEST (DSP_Phaser, StoppedSweepMatchesAnalyticAllPassCascades)
+{
+    // With the LFO stopped, each channel is a fixed cascade of second-order
+    // all-passes, H(s) = (s^2 - s/Q + 1) / (s^2 + s/Q + 1) with Q 0.7071, through
+    // the bilinear transform at the reported cutoffs: run noise through both, the
+    // reference as double-precision biquads. The rows put stages at the bottom and
+    // top of the range, above a quarter of the rate and at the 0.49 x rate limit.
+    struct Case
+    {
+        double rate;
+        int notches;
+        float offsetDegrees;
+    };
+
+    const Case cases[] = { { 44100.0, 2, 180.0f }, { 32000.0, 2, 180.0f }, { 96000.0, 12, 90.0f }, { 48000.0, 7, 300.0f } };
+
+    for (const auto& c : cases)
+    {
+        DSP_Phaser phaser;
+        phaser.setNotches (c.notches);
+        phaser.setFeedback (0.0f);
+        phaser.setMix (1.0f);
+        phaser.setOutputGain (1.0f);
+        phaser.setSpeed (0.0f);
+        phaser.prepare (c.rate);
+        phaser.prepare (c.rate); // prepared again, the stages start at rest as all-passes
+        phaser.setPhase (c.offsetDegrees);
+
+        const auto length = (int) (c.rate * 0.1);
+        const auto input = noise (length, 0.5f, 21);
+        auto output = input;
+        processInBlocks (phaser, output, 256);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            std::vector<double> signal (input.getReadPointer (channel), input.getReadPointer (channel) + length);
+
+            for (int stage = 0; stage < c.notches - 1; ++stage)
+            {
+                const auto cutoff = (double) phaser.getStageCutoff (channel, stage);
+                ASSERT_GT (cutoff, 0.0);
+                const auto k = std::tan (juce::MathConstants<double>::pi * cutoff / c.rate);
+                const auto q = 0.70710678118654752;
+                const auto norm = 1.0 / (1.0 + k / q + k * k);
+                const auto b0 = (1.0 - k / q + k * k) * norm;
+                const auto b1 = 2.0 * (k * k - 1.0) * norm;
+                double z1 = 0.0, z2 = 0.0;
+
+                for (auto& x : signal)
+                {
+                    const auto y = b0 * x + z1;
+                    z1 = b1 * x - b1 * y + z2;
+                    z2 = x - b0 * y;
+                    x = y;
+                }
+            }
+
+            for (int i = 0; i < length; ++i)
+                ASSERT_NEAR (output.getSample (channel, i), signal[(size_t) i], 1e-4)
+                    << c.rate << " Hz, " << c.notches << " notches, channel " << channel << ", sample " << i;
+        }
+    }
+}

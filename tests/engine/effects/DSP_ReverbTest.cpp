@@ -243,3 +243,56 @@ TEST (DSP_Reverb, ProcessBeforePrepareLeavesTheBufferAlone)
     for (int i = 0; i < input.getNumSamples(); ++i)
         ASSERT_EQ (output.getSample (1, i), input.getSample (1, i));
 }
+
+TEST (DSP_Reverb, DecayTimeHoldsAtEveryRateWithFullModulation)
+{
+    // The late-field lengths stay the same number of samples at every rate while
+    // the decay time in seconds holds; at full modulation each delay swings over
+    // its whole 100-sample depth, which its line must hold.
+    for (const auto fs : { 44100.0, 96000.0, 192000.0 })
+    {
+        ReverbSettings settings;
+        settings.fs = fs;
+        settings.distance = 1.0f;
+        DSP_Reverb reverb;
+        prepareReverb (reverb, settings);
+        reverb.setModulation (1.0f);
+
+        const auto length = (int) (fs * settings.timeMs * 0.001 * 0.8);
+        auto buffer = makeSignal (length, [] (int, int i) { return i == 0 ? 1.0f : 0.0f; });
+        processInBlocks (reverb, buffer, blockSize);
+
+        std::vector<double> energy ((size_t) length);
+        for (int i = 0; i < length; ++i)
+            energy[(size_t) i] = std::pow (buffer.getSample (0, i), 2.0) + std::pow (buffer.getSample (1, i), 2.0);
+
+        EXPECT_NEAR (reverberationTime (energy, fs), settings.timeMs * 0.001, settings.timeMs * 0.001 * 0.1) << fs;
+    }
+}
+
+TEST (DSP_Reverb, HostBlockSizeDoesNotChangeTheOutput)
+{
+    // The engine runs in its own sub-blocks; how the host cuts the signal must
+    // not show. Pre-delay, early taps and the modulated late field all play.
+    ReverbSettings settings;
+    settings.preDelayMs = 3.0f;
+    const auto input = noise (12000, 0.5f);
+
+    DSP_Reverb whole;
+    prepareReverb (whole, settings);
+    auto expected = input;
+    processInBlocks (whole, expected, blockSize);
+
+    for (const auto size : { 1, 31, 33, 200 })
+    {
+        DSP_Reverb reverb;
+        prepareReverb (reverb, settings);
+        auto output = input;
+        processInBlocks (reverb, output, size);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_NEAR (output.getSample (c, i), expected.getSample (c, i), 1e-5f)
+                    << "block " << size << ", channel " << c << ", sample " << i;
+    }
+}

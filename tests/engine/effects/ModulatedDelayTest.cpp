@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -93,5 +94,94 @@ TEST (ModulatedDelay, PrepareDrawsRateAndPhaseInRange)
         EXPECT_GE (line.phase, 0.0);
         EXPECT_LE (line.phase, juce::MathConstants<double>::twoPi);
         EXPECT_NEAR (line.phaseIncrement, line.rate * juce::MathConstants<double>::twoPi / 48000.0, 1e-15);
+    }
+}
+
+TEST (ModulatedDelay, SizedBufferDelaysLikeTheOneSecondLine)
+{
+    // A line sized to its need gives what the one-second line gives.
+    for (const auto& [delay, length] : { std::pair { 0.0f, 2 }, std::pair { 10.5f, 13 }, std::pair { 1951.0f, 2100 } })
+    {
+        ModulatedDelay sized, full;
+        sized.prepare (48000.0, length);
+        full.prepare (48000.0);
+        EXPECT_EQ (sized.getBufferLength(), length);
+
+        for (auto* line : { &sized, &full })
+        {
+            line->delay = delay;
+            line->depth = 0.0f;
+        }
+
+        juce::Random random (5);
+
+        for (int i = 0; i < 3 * length + 50; ++i)
+        {
+            const auto x = random.nextFloat() - 0.5f;
+            ASSERT_EQ (sized.processSample (x), full.processSample (x)) << delay << " at " << i;
+        }
+    }
+}
+
+TEST (ModulatedDelay, BlocksGiveWhatSamplesGive)
+{
+    // readBlock / writeBlock and process() against processSample() on a twin line,
+    // with each LFO shape, for block lengths up to delay + 1. The triangle of
+    // readBlock is evaluated in single precision: a few millionths of a sample
+    // off, which moves the output by far less than the tolerance.
+    struct Case
+    {
+        int triangle;
+        float delay, depth;
+        int blockLength;
+    };
+
+    const Case cases[] = { { 1, 31.0f, 20.0f, 32 }, { 1, 223.4f, 100.0f, 7 }, { 0, 40.25f, 12.0f, 1 },
+                           { 0, 100.0f, 50.0f, 32 }, { 1, 5.0f, 0.0f, 6 } };
+
+    for (const auto& c : cases)
+    {
+        ModulatedDelay blocks, samples, inPlace;
+        const auto length = (int) std::ceil (c.delay + c.depth) + 3;
+
+        for (auto* line : { &blocks, &samples, &inPlace })
+        {
+            line->setRandomSeed (11);
+            line->prepare (44100.0, length);
+            line->triangle = c.triangle;
+            line->delay = c.delay;
+            line->depth = c.depth;
+            line->rate = 37.0; // a fast LFO, so blocks span its turning points
+            line->phaseIncrement = line->rate * juce::MathConstants<double>::twoPi / 44100.0;
+        }
+
+        juce::Random random (3);
+        std::vector<float> fed ((size_t) c.blockLength), out ((size_t) c.blockLength),
+            reference ((size_t) c.blockLength);
+
+        for (int block = 0; block < 400; ++block)
+        {
+            // A feedback loop: each input depends on the previous output.
+            for (int i = 0; i < c.blockLength; ++i)
+                fed[(size_t) i] = random.nextFloat() - 0.5f;
+
+            blocks.readBlock (out.data(), c.blockLength);
+
+            for (int i = 0; i < c.blockLength; ++i)
+            {
+                fed[(size_t) i] += 0.5f * out[(size_t) i];
+                reference[(size_t) i] = samples.processSample (fed[(size_t) i]);
+                ASSERT_NEAR (out[(size_t) i], reference[(size_t) i], 1e-4f)
+                    << c.delay << ", block " << block << ", sample " << i;
+            }
+
+            blocks.writeBlock (fed.data(), c.blockLength);
+
+            auto copy = fed;
+            inPlace.process (copy.data(), c.blockLength);
+            ASSERT_EQ (copy, reference) << c.delay << ", block " << block;
+        }
+
+        EXPECT_NEAR (blocks.phase, samples.phase, 1e-9);
     }
 }
