@@ -4,71 +4,109 @@
 
 #include <KalvoraBinaryData.h>
 
-EditorLookAndFeelSet::EditorLookAndFeelSet()
+/** What the window needs. Members are destroyed in reverse order of declaration:
+    the looks go before the fonts and the image. */
+struct EditorLookAndFeelSet::Content
 {
-    loadImages();
-    createLookAndFeels();
-    loadFonts();
+    Content()
+    {
+        loadImages();
+        createLookAndFeels();
+        loadFonts();
+    }
+
+    void loadImages()
+    {
+        backgroundImage = juce::ImageCache::getFromMemory (KalvoraBinaryData::bg1_png,
+                                                           KalvoraBinaryData::bg1_pngSize);
+    }
+
+    void createLookAndFeels()
+    {
+        smallKnobLook = std::make_unique<SmallKnobLAF>();
+        attackMediumKnobLook = std::make_unique<MediumKnobLAF> (ChainHalf::attack, false);
+        attackBipolarKnobLook = std::make_unique<MediumKnobLAF> (ChainHalf::attack, true);
+        attackLedLook = std::make_unique<LedButtonLAF> (ChainHalf::attack);
+        attackWaveformLook = std::make_unique<WaveformButtonLAF> (ChainHalf::attack);
+        sustainMediumKnobLook = std::make_unique<MediumKnobLAF> (ChainHalf::sustain, false);
+        sustainBipolarKnobLook = std::make_unique<MediumKnobLAF> (ChainHalf::sustain, true);
+        sustainLedLook = std::make_unique<LedButtonLAF> (ChainHalf::sustain);
+        sustainWaveformLook = std::make_unique<WaveformButtonLAF> (ChainHalf::sustain);
+        comboBoxLook = std::make_unique<CustomComboBoxLAF>();
+    }
+
+    void loadFonts()
+    {
+        mediumFont = juce::Font (EmbeddedFonts::getTypeface (EmbeddedFonts::Face::gothamMedium));
+        lightFont = juce::Font (EmbeddedFonts::getTypeface (EmbeddedFonts::Face::gothamLight));
+        bookFont = juce::Font (EmbeddedFonts::getTypeface (EmbeddedFonts::Face::gothamBook));
+    }
+
+    juce::Image backgroundImage;
+    juce::Font mediumFont, lightFont, bookFont;
+    std::unique_ptr<SmallKnobLAF> smallKnobLook;
+    std::unique_ptr<MediumKnobLAF> attackMediumKnobLook;
+    std::unique_ptr<MediumKnobLAF> attackBipolarKnobLook;
+    std::unique_ptr<MediumKnobLAF> sustainMediumKnobLook;
+    std::unique_ptr<MediumKnobLAF> sustainBipolarKnobLook;
+    std::unique_ptr<LedButtonLAF> attackLedLook;
+    std::unique_ptr<LedButtonLAF> sustainLedLook;
+    std::unique_ptr<WaveformButtonLAF> attackWaveformLook;
+    std::unique_ptr<WaveformButtonLAF> sustainWaveformLook;
+    std::unique_ptr<CustomComboBoxLAF> comboBoxLook;
+};
+
+EditorLookAndFeelSet::EditorLookAndFeelSet() = default;
+
+EditorLookAndFeelSet::~EditorLookAndFeelSet() = default;
+
+void EditorLookAndFeelSet::createContent() const
+{
+    std::call_once (contentMade,
+                    [this]
+                    {
+                        contentPtr = std::make_unique<Content>();
+                        contentReady = true;
+                    });
 }
 
-EditorLookAndFeelSet::~EditorLookAndFeelSet()
+bool EditorLookAndFeelSet::hasContent() const noexcept { return contentReady.load(); }
+
+EditorLookAndFeelSet::Content& EditorLookAndFeelSet::content() const
 {
-    // Reverse order of declaration, spelled out: the looks go before the fonts
-    // and the image.
-    comboBoxLook.reset();
-    sustainWaveformLook.reset();
-    attackWaveformLook.reset();
-    sustainLedLook.reset();
-    attackLedLook.reset();
-    sustainBipolarKnobLook.reset();
-    sustainMediumKnobLook.reset();
-    attackBipolarKnobLook.reset();
-    attackMediumKnobLook.reset();
-    smallKnobLook.reset();
+    if (! contentReady.load())
+        createContent();
+
+    return *contentPtr;
 }
 
-MediumKnobLAF& EditorLookAndFeelSet::getMediumKnobLook (ChainHalf half) const noexcept
+const juce::Image& EditorLookAndFeelSet::getBackgroundImage() const { return content().backgroundImage; }
+const juce::Font& EditorLookAndFeelSet::getMediumFont() const { return content().mediumFont; }
+const juce::Font& EditorLookAndFeelSet::getLightFont() const { return content().lightFont; }
+const juce::Font& EditorLookAndFeelSet::getBookFont() const { return content().bookFont; }
+SmallKnobLAF& EditorLookAndFeelSet::getSmallKnobLook() const { return *content().smallKnobLook; }
+CustomComboBoxLAF& EditorLookAndFeelSet::getComboBoxLook() const { return *content().comboBoxLook; }
+
+MediumKnobLAF& EditorLookAndFeelSet::getMediumKnobLook (ChainHalf half) const
 {
-    return half == ChainHalf::attack ? *attackMediumKnobLook : *sustainMediumKnobLook;
+    auto& c = content();
+    return half == ChainHalf::attack ? *c.attackMediumKnobLook : *c.sustainMediumKnobLook;
 }
 
-MediumKnobLAF& EditorLookAndFeelSet::getBipolarKnobLook (ChainHalf half) const noexcept
+MediumKnobLAF& EditorLookAndFeelSet::getBipolarKnobLook (ChainHalf half) const
 {
-    return half == ChainHalf::attack ? *attackBipolarKnobLook : *sustainBipolarKnobLook;
+    auto& c = content();
+    return half == ChainHalf::attack ? *c.attackBipolarKnobLook : *c.sustainBipolarKnobLook;
 }
 
-LedButtonLAF& EditorLookAndFeelSet::getLedLook (ChainHalf half) const noexcept
+LedButtonLAF& EditorLookAndFeelSet::getLedLook (ChainHalf half) const
 {
-    return half == ChainHalf::attack ? *attackLedLook : *sustainLedLook;
+    auto& c = content();
+    return half == ChainHalf::attack ? *c.attackLedLook : *c.sustainLedLook;
 }
 
-WaveformButtonLAF& EditorLookAndFeelSet::getWaveformLook (ChainHalf half) const noexcept
+WaveformButtonLAF& EditorLookAndFeelSet::getWaveformLook (ChainHalf half) const
 {
-    return half == ChainHalf::attack ? *attackWaveformLook : *sustainWaveformLook;
-}
-
-void EditorLookAndFeelSet::loadImages()
-{
-    backgroundImage = juce::ImageCache::getFromMemory (KalvoraBinaryData::bg1_png, KalvoraBinaryData::bg1_pngSize);
-}
-
-void EditorLookAndFeelSet::createLookAndFeels()
-{
-    smallKnobLook = std::make_unique<SmallKnobLAF>();
-    attackMediumKnobLook = std::make_unique<MediumKnobLAF> (ChainHalf::attack, false);
-    attackBipolarKnobLook = std::make_unique<MediumKnobLAF> (ChainHalf::attack, true);
-    attackLedLook = std::make_unique<LedButtonLAF> (ChainHalf::attack);
-    attackWaveformLook = std::make_unique<WaveformButtonLAF> (ChainHalf::attack);
-    sustainMediumKnobLook = std::make_unique<MediumKnobLAF> (ChainHalf::sustain, false);
-    sustainBipolarKnobLook = std::make_unique<MediumKnobLAF> (ChainHalf::sustain, true);
-    sustainLedLook = std::make_unique<LedButtonLAF> (ChainHalf::sustain);
-    sustainWaveformLook = std::make_unique<WaveformButtonLAF> (ChainHalf::sustain);
-    comboBoxLook = std::make_unique<CustomComboBoxLAF>();
-}
-
-void EditorLookAndFeelSet::loadFonts()
-{
-    mediumFont = juce::Font (EmbeddedFonts::getTypeface (EmbeddedFonts::Face::gothamMedium));
-    lightFont = juce::Font (EmbeddedFonts::getTypeface (EmbeddedFonts::Face::gothamLight));
-    bookFont = juce::Font (EmbeddedFonts::getTypeface (EmbeddedFonts::Face::gothamBook));
+    auto& c = content();
+    return half == ChainHalf::attack ? *c.attackWaveformLook : *c.sustainWaveformLook;
 }
