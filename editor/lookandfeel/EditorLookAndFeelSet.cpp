@@ -87,26 +87,32 @@ const juce::Font& EditorLookAndFeelSet::getBookFont() const { return content().b
 SmallKnobLAF& EditorLookAndFeelSet::getSmallKnobLook() const { return *content().smallKnobLook; }
 CustomComboBoxLAF& EditorLookAndFeelSet::getComboBoxLook() const { return *content().comboBoxLook; }
 
+namespace
+{
+    /** The look of a half from an attack and sustain pair. */
+    template <class Look>
+    Look& ofHalf (ChainHalf half, const std::unique_ptr<Look>& attack, const std::unique_ptr<Look>& sustain) noexcept
+    {
+        return half == ChainHalf::attack ? *attack : *sustain;
+    }
+} // namespace
+
 MediumKnobLAF& EditorLookAndFeelSet::getMediumKnobLook (ChainHalf half) const
 {
-    auto& c = content();
-    return half == ChainHalf::attack ? *c.attackMediumKnobLook : *c.sustainMediumKnobLook;
+    return ofHalf (half, content().attackMediumKnobLook, content().sustainMediumKnobLook);
 }
 
 MediumKnobLAF& EditorLookAndFeelSet::getBipolarKnobLook (ChainHalf half) const
 {
-    auto& c = content();
-    return half == ChainHalf::attack ? *c.attackBipolarKnobLook : *c.sustainBipolarKnobLook;
+    return ofHalf (half, content().attackBipolarKnobLook, content().sustainBipolarKnobLook);
 }
 
 LedButtonLAF& EditorLookAndFeelSet::getLedLook (ChainHalf half) const
 {
-    auto& c = content();
-    return half == ChainHalf::attack ? *c.attackLedLook : *c.sustainLedLook;
+    return ofHalf (half, content().attackLedLook, content().sustainLedLook);
 }
 
 WaveformButtonLAF& EditorLookAndFeelSet::getWaveformLook (ChainHalf half) const
 {
-    auto& c = content();
-    return half == ChainHalf::attack ? *c.attackWaveformLook : *c.sustainWaveformLook;
+    return ofHalf (half, content().attackWaveformLook, content().sustainWaveformLook);
 }
