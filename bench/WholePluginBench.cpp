@@ -1,21 +1,35 @@
-// The whole plug-in at 48 kHz in 512-sample blocks, as a real-time factor:
-// seconds of audio processed per second of the audio thread's CPU time (one
-// core). "full_chains" puts all sixteen effects, active, in both chains, with
-// long impulses (3 s attack, 10 s sustain), a 5 s reverb, a +7 semitone pitch
-// shift and a 12-notch phaser; "empty_chains" leaves both chains empty.
+// The whole plug-in at 48 kHz, in 512- and 64-sample blocks, with both chains
+// empty ("empty_chains") and with all sixteen effects active in both chains
+// ("full_chains": 2 s impulses in both convolutions, a 5 s reverb, a
+// +7 semitone pitch shift and a 12-notch phaser).
+//
+// Counters, over 16 s of audio after a second of warm-up:
+// - "core_share": the audio thread's CPU time over the audio's duration, the
+//   share of one core the plug-in needs (1 = a whole core);
+// - "p99_block_share", "worst_block_share": the 99th percentile and the largest
+//   wall-clock time of one block over the block's duration; above 1 a block
+//   came out later than a real-time host needs it; on a shared machine these
+//   include time the thread spent preempted;
+// - "p99_block_cpu_share": the 99th percentile of one block's CPU time over the
+//   block's duration, what the block itself costs even when preempted;
+// - "realtime_factor": seconds of audio per CPU second (1 / core_share).
 
 #include "engine/KalvoraAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <ctime>
+#include <vector>
 
 namespace
 {
     constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 512;
-    constexpr int timedBlocks = 1500; // 16 s of audio
+    constexpr double timedSeconds = 16.0;
+    constexpr double warmUpSeconds = 1.0;
+    constexpr double impulseSeconds = 2.0;
 
     double threadSeconds()
     {
@@ -50,7 +64,7 @@ namespace
         juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                 .getNonexistentChildFile ("kalvora-bench-impulses", "", false);
 
-        explicit Host (bool fullChains)
+        Host (bool fullChains, int blockSize)
         {
             processor.setPlayHead (this);
             processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
@@ -60,8 +74,8 @@ namespace
                 return;
 
             folder.createDirectory();
-            processor.loadAttackImpulse (writeImpulse (folder, "attack", 3.0, 1));
-            processor.loadSustainImpulse (writeImpulse (folder, "sustain", 10.0, 2));
+            processor.loadAttackImpulse (writeImpulse (folder, "attack", impulseSeconds, 1));
+            processor.loadSustainImpulse (writeImpulse (folder, "sustain", impulseSeconds, 2));
 
             for (auto half : { ChainHalf::attack, ChainHalf::sustain })
             {
@@ -92,38 +106,70 @@ namespace
             return info;
         }
     };
+
+    void wholePlugin (benchmark::State& state, bool fullChains)
+    {
+        const auto blockSize = (int) state.range (0);
+        Host host (fullChains, blockSize);
+
+        juce::Random random (3);
+        juce::AudioBuffer<float> input (2, blockSize), block (2, blockSize);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                input.setSample (channel, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+
+        juce::MidiBuffer midi;
+        const auto processOneBlock = [&]
+        {
+            block.makeCopyOf (input, true);
+            host.processor.processBlock (block, midi);
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+        };
+
+        // Past the update pass and the impulses' fades before timing.
+        for (int i = 0; i < (int) (warmUpSeconds * sampleRate) / blockSize; ++i)
+            processOneBlock();
+
+        std::vector<double> blockSeconds, blockCpuSeconds;
+        blockSeconds.reserve ((size_t) state.max_iterations);
+        blockCpuSeconds.reserve ((size_t) state.max_iterations);
+
+        const auto start = threadSeconds();
+        for (auto _ : state)
+        {
+            const auto blockStart = std::chrono::steady_clock::now();
+            const auto blockCpuStart = threadSeconds();
+            processOneBlock();
+            blockCpuSeconds.push_back (threadSeconds() - blockCpuStart);
+            blockSeconds.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - blockStart).count());
+        }
+        const auto cpuSeconds = threadSeconds() - start;
+
+        const auto blockDuration = blockSize / sampleRate;
+        const auto audioSeconds = (double) state.iterations() * blockDuration;
+        const auto percentile99 = [] (std::vector<double>& seconds)
+        {
+            std::sort (seconds.begin(), seconds.end());
+            return seconds[(size_t) ((double) (seconds.size() - 1) * 0.99)];
+        };
+        const auto p99 = percentile99 (blockSeconds);
+        const auto p99Cpu = percentile99 (blockCpuSeconds);
+
+        state.counters["core_share"] = cpuSeconds / audioSeconds;
+        state.counters["p99_block_share"] = p99 / blockDuration;
+        state.counters["worst_block_share"] = blockSeconds.back() / blockDuration;
+        state.counters["p99_block_cpu_share"] = p99Cpu / blockDuration;
+        state.counters["realtime_factor"] = audioSeconds / cpuSeconds;
+        state.SetItemsProcessed (state.iterations() * blockSize);
+    }
+
+    constexpr benchmark::IterationCount blocksFor (int blockSize)
+    {
+        return (benchmark::IterationCount) (timedSeconds * sampleRate) / blockSize;
+    }
 } // namespace
 
-static void BM_WholePlugin (benchmark::State& state, bool fullChains)
-{
-    Host host (fullChains);
-
-    juce::Random random (3);
-    juce::AudioBuffer<float> input (2, blockSize), block (2, blockSize);
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < blockSize; ++i)
-            input.setSample (channel, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
-
-    juce::MidiBuffer midi;
-    const auto processOneBlock = [&]
-    {
-        block.makeCopyOf (input, true);
-        host.processor.processBlock (block, midi);
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-    };
-
-    // Past the update pass and the impulses' fades before timing.
-    for (int i = 0; i < 200; ++i)
-        processOneBlock();
-
-    const auto start = threadSeconds();
-    for (auto _ : state)
-        processOneBlock();
-    const auto cpuSeconds = threadSeconds() - start;
-
-    const auto audioSeconds = (double) state.iterations() * blockSize / sampleRate;
-    state.counters["realtime_factor"] = audioSeconds / cpuSeconds;
-    state.SetItemsProcessed (state.iterations() * blockSize);
-}
-BENCHMARK_CAPTURE (BM_WholePlugin, full_chains, true)->Iterations (timedBlocks)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (BM_WholePlugin, empty_chains, false)->Iterations (timedBlocks)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (wholePlugin, full_chains, true)->Arg (512)->Iterations (blocksFor (512))->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (wholePlugin, full_chains, true)->Arg (64)->Iterations (blocksFor (64))->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (wholePlugin, empty_chains, false)->Arg (512)->Iterations (blocksFor (512))->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (wholePlugin, empty_chains, false)->Arg (64)->Iterations (blocksFor (64))->Unit (benchmark::kMicrosecond);

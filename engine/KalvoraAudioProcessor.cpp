@@ -980,5 +980,8 @@ double KalvoraAudioProcessor::getChainTailSeconds (ChainHalf half) const
 //==============================================================================
 juce::AudioProcessorEditor* KalvoraAudioProcessor::createEditor()
 {
+    // The window's images, fonts and looks are made for the first editor only and
+    // kept for every later one; an instance that is never shown never pays for them.
+    lookAndFeelSet.createContent();
     return new KalvoraAudioProcessorEditor (*this);
 }

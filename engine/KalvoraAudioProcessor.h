@@ -219,6 +219,9 @@ public:
     //==============================================================================
     Meter& getOutputMeter() noexcept { return *outputMeter; }
     WaveformDisplay& getWaveformDisplay() noexcept { return *waveformDisplay; }
+    /** The looks, fonts and background that every editor and panel of this
+        processor borrows. Their content is made on first use, normally by the
+        first createEditor, and kept for later editors: message thread. */
     EditorLookAndFeelSet& getLookAndFeelSet() noexcept { return lookAndFeelSet; }
     EffectEngines& getEngines() noexcept { return *engines; }
     TransientClassificator& getClassifier() noexcept { return *classifier; }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
     /** The design frame's pixel for a design-unit point of the 3840 x 2560 image. */
@@ -95,4 +97,74 @@ TEST (EditorLookAndFeelSet, ProcessorWithoutEditorReleasesItsSet)
 
     // The set gave its reference back; what remains is the cache's and ours.
     EXPECT_EQ (probe.getReferenceCount(), 2);
+}
+
+TEST (EditorLookAndFeelSet, WindowContentWaitsForTheFirstEditorAndServesEveryLaterOne)
+{
+    KalvoraAudioProcessor processor;
+    const auto& set = processor.getLookAndFeelSet();
+
+    // Neither construction nor preparing decodes the background or builds looks.
+    EXPECT_FALSE (set.hasContent());
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+    EXPECT_FALSE (set.hasContent());
+
+    const auto openAndClose = [&processor]
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        EXPECT_TRUE (processor.getLookAndFeelSet().hasContent());
+        processor.editorBeingDeleted (editor.get());
+    };
+
+    openAndClose();
+    ASSERT_TRUE (set.hasContent());
+
+    const auto* smallKnob = &set.getSmallKnobLook();
+    const auto* attackLed = &set.getLedLook (ChainHalf::attack);
+    const auto* comboBox = &set.getComboBoxLook();
+    const auto* pixels = set.getBackgroundImage().getPixelData();
+    const auto typeface = set.getMediumFont().getTypefacePtr();
+
+    // A closed window leaves the content in place; the next one borrows the same.
+    openAndClose();
+    EXPECT_EQ (&set.getSmallKnobLook(), smallKnob);
+    EXPECT_EQ (&set.getLedLook (ChainHalf::attack), attackLed);
+    EXPECT_EQ (&set.getComboBoxLook(), comboBox);
+    EXPECT_EQ (set.getBackgroundImage().getPixelData(), pixels);
+    EXPECT_EQ (set.getMediumFont().getTypefacePtr(), typeface);
+}
+
+TEST (EditorLookAndFeelSet, FirstUseThroughAnyGetterMakesTheWholeContentOnce)
+{
+    struct Getter
+    {
+        const char* name;
+        std::function<const void* (const EditorLookAndFeelSet&)> get;
+    };
+
+    const Getter getters[] {
+        { "background", [] (const EditorLookAndFeelSet& s) -> const void* { return s.getBackgroundImage().getPixelData(); } },
+        { "medium font", [] (const EditorLookAndFeelSet& s) -> const void* { return s.getMediumFont().getTypefacePtr().get(); } },
+        { "small knob", [] (const EditorLookAndFeelSet& s) -> const void* { return &s.getSmallKnobLook(); } },
+        { "sustain bipolar knob", [] (const EditorLookAndFeelSet& s) -> const void* { return &s.getBipolarKnobLook (ChainHalf::sustain); } },
+        { "attack waveform", [] (const EditorLookAndFeelSet& s) -> const void* { return &s.getWaveformLook (ChainHalf::attack); } },
+        { "combo box", [] (const EditorLookAndFeelSet& s) -> const void* { return &s.getComboBoxLook(); } },
+    };
+
+    for (const auto& getter : getters)
+    {
+        EditorLookAndFeelSet set;
+        ASSERT_FALSE (set.hasContent()) << getter.name;
+
+        const auto* first = getter.get (set);
+        ASSERT_NE (first, nullptr) << getter.name;
+        EXPECT_TRUE (set.hasContent()) << getter.name;
+
+        // Everything else was made with it, and asking again gives the same object.
+        EXPECT_TRUE (set.getBackgroundImage().isValid()) << getter.name;
+        EXPECT_NE (set.getBookFont().getTypefacePtr(), nullptr) << getter.name;
+        EXPECT_EQ (set.getMediumKnobLook (ChainHalf::attack).getHalf(), ChainHalf::attack) << getter.name;
+        EXPECT_EQ (getter.get (set), first) << getter.name;
+    }
 }
