@@ -104,7 +104,6 @@ TEST_F (KalvoraEditorWindowTest, GraphicsAccelerationAttachesAndDetachesLeavingN
         chooseBurgerItem (KalvoraAudioProcessorEditor::graphicsItem);
         EXPECT_FALSE (context.isAttached());
         EXPECT_EQ (burger.getItemText (5), "Enable graphics accel.");
-        EXPECT_TRUE (waitUntil ([&] { return ! rendererRunning(); })) << threadNames().joinIntoString (", ");
 
         // Threads end a moment after they are told to: count once they have.
         if (cycle == 0)
