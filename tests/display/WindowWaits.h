@@ -26,7 +26,8 @@ inline bool waitUntil (const std::function<bool()>& condition, int timeoutMs = w
 inline bool waitForFocusedWindow (juce::Component& window)
 {
     // A request to bring a window to front made before the window manager had
-    // mapped it can go unanswered: it is asked again now and then.
+    // mapped it can go unanswered: it is asked again now and then, and the
+    // focus taken once the window shows.
     auto lastRequest = juce::Time::getMillisecondCounter();
 
     return waitUntil (
@@ -41,6 +42,9 @@ inline bool waitForFocusedWindow (juce::Component& window)
             {
                 lastRequest = now;
                 window.toFront (true);
+
+                if (peer != nullptr && window.isShowing())
+                    peer->grabFocus();
             }
 
             return false;
