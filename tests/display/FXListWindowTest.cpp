@@ -40,7 +40,7 @@ namespace
             window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
             window.setVisible (true);
             window.toFront (true);
-            ASSERT_TRUE (waitForFocusedWindow (window));
+            ASSERT_TRUE (waitUntil ([this] { return window.isShowing(); }));
         }
 
         void TearDown() override

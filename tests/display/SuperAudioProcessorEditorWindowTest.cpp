@@ -20,7 +20,7 @@ namespace
             editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
             editor->setVisible (true);
             editor->toFront (true);
-            ASSERT_TRUE (waitForFocusedWindow (*editor));
+            ASSERT_TRUE (waitUntil ([this] { return editor->isShowing(); }));
         }
 
         void TearDown() override { editor.reset(); }

@@ -25,11 +25,29 @@ inline bool waitUntil (const std::function<bool()>& condition, int timeoutMs = w
     sees no window of its application focused. */
 inline bool waitForFocusedWindow (juce::Component& window)
 {
+    // A request to bring a window to front made before the window manager had
+    // mapped it can go unanswered: it is asked again now and then, and the
+    // focus taken once the window shows.
+    auto lastRequest = juce::Time::getMillisecondCounter();
+
     return waitUntil (
-        [&window]
+        [&window, &lastRequest]
         {
             auto* peer = window.getPeer();
-            return window.isShowing() && peer != nullptr && peer->isFocused() && juce::Process::isForegroundProcess();
+
+            if (window.isShowing() && peer != nullptr && peer->isFocused() && juce::Process::isForegroundProcess())
+                return true;
+
+            if (const auto now = juce::Time::getMillisecondCounter(); now - lastRequest > 250 && window.isOnDesktop())
+            {
+                lastRequest = now;
+                window.toFront (true);
+
+                if (peer != nullptr && window.isShowing())
+                    peer->grabFocus();
+            }
+
+            return false;
         });
 }
 
