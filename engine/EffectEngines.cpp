@@ -12,7 +12,9 @@ namespace
 
 EffectEngines::EffectEngines()
 {
-    create (pitchShifter);
+    // The two pitch shifters do their hops in different host blocks.
+    pitchShifter[0] = std::make_unique<DSP_PitchShifter> (false);
+    pitchShifter[1] = std::make_unique<DSP_PitchShifter> (true);
     create (lofi);
     create (stereoTools);
     create (tremolo);

@@ -8,9 +8,9 @@ namespace
     constexpr int maximumWetLatency = 44100;
 }
 
-DSP_PitchShifter::DSP_PitchShifter()
+DSP_PitchShifter::DSP_PitchShifter (bool staggered)
     : mixer (std::make_unique<juce::dsp::DryWetMixer<float>> (maximumWetLatency)),
-      engine (std::make_unique<PitchShiftEngine>())
+      engine (std::make_unique<PitchShiftEngine> (staggered))
 {
     mixer->setMixingRule (juce::dsp::DryWetMixingRule::linear);
     mixer->setWetMixProportion (1.0f);

@@ -22,7 +22,8 @@
 class DSP_PitchShifter
 {
 public:
-    DSP_PitchShifter();
+    /** staggered: as PitchShiftEngine's; the sustain instance is, the attack one is not. */
+    explicit DSP_PitchShifter (bool staggered = false);
     ~DSP_PitchShifter();
 
     /** Prepares the mixer for (rate, block size, 2 channels) and the engine for the

@@ -28,11 +28,6 @@ namespace
         void log (const char*, double, double) override {}
     };
 
-    /** The feeding phase of the next engine constructed, in chunks: engines made
-        one after the other (the attack and the sustain instance) alternate, so
-        their stretchers reach a hop boundary in different chunks. */
-    std::atomic<int> nextFeedPhase { 0 };
-
     /** Where an event of the input sits in the stretcher's output stream,
         relative to where it sits in the input, at each whole semitone from -13 to
         +13, in units of the stretcher's start delay at a pitch scale of 1. Measured
@@ -86,8 +81,8 @@ namespace
 } // namespace
 
 //==============================================================================
-PitchShiftEngine::PitchShiftEngine()
-    : feedPhase ((nextFeedPhase.fetch_xor (staggerChunks) & staggerChunks) * chunkSize)
+PitchShiftEngine::PitchShiftEngine (bool staggered)
+    : feedPhase (staggered ? staggerChunks * chunkSize : 0)
 {
 }
 

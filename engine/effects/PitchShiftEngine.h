@@ -32,8 +32,8 @@ namespace RubberBand
     delays later). The output does not depend on how the caller splits the signal
     into blocks.
 
-    Engines constructed one after the other (the attack and the sustain instance
-    of the effect) feed their stretchers at phases two chunks apart, so that with
+    A staggered engine feeds its stretcher two chunks later than a plain one: the
+    attack and the sustain instance of the effect are one of each, so that with
     small host blocks they do not both do a hop's work in the same block.
 
     The library's own messages are discarded: nothing is printed, at any rate.
@@ -44,7 +44,8 @@ namespace RubberBand
 class PitchShiftEngine
 {
 public:
-    PitchShiftEngine();
+    /** staggered: feed the stretcher two chunks behind a plain engine. */
+    explicit PitchShiftEngine (bool staggered = false);
     ~PitchShiftEngine();
 
     /** Largest transposition either way, in semitones (12 semitones plus 100 cents). */

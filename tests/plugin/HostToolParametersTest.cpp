@@ -1,6 +1,8 @@
 #include "HostSession.h"
 #include "ToolRun.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <gtest/gtest.h>
 
 // The host tool finds a parameter by its ID or its name and sets it from a
@@ -26,11 +28,21 @@ namespace
     {
     };
 
-    /** The peak in dBFS that the tool printed for its output file. */
-    double printedPeak (const juce::String& text)
+    /** The peak in dBFS of the second half of a rendered WAV file: past the
+        output gain's 50 ms glide from its starting value. */
+    double settledPeak (const juce::File& wav)
     {
-        return text.fromLastOccurrenceOf (", peak ", false, false).upToFirstOccurrenceOf (" dBFS", false, false)
-            .getDoubleValue();
+        juce::AudioFormatManager wavFormats;
+        wavFormats.registerBasicFormats();
+        const std::unique_ptr<juce::AudioFormatReader> reader (wavFormats.createReaderFor (wav));
+
+        if (reader == nullptr || reader->lengthInSamples < 2)
+            return 0.0;
+
+        const auto half = (int) (reader->lengthInSamples / 2);
+        juce::AudioBuffer<float> samples ((int) reader->numChannels, half);
+        reader->read (&samples, 0, half, half, true, true);
+        return juce::Decibels::gainToDecibels (samples.getMagnitude (0, half), -200.0f);
     }
 
     /** Every latency the tool printed, in order. */
@@ -125,12 +137,13 @@ TEST_P (HostToolParameters, TheToolSetsTheOutputGainByIdAndByName)
 
     const auto plain = render ({});
     ASSERT_EQ (plain.exitCode, 0) << plain.output;
+    const auto plainPeak = settledPeak (wav);
 
     for (const auto* key : { "OUTPUT", "Output" })
     {
         const auto run = render ({ "--set", juce::String (key) + "=-6" });
         ASSERT_EQ (run.exitCode, 0) << run.output;
-        EXPECT_NEAR (printedPeak (run.output) - printedPeak (plain.output), -6.0, 0.05) << key << "\n" << run.output;
+        EXPECT_NEAR (settledPeak (wav) - plainPeak, -6.0, 0.05) << key << "\n" << run.output;
     }
 
     const auto refused = render ({ "--set", "OUTPUT=loud" });

@@ -61,17 +61,6 @@ namespace
             parameter->setValue (normalised);
     }
 
-    /** True when a report names a source file of this project outside the tests. */
-    bool holdsOurCode (const juce::String& report)
-    {
-        const juce::String root (KALVORA_SOURCE_DIR);
-
-        for (const auto& line : juce::StringArray::fromLines (report))
-            if (line.contains (root + "/") && ! line.contains (root + "/tests/"))
-                return true;
-
-        return false;
-    }
 } // namespace
 
 int main()
@@ -112,6 +101,16 @@ int main()
                 automated.push_back (parameter);
         }
 
+        // Looked up here: a lookup by name builds strings, which allocates.
+        auto* lookAhead = processor.findParameter ("ATT_LIMITER_LOOKAHEAD");
+        auto* shifterActive = processor.findParameter ("SUS_PITCHSHIFTER_ACTIVE");
+
+        if (lookAhead == nullptr || shifterActive == nullptr)
+        {
+            std::cerr << "the latency switches are missing\n";
+            return 1;
+        }
+
         std::mt19937 random (20261213u);
         std::uniform_int_distribution<size_t> pick (0, automated.size() - 1);
         std::uniform_real_distribution<float> value (0.0f, 1.0f);
@@ -144,10 +143,10 @@ int main()
                 parameter->setValue (v);
 
             if (b % 25 == 0)
-                setPlain (processor, "ATT_LIMITER_LOOKAHEAD", (b / 25) % 2 == 0 ? 1.0f : 0.0f);
+                lookAhead->setValue ((b / 25) % 2 == 0 ? 1.0f : 0.0f);
 
             if (b % 35 == 0)
-                setPlain (processor, "SUS_PITCHSHIFTER_ACTIVE", (b / 35) % 2 == 0 ? 0.0f : 1.0f);
+                shifterActive->setValue ((b / 35) % 2 == 0 ? 0.0f : 1.0f);
 
             if (bypassed)
                 processor.processBlockBypassed (block, midi);
@@ -179,24 +178,19 @@ int main()
         reportsFound.getReference (reportsFound.size() - 1) << line << "\n";
     }
 
-    int ours = 0, others = 0;
+    // Inside the real-time section the test only moves parameters and calls the
+    // processor: every report there is the plug-in's own doing.
+    int reports = 0;
 
     for (const auto& report : reportsFound)
     {
         if (! report.contains ("RealtimeSanitizer"))
             continue;
 
-        if (holdsOurCode (report))
-        {
-            ++ours;
-            std::cerr << report << "\n";
-        }
-        else
-        {
-            ++others;
-        }
+        ++reports;
+        std::cerr << report << "\n";
     }
 
-    std::cout << ours << " report(s) with this project's code on the stack, " << others << " without" << std::endl;
-    return ours == 0 ? 0 : 1;
+    std::cout << reports << " report(s) from the real-time section" << std::endl;
+    return reports == 0 ? 0 : 1;
 }

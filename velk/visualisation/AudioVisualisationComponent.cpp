@@ -116,7 +116,7 @@ AudioVisualisationComponent::~AudioVisualisationComponent()
 {
     sampleFifosPrepared = false;
     {
-        const juce::ScopedLock waitForPush (pushLock);
+        const RealtimeSpinLock::ScopedLock waitForPush (pushLock);
     }
 
     frameFifosPrepared = false;
@@ -207,7 +207,7 @@ void AudioVisualisationComponent::pushBuffer (const juce::dsp::AudioBlock<const 
 
     // The message thread holds this lock only while it resizes or empties the
     // rings; the audio thread must not wait for that, so it drops the block.
-    const juce::ScopedTryLock guard (pushLock);
+    const RealtimeSpinLock::ScopedTryLock guard (pushLock);
 
     if (! guard.isLocked() || ! sampleFifosPrepared)
         return;
@@ -270,8 +270,12 @@ void AudioVisualisationComponent::prepare (double newSampleRate, int newBlockSiz
     // any storage moves, and the audio thread skips its blocks meanwhile.
     const juce::ScopedLock settingsGuard (settingsLock);
     const juce::ScopedLock frameGuard (frameLock);
-    const juce::ScopedLock pushGuard (pushLock);
+    const RealtimeSpinLock::ScopedLock pushGuard (pushLock);
+    prepareWhileLocked (newSampleRate, newBlockSize, clear);
+}
 
+void AudioVisualisationComponent::prepareWhileLocked (double newSampleRate, int newBlockSize, bool clear)
+{
     sampleRate = newSampleRate;
     blockSize = newBlockSize;
     allocateSampleFifos();
@@ -323,7 +327,7 @@ void AudioVisualisationComponent::resetSampleFifos()
 void AudioVisualisationComponent::releaseSampleFifos()
 {
     sampleFifosPrepared = false;
-    const juce::ScopedLock waitForPush (pushLock);
+    const RealtimeSpinLock::ScopedLock waitForPush (pushLock);
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velk/dsp/RealtimeSpinLock.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -165,6 +167,10 @@ public:
     static int nearest (double x) noexcept;
 
 protected:
+    /** prepare's work, for a caller that already holds the settings, frame and
+        push locks in that order (a subclass preparing its own storage with it). */
+    void prepareWhileLocked (double newSampleRate, int newBlockSize, bool clear);
+
     //==============================================================================
     /** Called at the end of startRendering; empty here. */
     virtual void renderingStarted() {}
@@ -208,7 +214,10 @@ protected:
     juce::AudioBuffer<float> frameFifoBuffer;
     juce::OwnedArray<WindowedFifo> frameFifos;
 
-    juce::CriticalSection pushLock, frameLock, timerLock;
+    /** Taken by the audio thread with a single try (it skips the block when the
+        message thread holds it), so the audio side never calls into the system. */
+    RealtimeSpinLock pushLock;
+    juce::CriticalSection frameLock, timerLock;
 
     std::atomic<bool> sampleFifosPrepared { false }, frameFifosPrepared { false }, renderingActive { false },
         frameFifosNeedPreparing { false };

@@ -112,7 +112,7 @@ void StereoScopeComponent::setDecimationFactor (int newFactor)
 {
     const juce::ScopedLock settingsGuard (settingsLock);
     const juce::ScopedLock frameGuard (frameLock);
-    const juce::ScopedLock pushGuard (pushLock);
+    const RealtimeSpinLock::ScopedLock pushGuard (pushLock);
 
     decimationFactor = newFactor;
     decimationPhase = 0;
@@ -142,9 +142,9 @@ void StereoScopeComponent::prepare (double newSampleRate, int newBlockSize, bool
 {
     const juce::ScopedLock settingsGuard (settingsLock);
     const juce::ScopedLock frameGuard (frameLock);
-    const juce::ScopedLock pushGuard (pushLock);
+    const RealtimeSpinLock::ScopedLock pushGuard (pushLock);
 
-    AudioVisualisationComponent::prepare (newSampleRate, newBlockSize, false);
+    AudioVisualisationComponent::prepareWhileLocked (newSampleRate, newBlockSize, false);
     decimationBuffer.setSize (scopeChannels, juce::jmax (1, newBlockSize));
     decimationBuffer.clear();
     setUpFilters();
@@ -245,7 +245,7 @@ void StereoScopeComponent::pushStereoBuffer (const juce::dsp::AudioBlock<const f
     if (! sampleFifosPrepared || ! enabled || block.getNumChannels() != (size_t) scopeChannels)
         return;
 
-    const juce::ScopedTryLock guard (pushLock);
+    const RealtimeSpinLock::ScopedTryLock guard (pushLock);
 
     if (! guard.isLocked() || ! sampleFifosPrepared)
         return;

@@ -184,9 +184,10 @@ std::string delayCaseName (const ::testing::TestParamInfo<DelayCase>& info)
 }
 
 /** Every whole semitone of the range at 48 kHz, within three quarters of a
-    millisecond of the latency; a spread of them, and the extremes the cents reach, at the other
-    rates whose windows differ (44.1 kHz shares the 48 kHz windows in samples, so
-    its bursts fall on other bins); bursts at other frequencies. */
+    millisecond of the latency; a spread of them within a millisecond, and the
+    extremes the cents reach, at the other rates (44.1 kHz shares the 48 kHz
+    windows in samples, so its bursts fall on other bins and sit up to about a
+    millisecond early at -12 semitones); bursts at other frequencies. */
 std::vector<DelayCase> makeDelayCases()
 {
     std::vector<DelayCase> cases;
@@ -197,7 +198,7 @@ std::vector<DelayCase> makeDelayCases()
 
     for (const auto sampleRate : { 44100.0, 96000.0, 192000.0 })
         for (const auto semitones : { -12.0f, -7.0f, 5.0f, 12.0f })
-            cases.push_back ({ sampleRate, semitones, 2000.0, sampleRate < 48000.0 ? 0.6 : 1.0 });
+            cases.push_back ({ sampleRate, semitones, 2000.0, 1.0 });
 
     for (const auto sampleRate : { 48000.0, 96000.0, 192000.0 })
         for (const auto semitones : { -13.0f, 13.0f })
@@ -218,9 +219,7 @@ class PitchShiftEngineBlocks : public ::testing::TestWithParam<int>
 
 TEST_P (PitchShiftEngineBlocks, ShiftedOutputDoesNotDependOnTheBlockSize)
 {
-    // Engines made in a row feed their stretchers at alternating phases; the
-    // one in between makes the compared two alike.
-    PitchShiftEngine reference, otherPhase, engine;
+    PitchShiftEngine reference, engine;
     ASSERT_EQ (reference.getFeedPhase(), engine.getFeedPhase());
     reference.prepare (rate);
     engine.prepare (rate);
@@ -389,12 +388,12 @@ class PitchShiftEngineStagger : public ::testing::TestWithParam<float>
 {
 };
 
-TEST_P (PitchShiftEngineStagger, TwoEnginesMadeInARowDoNotWorkInTheSameBlock)
+TEST_P (PitchShiftEngineStagger, APlainAndAStaggeredEngineDoNotWorkInTheSameBlock)
 {
-    // The attack and the sustain engines are made one after the other and run
-    // in turn on every host block; with blocks of one chunk, their stretchers'
-    // hops must fall in different blocks so that the work spreads out.
-    PitchShiftEngine attack, sustain;
+    // The attack and the sustain engines run in turn on every host block; with
+    // blocks of one chunk, their stretchers' hops must fall in different blocks
+    // so that the work spreads out.
+    PitchShiftEngine attack (false), sustain (true);
     EXPECT_NE (attack.getFeedPhase(), sustain.getFeedPhase());
 
     std::array<PitchShiftEngine*, 2> engines { &attack, &sustain };

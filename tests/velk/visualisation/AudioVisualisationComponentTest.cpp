@@ -290,7 +290,7 @@ TEST (AudioVisualisationComponent, TheAudioThreadSkipsABlockInsteadOfWaitingForT
 
     std::thread messageThread ([&]
     {
-        const juce::ScopedLock resizing (display.pushLock);
+        const juce::velk::RealtimeSpinLock::ScopedLock resizing (display.pushLock);
         holding = true;
         letGo.wait (5000);
         holding = false;
