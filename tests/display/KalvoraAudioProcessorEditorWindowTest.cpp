@@ -22,6 +22,29 @@ namespace
 
     int countThreads() { return threadNames().size(); }
 
+    /** Runs the message loop until the number of threads has stayed the same for
+        half a second (the graphics driver starts and ends helpers of its own a
+        moment after a context comes or goes); returns that number. */
+    int waitForSteadyThreadCount()
+    {
+        auto count = countThreads();
+        auto steadySince = juce::Time::getMillisecondCounter();
+
+        waitUntil ([&]
+                   {
+                       const auto now = juce::Time::getMillisecondCounter();
+
+                       if (const auto current = countThreads(); current != count)
+                       {
+                           count = current;
+                           steadySince = now;
+                       }
+
+                       return now - steadySince >= 500;
+                   });
+        return count;
+    }
+
     /** Keeps the software OpenGL driver loaded to the end of the process, so the
         blocks it keeps for its whole life are reported under its name (and
         suppressed in the test programs' leak list) instead of an unknown, unloaded module. */
@@ -107,7 +130,7 @@ TEST_F (KalvoraEditorWindowTest, GraphicsAccelerationAttachesAndDetachesLeavingN
 
         // Threads end a moment after they are told to: count once they have.
         if (cycle == 0)
-            threadsAfterFirstCycle = countThreads();
+            threadsAfterFirstCycle = waitForSteadyThreadCount();
         else
             EXPECT_TRUE (waitUntil ([&] { return countThreads() <= threadsAfterFirstCycle; }))
                 << threadNames().joinIntoString (", ");
