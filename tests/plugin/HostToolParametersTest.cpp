@@ -1,3 +1,4 @@
+#include "Deliverables.h"
 #include "HostSession.h"
 #include "ToolRun.h"
 
@@ -6,25 +7,12 @@
 #include <gtest/gtest.h>
 
 // The host tool finds a parameter by its ID or its name and sets it from a
-// plain-value text in both formats: the VST3 parses the text itself, a VST2
+// plain-value text in both deliverables: the VST3 parses the text itself, a VST2
 // cannot, so the tool searches the value whose display text matches.
 
 namespace
 {
-    struct Format
-    {
-        const char* label;
-        const char* path;
-    };
-
-    const Format formats[] = {
-        { "VST3", KALVORA_VST3_BUNDLE },
-        { "VST2", KALVORA_VST2_BINARY },
-    };
-
-    void PrintTo (const Format& format, std::ostream* stream) { *stream << format.label; }
-
-    class HostToolParameters : public ::testing::TestWithParam<Format>
+    class HostToolParameters : public ::testing::TestWithParam<Deliverable>
     {
     };
 
@@ -179,5 +167,5 @@ TEST_P (HostToolParameters, TheToolReportsTheLatencyOfARestoredState)
     state.deleteFile();
 }
 
-INSTANTIATE_TEST_SUITE_P (Deliverables, HostToolParameters, ::testing::ValuesIn (formats),
+INSTANTIATE_TEST_SUITE_P (Deliverables, HostToolParameters, ::testing::ValuesIn (deliverables),
                           [] (const auto& info) { return std::string (info.param.label); });

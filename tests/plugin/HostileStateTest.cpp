@@ -1,3 +1,4 @@
+#include "Deliverables.h"
 #include "ToolRun.h"
 #include "support/StateBlocks.h"
 
@@ -8,19 +9,6 @@
 
 namespace
 {
-    struct Format
-    {
-        const char* label;
-        const char* path;
-    };
-
-    const Format formats[] = {
-        { "VST3", KALVORA_VST3_BUNDLE },
-        { "VST2", KALVORA_VST2_BINARY },
-    };
-
-    void PrintTo (const Format& format, std::ostream* stream) { *stream << format.label; }
-
     std::unique_ptr<juce::XmlElement> elementOf (const juce::File& stateFile)
     {
         juce::MemoryBlock block;
@@ -31,7 +19,7 @@ namespace
 
     /** Each test gets its own configuration folder, which the host tool is
         pointed at, so neither touches the user's presets or impulses. */
-    class HostileStateTest : public ::testing::TestWithParam<Format>
+    class HostileStateTest : public ::testing::TestWithParam<Deliverable>
     {
     protected:
         void SetUp() override { ASSERT_TRUE (home.createDirectory()); }
@@ -134,5 +122,5 @@ TEST_P (HostileStateTest, WhatPlaysIsWhatTheNextProcessSaves)
     EXPECT_TRUE (once == twice);
 }
 
-INSTANTIATE_TEST_SUITE_P (Deliverables, HostileStateTest, ::testing::ValuesIn (formats),
+INSTANTIATE_TEST_SUITE_P (Deliverables, HostileStateTest, ::testing::ValuesIn (deliverables),
                           [] (const auto& info) { return std::string (info.param.label); });

@@ -1,3 +1,4 @@
+#include "Deliverables.h"
 #include "HostSession.h"
 
 #include <gtest/gtest.h>
@@ -11,17 +12,6 @@
 
 namespace
 {
-    struct Deliverable
-    {
-        const char* label;
-        const char* path;
-    };
-
-    const Deliverable deliverables[] = {
-        { "VST3", KALVORA_VST3_BUNDLE },
-        { "VST2", KALVORA_VST2_BINARY },
-    };
-
     struct ChainSetting
     {
         const char* name;
