@@ -210,6 +210,47 @@ INSTANTIATE_TEST_SUITE_P (Deliverables, DeliverableLatency,
                           });
 
 //==============================================================================
+// The host's bypass switch of the VST3 (its wrapper adds it): a bypassed track
+// stays where the latency the host compensates puts it.
+TEST (DeliverableBypass, BypassedAudioLeavesAtTheReportedLatency)
+{
+    const auto setting = settings()[1]; // Limiter look-ahead and Pitch Shifter
+    HostSession session;
+    ASSERT_EQ (session.load (juce::File (KALVORA_VST3_BUNDLE), 48000.0, 512), juce::String());
+    ASSERT_TRUE (applyAttributes (session, setting.attributes));
+
+    juce::AudioBuffer<float> silence (2, 24000);
+    silence.clear();
+    session.render (silence);
+    waitForLatency (session);
+    const auto latency = session.getPlugin()->getLatencySamples();
+    ASSERT_GE (latency, 240);
+
+    auto* bypass = session.getPlugin()->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    bypass->setValueNotifyingHost (1.0f);
+    session.render (silence);
+
+    juce::AudioBuffer<float> impulse (2, latency + 8192);
+    impulse.clear();
+    impulse.setSample (0, 0, 0.25f);
+    impulse.setSample (1, 0, -0.25f);
+    const auto output = session.render (impulse);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_FLOAT_EQ (output.getSample (ch, latency), ch == 0 ? 0.25f : -0.25f) << ch;
+        EXPECT_EQ (output.getMagnitude (ch, 0, latency), 0.0f) << ch;
+        EXPECT_EQ (output.getMagnitude (ch, latency + 1, output.getNumSamples() - latency - 1), 0.0f) << ch;
+    }
+
+    // Back from bypass, the processed road plays at the same latency.
+    bypass->setValueNotifyingHost (0.0f);
+    session.render (silence);
+    ASSERT_EQ (session.getPlugin()->getLatencySamples(), latency);
+}
+
+//==============================================================================
 // The tail the built VST3 tells its host, read through the host's side of the
 // format. (JUCE's VST2 wrapper fixes "no sound in stop" from the tail at
 // construction, when the chains are empty, and JUCE's VST2 host side then
