@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <cstring>
 
 // The built plug-ins line up both chains and the dry path at the latency they
@@ -249,6 +250,61 @@ TEST (DeliverableBypass, BypassedAudioLeavesAtTheReportedLatency)
     session.render (silence);
     ASSERT_EQ (session.getPlugin()->getLatencySamples(), latency);
 }
+
+//==============================================================================
+// A burst of the largest finite samples once left the EQ's state non-finite and
+// the output silent for good; in the built plug-ins, ordinary audio after it
+// sounds as it does without it.
+class DeliverableBurst : public ::testing::TestWithParam<Deliverable>
+{
+};
+
+TEST_P (DeliverableBurst, OrdinaryAudioAfterAHugeBurstSoundsAsWithoutIt)
+{
+    const auto renderWithBurst = [] (const Deliverable& deliverable, bool burst)
+    {
+        HostSession session;
+        EXPECT_EQ (session.load (juce::File (deliverable.path), 48000.0, 512), juce::String());
+
+        juce::StringPairArray attributes;
+        attributes.set ("ATT_EQ_INDEX", row (0));
+        attributes.set ("ATT_EQ_ACTIVE", "1");
+        attributes.set ("SUS_EQ_INDEX", row (0));
+        attributes.set ("SUS_EQ_ACTIVE", "1");
+        EXPECT_TRUE (applyAttributes (session, attributes));
+
+        const int burstLength = 480, length = 48000 * 2;
+        juce::AudioBuffer<float> input (2, length);
+
+        for (int i = 0; i < length; ++i)
+        {
+            const auto x = 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * i / 48000.0);
+            const auto loud = (i % 2 == 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::max();
+            input.setSample (0, i, burst && i < burstLength ? loud : x);
+            input.setSample (1, i, burst && i < burstLength ? -loud : x);
+        }
+
+        return session.render (input);
+    };
+
+    const auto clean = renderWithBurst (GetParam(), false);
+    const auto afterBurst = renderWithBurst (GetParam(), true);
+
+    // The last half second, a second and more after the burst ended.
+    const int start = 48000 * 3 / 2, n = 24000;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto expected = clean.getRMSLevel (ch, start, n);
+        ASSERT_GT (expected, 0.05f) << ch;
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (afterBurst.getRMSLevel (ch, start, n)),
+                     juce::Decibels::gainToDecibels (expected), 0.1)
+            << GetParam().label << " channel " << ch;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Deliverables, DeliverableBurst, ::testing::ValuesIn (deliverables),
+                          [] (const ::testing::TestParamInfo<Deliverable>& info) { return std::string (info.param.label); });
 
 //==============================================================================
 // The tail the built VST3 tells its host, read through the host's side of the
