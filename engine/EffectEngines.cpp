@@ -1,7 +1,19 @@
 #include "EffectEngines.h"
 
+#include <type_traits>
+
 namespace
 {
+    template <class Engine, class = void>
+    struct HasReset : std::false_type
+    {
+    };
+
+    template <class Engine>
+    struct HasReset<Engine, std::void_t<decltype (std::declval<Engine&>().reset())>> : std::true_type
+    {
+    };
+
     template <class Engine>
     void create (EffectEngines::Pair<Engine>& pair)
     {
@@ -61,30 +73,49 @@ void EffectEngines::prepare (double sampleRate, int maximumBlockSize)
     forBoth (chorus, [&] (auto& e) { e.prepare (sampleRate); });
 }
 
-void EffectEngines::process (ChainHalf half, EffectType type, juce::AudioBuffer<float>& buffer, int n)
+template <class Visit>
+void EffectEngines::visit (ChainHalf half, EffectType type, Visit&& visitOne)
 {
     switch (type)
     {
-        case EffectType::chorus:       engineOf (chorus, half).process (buffer, n); break;
-        case EffectType::compressor:
-        {
-            const auto block = juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t) n);
-            engineOf (compressor, half).process (block, n);
-            break;
-        }
-        case EffectType::convolution:  engineOf (convolution, half).process (buffer, n); break;
-        case EffectType::delay:        engineOf (delay, half).process (buffer, n); break;
-        case EffectType::enhancer:     engineOf (enhancer, half).process (buffer, n); break;
-        case EffectType::eq:           engineOf (eq, half).process (buffer, n); break;
-        case EffectType::flanger:      engineOf (flanger, half).process (buffer, n); break;
-        case EffectType::limiter:      engineOf (limiter, half).process (buffer, n); break;
-        case EffectType::lofi:         engineOf (lofi, half).process (buffer, n); break;
-        case EffectType::phaser:       engineOf (phaser, half).process (buffer, n); break;
-        case EffectType::pitchShifter: engineOf (pitchShifter, half).process (buffer, n); break;
-        case EffectType::reverb:       engineOf (reverb, half).process (buffer, n); break;
-        case EffectType::saturation:   engineOf (saturation, half).process (buffer, n); break;
-        case EffectType::stereoTools:  engineOf (stereoTools, half).process (buffer, n); break;
-        case EffectType::tremolo:      engineOf (tremolo, half).process (buffer, n); break;
-        case EffectType::vibrato:      engineOf (vibrato, half).process (buffer, n); break;
+        case EffectType::chorus:       visitOne (engineOf (chorus, half)); break;
+        case EffectType::compressor:   visitOne (engineOf (compressor, half)); break;
+        case EffectType::convolution:  visitOne (engineOf (convolution, half)); break;
+        case EffectType::delay:        visitOne (engineOf (delay, half)); break;
+        case EffectType::enhancer:     visitOne (engineOf (enhancer, half)); break;
+        case EffectType::eq:           visitOne (engineOf (eq, half)); break;
+        case EffectType::flanger:      visitOne (engineOf (flanger, half)); break;
+        case EffectType::limiter:      visitOne (engineOf (limiter, half)); break;
+        case EffectType::lofi:         visitOne (engineOf (lofi, half)); break;
+        case EffectType::phaser:       visitOne (engineOf (phaser, half)); break;
+        case EffectType::pitchShifter: visitOne (engineOf (pitchShifter, half)); break;
+        case EffectType::reverb:       visitOne (engineOf (reverb, half)); break;
+        case EffectType::saturation:   visitOne (engineOf (saturation, half)); break;
+        case EffectType::stereoTools:  visitOne (engineOf (stereoTools, half)); break;
+        case EffectType::tremolo:      visitOne (engineOf (tremolo, half)); break;
+        case EffectType::vibrato:      visitOne (engineOf (vibrato, half)); break;
     }
+}
+
+void EffectEngines::process (ChainHalf half, EffectType type, juce::AudioBuffer<float>& buffer, int n)
+{
+    visit (half, type,
+           [&buffer, n] (auto& engine)
+           {
+               // The compressor takes its block as an audio block view.
+               if constexpr (std::is_same_v<std::decay_t<decltype (engine)>, DSP_Compressor>)
+                   engine.process (juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t) n), n);
+               else
+                   engine.process (buffer, n);
+           });
+}
+
+void EffectEngines::reset (ChainHalf half, EffectType type) noexcept
+{
+    visit (half, type,
+           [] (auto& engine)
+           {
+               if constexpr (HasReset<std::decay_t<decltype (engine)>>::value)
+                   engine.reset();
+           });
 }

@@ -45,6 +45,11 @@ public:
         Audio thread. */
     void process (ChainHalf half, EffectType type, juce::AudioBuffer<float>& buffer, int numSamples);
 
+    /** Clears one engine's running state through its own reset, where it has one
+        (the processor calls it when the engine's output turned non-finite).
+        Audio thread; allocation- and lock-free. */
+    void reset (ChainHalf half, EffectType type) noexcept;
+
     Pair<DSP_PitchShifter> pitchShifter;
     Pair<DSP_LoFi> lofi;
     Pair<DSP_StereoTools> stereoTools;
@@ -64,6 +69,11 @@ public:
 
 private:
     JUCE_DECLARE_NON_COPYABLE (EffectEngines)
+
+private:
+    /** Calls visitOne with the engine of this half and type. */
+    template <class Visit>
+    void visit (ChainHalf half, EffectType type, Visit&& visitOne);
 };
 
 /** One half's engine of a pair, whether the pair holds engines or owns them. */

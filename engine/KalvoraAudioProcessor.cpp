@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <type_traits>
 
 namespace
 {
@@ -43,24 +42,6 @@ namespace
         }
 
         return sum != 0.0f;
-    }
-
-    template <class Engine, class = void>
-    struct HasReset : std::false_type
-    {
-    };
-
-    template <class Engine>
-    struct HasReset<Engine, std::void_t<decltype (std::declval<Engine&>().reset())>> : std::true_type
-    {
-    };
-
-    /** Clears an engine's running state through its own reset, where it has one. */
-    template <class Engine>
-    void resetIfPossible (Engine& engine) noexcept
-    {
-        if constexpr (HasReset<Engine>::value)
-            engine.reset();
     }
 
     /** Seconds a feedback delay of the given time takes to fall by 60 dB, the
@@ -796,28 +777,7 @@ void KalvoraAudioProcessor::recoverEngine (ChainHalf half, EffectType type, juce
 {
     // Its state will not heal by itself (a NaN in a filter or a feedback path
     // stays there), and what it wrote would spoil every engine after it.
-    auto& e = *engines;
-    const auto resetOne = [half] (auto& pair) { resetIfPossible (engineOf (pair, half)); };
-
-    switch (type)
-    {
-        case EffectType::chorus:       resetOne (e.chorus); break;
-        case EffectType::compressor:   resetOne (e.compressor); break;
-        case EffectType::convolution:  resetOne (e.convolution); break;
-        case EffectType::delay:        resetOne (e.delay); break;
-        case EffectType::enhancer:     resetOne (e.enhancer); break;
-        case EffectType::eq:           resetOne (e.eq); break;
-        case EffectType::flanger:      resetOne (e.flanger); break;
-        case EffectType::limiter:      resetOne (e.limiter); break;
-        case EffectType::lofi:         resetOne (e.lofi); break;
-        case EffectType::phaser:       resetOne (e.phaser); break;
-        case EffectType::pitchShifter: resetOne (e.pitchShifter); break;
-        case EffectType::reverb:       resetOne (e.reverb); break;
-        case EffectType::saturation:   resetOne (e.saturation); break;
-        case EffectType::stereoTools:  resetOne (e.stereoTools); break;
-        case EffectType::tremolo:      resetOne (e.tremolo); break;
-        case EffectType::vibrato:      resetOne (e.vibrato); break;
-    }
+    engines->reset (half, type);
 
     for (int ch = 0; ch < juce::jmin (2, halfBuffer.getNumChannels()); ++ch)
         halfBuffer.clear (ch, 0, n);
