@@ -1,7 +1,10 @@
 // The whole plug-in at 48 kHz, in 512- and 64-sample blocks, with both chains
 // empty ("empty_chains") and with all sixteen effects active in both chains
 // ("full_chains": 2 s impulses in both convolutions, a 5 s reverb, a
-// +7 semitone pitch shift and a 12-notch phaser).
+// +7 semitone pitch shift and a 12-notch phaser). The input is steady noise,
+// in which the classifier finds no onsets, so the attack half is silent (its
+// Pitch Shifter sleeps); "full_chains_hits" plays a decaying noise hit every
+// 250 ms instead, which keeps both halves busy.
 //
 // Counters, over 16 s of audio after a second of warm-up:
 // - "core_share": the audio thread's CPU time over the audio's duration, the
@@ -107,21 +110,49 @@ namespace
         }
     };
 
-    void wholePlugin (benchmark::State& state, bool fullChains)
+    enum class Input
+    {
+        steadyNoise, // the classifier finds no onsets: the attack half is silent
+        hits         // a decaying noise hit every 250 ms: both halves are busy
+    };
+
+    /** One second of input, played in a loop. */
+    juce::AudioBuffer<float> makeInput (Input kind)
+    {
+        juce::Random random (3);
+        const auto length = (int) sampleRate;
+        const auto hitSpacing = length / 4;
+        juce::AudioBuffer<float> input (2, length);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            for (int i = 0; i < length; ++i)
+            {
+                const auto envelope = kind == Input::hits ? std::exp (-(float) (i % hitSpacing) / (0.05f * (float) sampleRate)) : 1.0f;
+                input.setSample (channel, i, 0.5f * envelope * (random.nextFloat() * 2.0f - 1.0f));
+            }
+        }
+
+        return input;
+    }
+
+    void wholePlugin (benchmark::State& state, bool fullChains, Input kind)
     {
         const auto blockSize = (int) state.range (0);
         Host host (fullChains, blockSize);
 
-        juce::Random random (3);
-        juce::AudioBuffer<float> input (2, blockSize), block (2, blockSize);
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < blockSize; ++i)
-                input.setSample (channel, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+        const auto input = makeInput (kind);
+        juce::AudioBuffer<float> block (2, blockSize);
+        int position = 0;
 
         juce::MidiBuffer midi;
         const auto processOneBlock = [&]
         {
-            block.makeCopyOf (input, true);
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < blockSize; ++i)
+                    block.setSample (channel, i, input.getSample (channel, (position + i) % input.getNumSamples()));
+
+            position = (position + blockSize) % input.getNumSamples();
             host.processor.processBlock (block, midi);
             benchmark::DoNotOptimize (block.getReadPointer (0));
         };
@@ -169,7 +200,9 @@ namespace
     }
 } // namespace
 
-BENCHMARK_CAPTURE (wholePlugin, full_chains, true)->Arg (512)->Iterations (blocksFor (512))->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (wholePlugin, full_chains, true)->Arg (64)->Iterations (blocksFor (64))->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (wholePlugin, empty_chains, false)->Arg (512)->Iterations (blocksFor (512))->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (wholePlugin, empty_chains, false)->Arg (64)->Iterations (blocksFor (64))->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (wholePlugin, full_chains, true, Input::steadyNoise)->Arg (512)->Iterations (blocksFor (512))->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (wholePlugin, full_chains, true, Input::steadyNoise)->Arg (64)->Iterations (blocksFor (64))->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (wholePlugin, full_chains_hits, true, Input::hits)->Arg (512)->Iterations (blocksFor (512))->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (wholePlugin, full_chains_hits, true, Input::hits)->Arg (64)->Iterations (blocksFor (64))->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (wholePlugin, empty_chains, false, Input::steadyNoise)->Arg (512)->Iterations (blocksFor (512))->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (wholePlugin, empty_chains, false, Input::steadyNoise)->Arg (64)->Iterations (blocksFor (64))->Unit (benchmark::kMicrosecond);

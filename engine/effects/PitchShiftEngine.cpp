@@ -31,25 +31,31 @@ namespace
     /** Where an event of the input sits in the stretcher's output stream,
         relative to where it sits in the input, at each whole semitone from -13 to
         +13, in units of the stretcher's start delay at a pitch scale of 1. Measured
-        on the installed library with chunks of 64 samples, as the energy centroid
-        of 5 ms tone bursts at 1, 2 and 4 kHz through the bare stretcher, then
-        corrected by what 2 kHz bursts through this engine showed (its read-out
-        follows the stretcher's delivery, which differs a little per shift). The
-        library's windows grow with the sample rate in steps, and the figures with
-        them: one row per step, measured at 22.05, 48, 96 and 192 kHz. */
-    constexpr std::array<std::array<float, 27>, 4> stretcherDelayTables { {
-        { 1.0539f, 0.9860f, 0.8536f, 0.7392f, 0.6574f, 0.5575f, 0.4957f, 0.4267f, 0.3686f,
-          0.2984f, 0.2124f, 0.1706f, 0.1137f, 0.0000f, 0.0047f, -0.0594f, -0.0966f, -0.1918f,
-          -0.2315f, -0.2898f, -0.3771f, -0.3971f, -0.4735f, -0.5079f, -0.5504f, -0.6237f, -0.6057f },
-        { 1.1023f, 0.9366f, 0.8380f, 0.7527f, 0.6470f, 0.5761f, 0.5070f, 0.3992f, 0.3130f,
-          0.2661f, 0.1935f, 0.1365f, 0.0811f, 0.0000f, -0.0439f, -0.1123f, -0.1655f, -0.2339f,
-          -0.3126f, -0.3518f, -0.4038f, -0.4456f, -0.4876f, -0.5187f, -0.5660f, -0.6404f, -0.5929f },
-        { 0.9774f, 0.8881f, 0.9406f, 0.8842f, 0.7921f, 0.7064f, 0.5963f, 0.5051f, 0.4102f,
-          0.3280f, 0.2162f, 0.1308f, 0.0623f, 0.0000f, -0.0652f, -0.1275f, -0.1716f, -0.2239f,
-          -0.2741f, -0.2990f, -0.3437f, -0.3829f, -0.4273f, -0.4800f, -0.5036f, -0.5383f, -0.5813f },
-        { 0.9855f, 0.8954f, 0.9421f, 0.8376f, 0.7678f, 0.6571f, 0.5939f, 0.4891f, 0.4063f,
-          0.3053f, 0.2135f, 0.1294f, 0.0519f, 0.0000f, -0.0786f, -0.1391f, -0.1835f, -0.2317f,
-          -0.2857f, -0.3052f, -0.3544f, -0.3880f, -0.4259f, -0.4347f, -0.4612f, -0.4963f, -0.5291f },
+        on the installed library with chunks of 64 samples: first as the energy
+        centroid of 5 ms tone bursts at 1, 2 and 4 kHz through the bare stretcher,
+        then corrected by the mean delay of 2 kHz bursts through this engine over
+        ten seconds (its read-out follows the stretcher's delivery, which differs a
+        little per shift, and where a burst falls on the stretcher's hops moves it
+        by up to a millisecond either way). The library's windows grow with the
+        sample rate in steps, and the figures with them; 44.1 kHz shares the
+        48 kHz windows in samples, but its bursts fall on other bins. One row per
+        rate measured: 22.05, 44.1, 48, 96 and 192 kHz. */
+    constexpr std::array<std::array<float, 27>, 5> stretcherDelayTables { {
+        { 1.0539f, 0.9860f, 0.8536f, 0.7392f, 0.6574f, 0.5575f, 0.4957f, 0.4267f, 0.3686f, 0.2984f, 0.2124f, 0.1706f,
+          0.1137f, 0.0000f, 0.0047f, -0.0594f, -0.0966f, -0.1918f, -0.2315f, -0.2898f, -0.3771f, -0.3971f, -0.4735f,
+          -0.5079f, -0.5504f, -0.6237f, -0.6057f },
+        { 1.0246f, 0.9215f, 0.8449f, 0.7447f, 0.6509f, 0.5485f, 0.4867f, 0.4001f, 0.3168f, 0.2618f, 0.1997f, 0.1285f,
+          0.0745f, 0.0000f, -0.0436f, -0.1152f, -0.1659f, -0.2318f, -0.3058f, -0.3533f, -0.4052f, -0.4456f, -0.4929f,
+          -0.5242f, -0.5596f, -0.6385f, -0.6172f },
+        { 1.0113f, 0.9347f, 0.8312f, 0.7398f, 0.6473f, 0.5423f, 0.4941f, 0.4047f, 0.3119f, 0.2641f, 0.1958f, 0.1309f,
+          0.0771f, 0.0000f, -0.0439f, -0.1158f, -0.1678f, -0.2326f, -0.3097f, -0.3517f, -0.4060f, -0.4432f, -0.5018f,
+          -0.5305f, -0.5601f, -0.6367f, -0.5926f },
+        { 1.0192f, 0.8929f, 0.9696f, 0.8700f, 0.7819f, 0.6952f, 0.5829f, 0.5028f, 0.4048f, 0.3156f, 0.2171f, 0.1298f,
+          0.0634f, 0.0000f, -0.0656f, -0.1248f, -0.1740f, -0.2260f, -0.2731f, -0.3054f, -0.3447f, -0.3834f, -0.4378f,
+          -0.4703f, -0.5046f, -0.5129f, -0.5847f },
+        { 0.9891f, 0.8674f, 0.9734f, 0.8649f, 0.7693f, 0.6766f, 0.5761f, 0.4909f, 0.3972f, 0.3092f, 0.2139f, 0.1264f,
+          0.0505f, 0.0000f, -0.0791f, -0.1383f, -0.1832f, -0.2318f, -0.2781f, -0.3126f, -0.3478f, -0.3851f, -0.4232f,
+          -0.4443f, -0.4694f, -0.4947f, -0.5305f },
     } };
 
     /** How far, in start delays, the stretcher's output runs behind its input at
@@ -67,16 +73,25 @@ namespace
         hops take 4.5 to 10 chunks, so two chunks apart never meet. */
     constexpr int staggerChunks = 2;
 
-    /** The table row for a stretcher whose start delay is the given length. */
-    const std::array<float, 27>& getDelayTable (int startDelay) noexcept
+    /** Input quieter than this (-120 dBFS) counts as silence for sleeping. */
+    constexpr float silenceLevel = 1.0e-6f;
+
+    /** How long the input must have been silent before the stretcher sleeps, in
+        start delays on top of the latency: by then everything it made of the last
+        sound has been read out, with a wide margin. */
+    constexpr int sleepAfterStartDelays = 8;
+
+    /** The table row for a stretcher whose start delay is the given length, at a
+        sample rate. */
+    const std::array<float, 27>& getDelayTable (int startDelay, double sampleRate) noexcept
     {
         if (startDelay <= 640)
             return stretcherDelayTables[0];
 
         if (startDelay <= 1280)
-            return stretcherDelayTables[1];
+            return sampleRate < 46000.0 ? stretcherDelayTables[1] : stretcherDelayTables[2];
 
-        return startDelay <= 2560 ? stretcherDelayTables[2] : stretcherDelayTables[3];
+        return startDelay <= 2560 ? stretcherDelayTables[3] : stretcherDelayTables[4];
     }
 } // namespace
 
@@ -109,8 +124,9 @@ void PitchShiftEngine::prepare (double newSampleRate)
         // half its analysis window, which grows with the sample rate.
         startDelay = juce::jmax (chunkSize, (int) fresh->getStartDelay());
 
-        delayTable = &getDelayTable (startDelay);
+        delayTable = &getDelayTable (startDelay, newSampleRate);
         latency = startDelay * latencyInFifthStartDelays / 5;
+        sleepLength = latency + sleepAfterStartDelays * startDelay;
         nominalLag = juce::roundToInt ((float) startDelay * nominalOutputLag);
         lagWindowLength = 2 * startDelay;
         lagTolerance = juce::jmax (1, startDelay / 64);
@@ -172,6 +188,9 @@ void PitchShiftEngine::reset()
     inputCount = 0;
     streamCount = streamStart = usableFrom = 0;
     stretcherIdle = true;
+    quietSamples = 0;
+    fedUntil = 0;
+    holdsOnlySilence = false;
     lastDeliveryTime = -1;
     outputLag = nominalLag;
     restartLagWindow();
@@ -195,6 +214,7 @@ void PitchShiftEngine::resumeStretcher (juce::int64 chunkStart) noexcept
     // fall in other chunks than those of an engine with another phase.
     stretcher->reset();
     stretcherIdle = false;
+    holdsOnlySilence = false;
     streamStart = streamCount = chunkStart - feedPhase;
 
     for (auto start = streamStart; start < chunkStart; start += chunkSize)
@@ -207,8 +227,31 @@ void PitchShiftEngine::resumeStretcher (juce::int64 chunkStart) noexcept
     restartLagWindow();
 }
 
+void PitchShiftEngine::skipSilence (juce::int64 chunkStart) noexcept
+{
+    // The stretcher slept through silence with nothing but silence inside it:
+    // what it would have made of the silence it missed is silence, so that goes
+    // into its stream, and it carries on from there.
+    const auto skipped = chunkStart - fedUntil;
+    const auto toClear = (int) juce::jmin (skipped, (juce::int64) stretched.getNumSamples());
+
+    for (int i = 0; i < toClear; ++i)
+    {
+        const auto position = (int) ((streamCount + i) & stretchedMask);
+        stretched.setSample (0, position, 0.0f);
+        stretched.setSample (1, position, 0.0f);
+    }
+
+    streamCount += skipped;
+    fedUntil = chunkStart;
+    stretcherIdle = false;
+    holdsOnlySilence = false;
+}
+
 void PitchShiftEngine::feedChunk (juce::int64 chunkStart) noexcept
 {
+    fedUntil = chunkStart + chunkSize;
+
     // The history ring holds a whole number of chunks, so a chunk is contiguous.
     const auto position = (int) (chunkStart & historyMask);
     const float* input[2] { history.getReadPointer (0, position), history.getReadPointer (1, position) };
@@ -283,23 +326,46 @@ void PitchShiftEngine::process (juce::AudioBuffer<float>& buffer, int numSamples
     }
 }
 
+bool PitchShiftEngine::isSilent (juce::int64 chunkStart) const noexcept
+{
+    const auto position = (int) (chunkStart & historyMask);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto* samples = history.getReadPointer (ch, position);
+
+        for (int i = 0; i < chunkSize; ++i)
+            if (! (std::abs (samples[i]) < silenceLevel))
+                return false;
+    }
+
+    return true;
+}
+
 void PitchShiftEngine::feedStretcher (juce::int64 chunkStart)
 {
     // At a pitch scale of exactly 1 the output is the plain delay and the
     // stretcher idles, once nothing is read from it any more; moving away from 1
-    // restarts it.
-    const auto unity = pitchScale == 1.0f;
+    // restarts it. It also sleeps through long silences, where the plain delay
+    // of the silence is what it would have made of it; the first sound after
+    // one restarts it in time for that sound to leave shifted.
+    quietSamples = isSilent (chunkStart) ? quietSamples + chunkSize : 0;
+    const auto resting = pitchScale == 1.0f || isAsleep();
 
     if (stretcherIdle)
     {
-        if (unity)
+        if (resting)
             return;
 
-        resumeStretcher (chunkStart);
+        if (holdsOnlySilence)
+            skipSilence (chunkStart);
+        else
+            resumeStretcher (chunkStart);
     }
-    else if (unity && currentTap.passThrough && fadePosition == 0)
+    else if (resting && currentTap.passThrough && fadePosition == 0)
     {
         stretcherIdle = true;
+        holdsOnlySilence = isAsleep();
         return;
     }
 
@@ -442,7 +508,7 @@ void PitchShiftEngine::keepStretchedReadable (juce::int64 chunkEnd) noexcept
 
 PitchShiftEngine::Tap PitchShiftEngine::getTargetTap() const noexcept
 {
-    if (pitchScale == 1.0f || delayTable == nullptr)
+    if (pitchScale == 1.0f || delayTable == nullptr || isAsleep())
         return {};
 
     const auto streamDelay = juce::roundToInt ((float) startDelay * getStreamDelay (semitones));

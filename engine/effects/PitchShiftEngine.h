@@ -32,6 +32,12 @@ namespace RubberBand
     delays later). The output does not depend on how the caller splits the signal
     into blocks.
 
+    Once the input has been silent (below -120 dBFS) for the latency plus eight
+    start delays (about 0.3 s), the stretcher sleeps as well and the output is the
+    plain delay of that silence. All it holds then is silence, so the first chunk
+    with sound simply goes on feeding it, as if the silence had been shorter: the
+    sound leaves shifted and at the latency like any other.
+
     A staggered engine feeds its stretcher two chunks later than a plain one: the
     attack and the sustain instance of the effect are one of each, so that with
     small host blocks they do not both do a hop's work in the same block.
@@ -127,12 +133,15 @@ private:
     void feedStretcher (juce::int64 chunkStart);
     void feedChunk (juce::int64 chunkStart) noexcept;
     void resumeStretcher (juce::int64 chunkStart) noexcept;
+    void skipSilence (juce::int64 chunkStart) noexcept;
     void renderOutput (juce::AudioBuffer<float>& buffer, int start, int numSamples, int channels) noexcept;
     bool retrieveAvailable() noexcept;
     void restartLagWindow() noexcept;
     void followOutputLag (juce::int64 chunkEnd) noexcept;
     void keepStretchedReadable (juce::int64 chunkEnd) noexcept;
     Tap getTargetTap() const noexcept;
+    bool isSilent (juce::int64 chunkStart) const noexcept;
+    bool isAsleep() const noexcept { return sleepLength > 0 && quietSamples >= sleepLength; }
     float readTap (const Tap& tap, int channel, juce::int64 time) const noexcept;
     /** Where the stretcher puts an event in its output relative to the input, in
         start delays, at a shift in semitones. */
@@ -152,6 +161,7 @@ private:
     int numChannels = 0;
     int startDelay = 0;                   // the stretcher's start delay at a pitch scale of 1
     int latency = 0;
+    int sleepLength = 0;                  // silent input after which the stretcher sleeps
     int nominalLag = 0;                   // how far the stretcher's output runs behind, when settled
     int lagWindowLength = 1, lagTolerance = 1;
     int fadeLength = 1;
@@ -166,6 +176,9 @@ private:
     juce::int64 usableFrom = 0;           // first stream time whose content is whole after a restart
     juce::int64 lastDeliveryTime = -1;
     bool stretcherIdle = true;
+    juce::int64 quietSamples = 0;         // silent input up to the last chunk fed
+    juce::int64 fedUntil = 0;             // input time up to which the stretcher has been fed
+    bool holdsOnlySilence = false;        // idle, and nothing but silence left inside it
     juce::int64 outputLag = 0;            // the lag the read position follows
     juce::int64 windowLag = 0;            // worst lag of the window being measured
     int windowSamples = 0, lagWindowsToSkip = 0;

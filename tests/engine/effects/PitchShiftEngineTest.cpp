@@ -19,8 +19,9 @@ namespace
     constexpr double rate = 48000.0;
 
     /** Mean delay of 5 ms tone bursts placed about every 200 ms from half a
-        second on, measured as each output burst's energy centroid. */
-    double measureBurstDelay (PitchShiftEngine& engine, double sampleRate, double burstFrequency, int blockSize = 64)
+        second on, over a signal of the given length, measured as each output
+        burst's energy centroid. */
+    double measureBurstDelay (PitchShiftEngine& engine, double sampleRate, double burstFrequency, double seconds = 3.5)
     {
         // A spacing that is no multiple of the stretcher's hop, so the bursts
         // fall on every part of its window grid and the mean does not depend on
@@ -28,11 +29,11 @@ namespace
         const auto spacing = (int) (sampleRate * 0.2) + 37;
         const auto burst = (int) (sampleRate * 0.005);
         const auto first = (int) (sampleRate * 0.5);
-        juce::AudioBuffer<float> input (2, (int) (sampleRate * 3.5));
+        juce::AudioBuffer<float> input (2, (int) (sampleRate * seconds));
         input.clear();
         addToneBursts (input, first, spacing, burst, burstFrequency, sampleRate, 0.5f);
 
-        const auto output = runInBlocks (engine, input, blockSize);
+        const auto output = runInBlocks (engine, input, 64);
         const auto latency = (int) engine.getLatencyInSamples();
         double sum = 0.0;
         int count = 0;
@@ -171,7 +172,9 @@ TEST_P (PitchShiftEngineDelay, ShiftedBurstsLeaveAtTheReportedLatency)
     engine.prepare (sampleRate);
     engine.setSemitones (semitones);
 
-    const auto delay = measureBurstDelay (engine, sampleRate, burstHz);
+    // Six seconds: where a burst falls on the stretcher's hops moves it by up to
+    // a millisecond either way, which two dozen bursts average out.
+    const auto delay = measureBurstDelay (engine, sampleRate, burstHz, 6.0);
     EXPECT_NEAR (delay, engine.getLatencyInSamples(), toleranceMs * 0.001 * sampleRate)
         << semitones << " semitones at " << sampleRate << " Hz";
 }
@@ -183,24 +186,24 @@ std::string delayCaseName (const ::testing::TestParamInfo<DelayCase>& info)
          + "CentsBurstAt" + std::to_string ((int) info.param.burstHz);
 }
 
-/** Every whole semitone of the range at 48 kHz, within three quarters of a
-    millisecond of the latency; a spread of them within a millisecond, and the
-    extremes the cents reach, at the other rates (44.1 kHz shares the 48 kHz
-    windows in samples, so its bursts fall on other bins and sit up to about a
-    millisecond early at -12 semitones); bursts at other frequencies. */
+/** Within half a millisecond of the latency: every whole semitone of the range
+    at 44.1 and 48 kHz, and a spread of them at 96 and 192 kHz (where each case
+    costs two and four times as much); the extremes the cents reach at every
+    rate, and bursts at other frequencies. */
 std::vector<DelayCase> makeDelayCases()
 {
     std::vector<DelayCase> cases;
 
-    for (int semitones = -12; semitones <= 12; ++semitones)
-        if (semitones != 0)
-            cases.push_back ({ 48000.0, (float) semitones, 2000.0, 0.75 });
+    for (const auto sampleRate : { 44100.0, 48000.0 })
+        for (int semitones = -12; semitones <= 12; ++semitones)
+            if (semitones != 0)
+                cases.push_back ({ sampleRate, (float) semitones, 2000.0, 0.5 });
 
-    for (const auto sampleRate : { 44100.0, 96000.0, 192000.0 })
-        for (const auto semitones : { -12.0f, -7.0f, 5.0f, 12.0f })
-            cases.push_back ({ sampleRate, semitones, 2000.0, 1.0 });
+    for (const auto sampleRate : { 96000.0, 192000.0 })
+        for (const auto semitones : { -12, -9, -7, -4, -1, 3, 7, 12 })
+            cases.push_back ({ sampleRate, (float) semitones, 2000.0, 0.5 });
 
-    for (const auto sampleRate : { 48000.0, 96000.0, 192000.0 })
+    for (const auto sampleRate : { 44100.0, 48000.0, 96000.0, 192000.0 })
         for (const auto semitones : { -13.0f, 13.0f })
             cases.push_back ({ sampleRate, semitones, 2000.0, 1.5 });
 
@@ -435,6 +438,95 @@ TEST_P (PitchShiftEngineStagger, APlainAndAStaggeredEngineDoNotWorkInTheSameBloc
 }
 
 INSTANTIATE_TEST_SUITE_P (Shifts, PitchShiftEngineStagger, ::testing::Values (-13.0f, -12.0f, -5.0f, 0.5f, 7.0f, 12.0f, 13.0f));
+
+TEST (PitchShiftEngine, SleepsThroughSilenceAndShiftsTheFirstSoundAfterIt)
+{
+    // 2 kHz bursts half a second apart, so that the stretcher sleeps before each
+    // of them, must leave as shifted, as loud and as much on time as bursts 0.2 s
+    // apart, before which it never sleeps.
+    struct Heard
+    {
+        std::vector<double> delays, shiftedLevels;
+        std::vector<bool> worked;
+    };
+
+    const auto burst = (int) (rate * 0.005), first = (int) (rate * 0.5);
+    const auto shiftedHz = 2000.0 * std::pow (2.0, 7.0 / 12.0);
+    int latency = 0;
+
+    const auto listen = [&] (double spacingSeconds)
+    {
+        const auto spacing = (int) (rate * spacingSeconds);
+        juce::AudioBuffer<float> signal (2, (int) (rate * 4.0));
+        signal.clear();
+        addToneBursts (signal, first, spacing, burst, 2000.0, rate, 0.5f);
+
+        PitchShiftEngine engine;
+        engine.prepare (rate);
+        engine.setSemitones (7.0f);
+        latency = (int) engine.getLatencyInSamples();
+
+        Heard heard;
+        juce::AudioBuffer<float> block (2, 64);
+
+        for (int start = 0; start < signal.getNumSamples(); start += 64)
+        {
+            const auto before = engine.getLastDeliveryTime();
+
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, signal, ch, start, 64);
+
+            engine.process (block, 64);
+
+            for (int ch = 0; ch < 2; ++ch)
+                signal.copyFrom (ch, start, block, ch, 0, 64);
+
+            heard.worked.push_back (engine.getLastDeliveryTime() != before);
+        }
+
+        const auto window = (int) (rate * 0.04);
+
+        for (int position = first; position + latency + spacing / 2 < signal.getNumSamples(); position += spacing)
+        {
+            const auto expected = position + latency;
+            const auto centroid = energyCentroid (signal.getReadPointer (0), expected - spacing / 2, expected + spacing / 2);
+            heard.delays.push_back (centroid - (position + burst / 2.0));
+            const auto tone = SignalMeasure::tone (signal, 0, expected + burst / 2 - window / 2, window, shiftedHz, rate);
+            heard.shiftedLevels.push_back (SignalMeasure::toDb (std::abs (tone)));
+        }
+
+        return heard;
+    };
+
+    const auto awake = listen (0.2), sleeping = listen (0.5);
+    const auto spacing = (int) (rate * 0.5);
+
+    for (size_t i = 0; i < sleeping.delays.size(); ++i)
+    {
+        // Asleep from 0.35 s after a burst (0.3 s of silence, the fade to the
+        // plain delay and a margin) until the next one.
+        const auto position = first + (int) i * spacing;
+
+        for (auto start = position + (int) (0.35 * rate); start + 64 <= position + spacing; start += 64)
+            ASSERT_FALSE (sleeping.worked[(size_t) (start / 64)]) << "burst " << i << ", block at " << start;
+    }
+
+    // Where a burst falls on the stretcher's hops moves it by up to a millisecond
+    // and a decibel either way, awake or not; so the bursts are compared on average.
+    const auto mean = [] (const std::vector<double>& values)
+    {
+        double sum = 0.0;
+
+        for (const auto v : values)
+            sum += v;
+
+        return sum / (double) values.size();
+    };
+
+    ASSERT_GE (sleeping.delays.size(), 6u);
+    EXPECT_NEAR (mean (sleeping.delays), latency, 0.00075 * rate);
+    EXPECT_NEAR (mean (sleeping.shiftedLevels), mean (awake.shiftedLevels), 1.0);
+}
 
 TEST (PitchShiftEngine, RatesAboveTheLibrarysRangeKeepThePitchAndPrintNothing)
 {
