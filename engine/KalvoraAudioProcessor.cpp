@@ -97,9 +97,6 @@ KalvoraAudioProcessor::KalvoraAudioProcessor()
 
     paramsDirty = false;
     updateCheckStarted = false;
-
-    // The audio thread only records a new latency; this timer tells the host.
-    startTimer (latencyPollMilliseconds);
 }
 
 KalvoraAudioProcessor::~KalvoraAudioProcessor()
@@ -447,6 +444,11 @@ bool KalvoraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
 void KalvoraAudioProcessor::prepareToPlay (double sampleRate, int maxBlockSize)
 {
+    // The audio thread only records a new latency; this timer tells the host.
+    // An instance that never plays needs none, so the first preparation starts it.
+    if (! isTimerRunning())
+        startTimer (latencyPollMilliseconds);
+
     preparedSampleRate = sampleRate;
     maximumBlockSize = juce::jmax (1, maxBlockSize);
 

@@ -106,9 +106,9 @@ public:
     int getChainLatencySamples() const noexcept { return chainLatency.load(); }
 
     /** Tells the host the latency the audio thread last worked out, when it
-        differs from what the host was told. A timer on the message thread calls
-        it every latencyPollMilliseconds; offline drivers may call it between
-        blocks. Message thread only: it may lock and allocate. */
+        differs from what the host was told. A timer on the message thread,
+        started by the first prepareToPlay, calls it every latencyPollMilliseconds;
+        offline drivers may call it between blocks. Message thread only: it may lock and allocate. */
     void reportLatencyToHost();
 
     /** Bound of every sample that enters the classifier and the chains: far
