@@ -224,10 +224,13 @@ namespace
                                          block.getChannelPointer ((size_t) channel));
                     });
 
-        // Its threads finish their current work before they go.
+        // Its threads finish their current work before they go, which on a busy
+        // machine can take a while; freeing it before they have would leave them
+        // working in freed memory.
         convolver.stop_process();
-        for (int attempt = 0; attempt < 100 && convolver.cleanup() != 0; ++attempt)
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        while (! convolver.check_stop())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        convolver.cleanup();
     }
 #endif
 
