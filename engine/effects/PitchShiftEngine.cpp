@@ -348,7 +348,7 @@ void PitchShiftEngine::feedStretcher (juce::int64 chunkStart)
     // stretcher idles, once nothing is read from it any more; moving away from 1
     // restarts it. It also sleeps through long silences, where the plain delay
     // of the silence is what it would have made of it; the first sound after
-    // one restarts it in time for that sound to leave shifted.
+    // one wakes it where it left off, in time for that sound to leave shifted.
     quietSamples = isSilent (chunkStart) ? quietSamples + chunkSize : 0;
     const auto resting = pitchScale == 1.0f || isAsleep();
 
