@@ -145,31 +145,34 @@ void ModulatedDelay::readBlock (float* destination, int numSamples) noexcept
     const auto maximumDelay = (float) (length - 2);
     const auto* samples = buffer.getReadPointer (0);
     constexpr int chunk = 32;
-    float positions[chunk];
+    float delays[chunk];
 
     for (int done = 0; done < numSamples; done += chunk)
     {
         const auto count = juce::jmin (chunk, numSamples - done);
 
-        // Branch-free, so it runs on vectors: for u in [0, 4) the triangle is
-        // 1 - ||u - 2| - 1|, and r lies in (0, 3 length) before its wraps.
+        // The delays first, in a loop of plain arithmetic that runs on vectors:
+        // for u in [0, 4) the triangle is 1 - ||u - 2| - 1|. (Any comparison of
+        // floats in it, for the clamp or the wraps, would keep it scalar.)
+        for (int k = 0; k < count; ++k)
+        {
+            const auto u = start + (float) (done + k) * step;
+            delays[k] = modulationDepth * (1.0f - std::abs (std::abs (u - 2.0f) - 1.0f)) + baseDelay;
+        }
+
+        // Then each read position, which lies in (0, 3 length) before its
+        // wraps, and the read itself.
         const auto first = (float) position + lengthAsFloat;
 
         for (int k = 0; k < count; ++k)
         {
-            const auto u = start + (float) (done + k) * step;
-            const auto modulation = modulationDepth * (1.0f - std::abs (std::abs (u - 2.0f) - 1.0f));
-            const auto total = std::min (maximumDelay, std::max (0.0f, modulation + baseDelay));
+            const auto total = std::min (maximumDelay, std::max (0.0f, delays[k]));
             auto r = first + (float) k - total;
             r -= r >= lengthAsFloat ? lengthAsFloat : 0.0f;
             r -= r >= lengthAsFloat ? lengthAsFloat : 0.0f;
-            positions[k] = r;
-        }
 
-        for (int k = 0; k < count; ++k)
-        {
-            auto i = (int) positions[k];
-            const auto fraction = positions[k] - (float) i;
+            auto i = (int) r;
+            const auto fraction = r - (float) i;
             i = juce::jmin (i, length - 1);
             const auto j = i == 0 ? length - 1 : i - 1;
             destination[done + k] = samples[j] + (samples[i] - samples[j]) * fraction;
