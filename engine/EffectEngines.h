@@ -68,12 +68,11 @@ public:
     Pair<DSP_Chorus> chorus;
 
 private:
-    JUCE_DECLARE_NON_COPYABLE (EffectEngines)
-
-private:
     /** Calls visitOne with the engine of this half and type. */
     template <class Visit>
     void visit (ChainHalf half, EffectType type, Visit&& visitOne);
+
+    JUCE_DECLARE_NON_COPYABLE (EffectEngines)
 };
 
 /** One half's engine of a pair, whether the pair holds engines or owns them. */

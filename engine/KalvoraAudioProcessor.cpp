@@ -213,10 +213,8 @@ void KalvoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
         return;
 
     restorePresetAttributes (*element);
-    restoreImpulsePath (ChainHalf::attack, element->getStringAttribute ("ATTACK_IMPULSE"),
-                        element->getStringAttribute ("ATTACK_IMPULSE_FULL_PATH"));
-    restoreImpulsePath (ChainHalf::sustain, element->getStringAttribute ("SUSTAIN_IMPULSE"),
-                        element->getStringAttribute ("SUSTAIN_IMPULSE_FULL_PATH"));
+    restoreImpulsePath (ChainHalf::attack, element->getStringAttribute ("ATTACK_IMPULSE_FULL_PATH"));
+    restoreImpulsePath (ChainHalf::sustain, element->getStringAttribute ("SUSTAIN_IMPULSE_FULL_PATH"));
 }
 
 std::unique_ptr<juce::XmlElement> KalvoraAudioProcessor::createStateXml()
@@ -300,8 +298,7 @@ juce::File KalvoraAudioProcessor::findImpulseByName (const juce::String& storedN
     return {};
 }
 
-void KalvoraAudioProcessor::restoreImpulsePath (ChainHalf half, const juce::String& storedName,
-                                                const juce::String& relativePath)
+void KalvoraAudioProcessor::restoreImpulsePath (ChainHalf half, const juce::String& relativePath)
 {
     const auto impulses = getImpulsesFolder();
     const auto file = impulses.getChildFile (relativePath);
@@ -312,12 +309,11 @@ void KalvoraAudioProcessor::restoreImpulsePath (ChainHalf half, const juce::Stri
         return; // the path stays that of the impulse the name found, or of the one still playing
 
     // The exact file saved wins over a namesake the lookup by name found first
-    // (a user impulse named like a factory one).
-    if (findImpulseByName (storedName) != file)
-        loadImpulse (half, file);
+    // (a user impulse named like a factory one); loading it remembers its path.
+    const auto playing = half == ChainHalf::attack ? getAttackImpulsePath() : getSustainImpulsePath();
 
-    auto& remembered = half == ChainHalf::attack ? attackImpulsePath : sustainImpulsePath;
-    std::atomic_exchange (&remembered, std::make_shared<const juce::String> (file.getFullPathName()));
+    if (playing != file.getFullPathName())
+        loadImpulse (half, file);
 }
 
 //==============================================================================

@@ -289,7 +289,7 @@ private:
         folder, that file is the one loaded and remembered; otherwise the
         remembered path stays that of the impulse now playing (the one found by
         name, or the previous one). Message or host thread; allocates. */
-    void restoreImpulsePath (ChainHalf half, const juce::String& storedName, const juce::String& relativePath);
+    void restoreImpulsePath (ChainHalf half, const juce::String& relativePath);
     /** Makes the stored rows of one half a dense, distinct order (by stored row,
         ties in EffectType order), so every effect a state puts into the chain
         plays and is saved back as it plays. Rows already dense and distinct are
