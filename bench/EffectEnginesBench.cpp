@@ -1,12 +1,12 @@
 // Cost of the modulation and time effect engines, reported per stereo sample
 // at 48 kHz in the "per_sample" counter (seconds, shown with an SI prefix).
+// The Phaser and the Reverb are timed in ReverbPhaserBench, beside their
+// former implementations.
 
 #include "engine/effects/DSP_Chorus.h"
 #include "engine/effects/DSP_Delay.h"
 #include "engine/effects/DSP_Flanger.h"
 #include "engine/effects/DSP_LoFi.h"
-#include "engine/effects/DSP_Phaser.h"
-#include "engine/effects/DSP_Reverb.h"
 #include "engine/effects/DSP_StereoTools.h"
 #include "engine/effects/DSP_Tremolo.h"
 #include "engine/effects/DSP_Vibrato.h"
@@ -103,21 +103,6 @@ static void BM_Flanger (benchmark::State& state)
 }
 BENCHMARK (BM_Flanger);
 
-/** The argument is the NOTCHES setting (the cascade has one stage fewer). */
-static void BM_Phaser (benchmark::State& state)
-{
-    DSP_Phaser phaser;
-    phaser.setNotches ((int) state.range (0));
-    phaser.setFeedback (0.5f);
-    phaser.setMix (0.5f);
-    phaser.setOutputGain (1.0f);
-    phaser.prepare (sampleRate);
-    phaser.setSpeed (0.5f);
-    phaser.setPhase (90.0f);
-    runEngine (state, phaser);
-}
-BENCHMARK (BM_Phaser)->Arg (2)->Arg (8)->Arg (12);
-
 static void BM_Tremolo (benchmark::State& state)
 {
     DSP_Tremolo tremolo;
@@ -160,22 +145,3 @@ static void BM_Delay (benchmark::State& state)
 }
 BENCHMARK (BM_Delay);
 
-static void BM_Reverb (benchmark::State& state)
-{
-    DSP_Reverb reverb;
-    reverb.setRandomSeed (1);
-    reverb.setDecayTime (1500.0f);
-    reverb.setDamping (0.0f);
-    reverb.setWidth (0.85f);
-    reverb.setLateLevel (1.0f);
-    reverb.setEarlyLevel (1.0f);
-    reverb.setClarity (1.0f);
-    reverb.setMix (0.5f);
-    reverb.setOutputGain (1.0f);
-    reverb.setLowCut (60.0f);
-    reverb.setModulation (0.2f);
-    reverb.prepare (sampleRate, blockSize);
-    reverb.setPreDelay (25.0f);
-    runEngine (state, reverb);
-}
-BENCHMARK (BM_Reverb);
