@@ -1,6 +1,7 @@
 #include "DSP_Phaser.h"
 
 #include "engine/effects/LfoSettings.h"
+#include "velk/dsp/TptStep.h"
 
 #include <cmath>
 
@@ -174,11 +175,7 @@ void DSP_Phaser::processStages (float& xLeft, float& xRight, int numStages) noex
             const auto gain = g[c][i] += gStep[c][i];
             const auto norm = h[c][i] += hStep[c][i];
 
-            const auto hp = (x[c] - s1 * (k + gain) - s2) * norm;
-            const auto bp = s1 + gain * hp;
-            s1 = bp + gain * hp;
-            const auto lp = gain * bp + s2;
-            s2 = lp + gain * bp;
+            const auto [hp, bp, lp] = juce::velk::detail::tptStep (x[c], gain, k + gain, norm, s1, s2);
 
             if (weightsGliding)
                 x[c] = 1.0f * lp + bandWeights[c][i].getNextValue() * bp + highWeights[c][i].getNextValue() * hp;

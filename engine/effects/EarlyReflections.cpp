@@ -1,6 +1,7 @@
 #include "EarlyReflections.h"
 
 #include "velk/dsp/Prewarp.h"
+#include "velk/dsp/TptStep.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,13 +76,8 @@ void EarlyReflections::process (const float* input, float* output, int numSample
             const auto x = newerWeights[k] * buffer[(size_t) (position & mask)]
                          + olderWeights[k] * buffer[(size_t) ((position - 1) & mask)];
 
-            const auto g = lowPassG[k];
-            const auto hp = (x - state1[k] * lowPassRPlusG[k] - state2[k]) * lowPassH[k];
-            const auto bp = state1[k] + g * hp;
-            state1[k] = bp + g * hp;
-            const auto lp = g * bp + state2[k];
-            state2[k] = lp + g * bp;
-            sum += lp;
+            sum += juce::velk::detail::tptStep (x, lowPassG[k], lowPassRPlusG[k], lowPassH[k], state1[k], state2[k])
+                       .lowPass;
         }
 
         output[i] = sum;

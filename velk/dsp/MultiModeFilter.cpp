@@ -1,6 +1,7 @@
 #include "MultiModeFilter.h"
 
 #include "Prewarp.h"
+#include "TptStep.h"
 
 #include <cmath>
 
@@ -212,14 +213,13 @@ float MultiModeFilter::processSample (int channel, float x) noexcept
     auto& state1 = s1[c];
     auto& state2 = s2[c];
 
-    const auto hp = (x - state1 * kPlusG - state2) * h;
-    const auto bp = state1 + g * hp;
-    const auto newState1 = bp + g * hp;
-    const auto lp = g * bp + state2;
-    const auto newState2 = lp + g * bp;
+    const auto [hp, bp, lp] = detail::tptStep (x, g, kPlusG, h, state1, state2);
 
-    state1 = saturate ? std::tanh (newState1) : newState1;
-    state2 = saturate ? std::tanh (newState2) : newState2;
+    if (saturate)
+    {
+        state1 = std::tanh (state1);
+        state2 = std::tanh (state2);
+    }
 
     const auto low = mixLow[c].getNextValue();
     const auto band = mixBand[c].getNextValue();
@@ -263,11 +263,7 @@ void MultiModeFilter::process (const dsp::AudioBlock<float>& block) noexcept
         {
             for (size_t c = 0; c < count; ++c)
             {
-                const auto hp = (channels[c][i] - state1[c] * kPlusG - state2[c]) * h;
-                const auto bp = state1[c] + g * hp;
-                state1[c] = bp + g * hp;
-                const auto lp = g * bp + state2[c];
-                state2[c] = lp + g * bp;
+                const auto [hp, bp, lp] = detail::tptStep (channels[c][i], g, kPlusG, h, state1[c], state2[c]);
                 channels[c][i] = low[c] * lp + band[c] * bp + high[c] * hp;
             }
         }

@@ -1,6 +1,7 @@
 #include "StateVariableFilter.h"
 
 #include "Prewarp.h"
+#include "TptStep.h"
 
 #include <cmath>
 
@@ -66,11 +67,7 @@ float StateVariableFilter::processSample (int channel, float x) noexcept
     auto& state1 = s1[(size_t) channel];
     auto& state2 = s2[(size_t) channel];
 
-    const auto hp = (x - state1 * r2PlusG - state2) * h;
-    const auto bp = state1 + g * hp;
-    state1 = bp + g * hp;
-    const auto lp = g * bp + state2;
-    state2 = lp + g * bp;
+    const auto [hp, bp, lp] = detail::tptStep (x, g, r2PlusG, h, state1, state2);
 
     switch (mode)
     {
