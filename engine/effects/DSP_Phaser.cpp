@@ -217,20 +217,8 @@ void DSP_Phaser::process (juce::AudioBuffer<float>& buffer, int numSamples) noex
         const auto length = juce::jmin (coefficientBlockSize, numSamples - start);
 
         // The coefficients are exact at the sub-block's last sample and move
-        // there in equal steps, so the LFO is read there only; before it, its
-        // phases advance sample by sample as reading would advance them (the
-        // phaser never changes the voices' amplitudes, which stay at rest).
-        for (auto& phase : lfo.phases)
-            for (int i = 1; i < length; ++i)
-            {
-                phase += lfo.phaseIncrement;
-                if (phase >= juce::MathConstants<double>::twoPi)
-                {
-                    phase -= juce::MathConstants<double>::twoPi;
-                    if (phase >= juce::MathConstants<double>::twoPi)
-                        phase = std::fmod (phase, juce::MathConstants<double>::twoPi);
-                }
-            }
+        // there in equal steps, so the LFO is read there only.
+        lfo.advance (length - 1);
 
         const auto sweepLeft = lfo.getNextValue (0) * 0.5f + 0.5f;
         const auto sweepRight = lfo.getNextValue (1) * 0.5f + 0.5f;

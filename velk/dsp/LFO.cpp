@@ -8,6 +8,20 @@ namespace
 {
     constexpr double twoPi = 6.283185307179586;
     constexpr double pi = 3.141592653589793;
+
+    /** One sample's advance of a phase, kept within [0, 2 pi). */
+    inline void stepPhase (double& phase, double increment) noexcept
+    {
+        phase += increment;
+
+        if (phase >= twoPi)
+        {
+            phase -= twoPi;
+
+            if (phase >= twoPi) // an increment above one period: skip the whole periods at once
+                phase = std::fmod (phase, twoPi);
+        }
+    }
 } // namespace
 
 LFO::LFO()
@@ -117,14 +131,19 @@ float LFO::getNextValue (int voice) noexcept
             break;
     }
 
-    p += phaseIncrement;
-    if (p >= twoPi)
-    {
-        p -= twoPi;
-        if (p >= twoPi) // an increment above one period: skip the whole periods at once
-            p = std::fmod (p, twoPi);
-    }
-
+    stepPhase (p, phaseIncrement);
     return e * amplitudes[(size_t) voice].getNextValue();
+}
+
+void LFO::advance (int numSteps) noexcept
+{
+    for (size_t voice = 0; voice < phases.size(); ++voice)
+    {
+        for (int i = 0; i < numSteps; ++i)
+        {
+            stepPhase (phases[voice], phaseIncrement);
+            amplitudes[voice].getNextValue();
+        }
+    }
 }
 } // namespace juce::velk

@@ -45,6 +45,10 @@ public:
         advances the phase by one sample. */
     float getNextValue (int voice) noexcept;
 
+    /** Moves every voice on by numSteps samples, as numSteps calls of
+        getNextValue per voice would, without working out their values. */
+    void advance (int numSteps) noexcept;
+
     /** A voice's current phase in radians, [0, 2 pi]. */
     double getPhase (int voice) const noexcept { return phases[(size_t) voice]; }
 
