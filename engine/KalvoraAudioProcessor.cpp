@@ -350,6 +350,13 @@ juce::String KalvoraAudioProcessor::getAttackImpulsePath() const { return *std::
 
 juce::String KalvoraAudioProcessor::getSustainImpulsePath() const { return *std::atomic_load (&sustainImpulsePath); }
 
+ImpulseStatus KalvoraAudioProcessor::getImpulseStatus (ChainHalf half) const
+{
+    ImpulseStatus status;
+    status.playingPath = half == ChainHalf::attack ? getAttackImpulsePath() : getSustainImpulsePath();
+    return status;
+}
+
 void KalvoraAudioProcessor::collectChainIndices (ChainHalf half)
 {
     const auto& parameters = getChainParameters (half);

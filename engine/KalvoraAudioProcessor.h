@@ -3,6 +3,7 @@
 #include "ChainParameters.h"
 #include "EffectEngines.h"
 #include "EffectType.h"
+#include "ImpulseStatus.h"
 #include "PluginFolders.h"
 #include "TransientClassificator.h"
 #include "editor/Meter.h"
@@ -189,6 +190,10 @@ public:
     juce::String getAttackImpulsePath() const;
     /** The same for the sustain convolution. */
     juce::String getSustainImpulsePath() const;
+
+    /** What the convolution of a half plays and what became of the last file
+        handed to it (see ImpulseStatus). Any thread but the audio thread. */
+    ImpulseStatus getImpulseStatus (ChainHalf half) const;
 
     //==============================================================================
     /** Every per-effect parameter of one half. */

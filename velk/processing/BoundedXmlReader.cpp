@@ -1,5 +1,7 @@
 #include "BoundedXmlReader.h"
 
+#include "velk/processing/BoundedFileReader.h"
+
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -392,10 +394,14 @@ std::unique_ptr<XmlElement> BoundedXmlReader::parse (const String& text)
 
 std::unique_ptr<XmlElement> BoundedXmlReader::parse (const File& file)
 {
-    if (! isSmallEnough (file))
+    MemoryBlock bytes;
+
+    if (! readSmallFile (file, bytes))
         return {};
 
-    return parse (file.loadFileAsString());
+    // As the framework reads a file as text: a byte-order mark picks UTF-16,
+    // anything else is taken as UTF-8.
+    return parse (String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
 }
 
 std::unique_ptr<XmlElement> BoundedXmlReader::parseStrictly (const String& text)
@@ -432,15 +438,16 @@ std::unique_ptr<XmlElement> BoundedXmlReader::parseFileStrictly (const File& fil
 {
     MemoryBlock bytes;
 
-    if (! isSmallEnough (file) || ! file.loadFileAsData (bytes))
+    if (! readSmallFile (file, bytes))
         return {};
 
     return parseUtf8Strictly (static_cast<const char*> (bytes.getData()), bytes.getSize());
 }
 
-bool BoundedXmlReader::isSmallEnough (const File& file)
+bool BoundedXmlReader::readSmallFile (const File& file, MemoryBlock& bytes)
 {
-    // A byte-order mark is not counted against the limit.
-    return file.existsAsFile() && file.getSize() <= (int64) maximumBytes + 3;
+    // Regular files only, and never more than the limit read whatever size the
+    // file reports; a byte-order mark is not counted against the limit.
+    return BoundedFileReader::read (file, maximumBytes + 3, bytes) == BoundedFileReader::Outcome::read;
 }
 } // namespace juce::velk

@@ -63,8 +63,9 @@ public:
     static std::unique_ptr<XmlElement> parse (const String& text);
 
     /** Reads the whole file as text and parses it as above; nullptr when the
-        file is missing, cannot be read or is longer than maximumBytes (then
-        nothing of it is read). */
+        file is missing, is no regular file (a FIFO, a device, a folder, or a
+        link to one), cannot be read or is longer than maximumBytes (then no
+        more than maximumBytes of it is read, whatever size it reports). */
     static std::unique_ptr<XmlElement> parse (const File& file);
 
     //==============================================================================
@@ -81,11 +82,13 @@ public:
     static std::unique_ptr<XmlElement> parseUtf8Strictly (const char* bytes, std::size_t numBytes);
 
     /** Reads the file's bytes and parses them as parseUtf8Strictly does;
-        nullptr when the file is missing, unreadable or longer than
-        maximumBytes (then nothing of it is read). */
+        nullptr when the file is missing, no regular file, unreadable or longer
+        than maximumBytes (read no further than that, as parse() does). */
     static std::unique_ptr<XmlElement> parseFileStrictly (const File& file);
 
 private:
-    static bool isSmallEnough (const File& file);
+    /** The whole file, when it is a regular file of at most maximumBytes (plus a
+        byte-order mark). */
+    static bool readSmallFile (const File& file, MemoryBlock& bytes);
 };
 } // namespace juce::velk

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace juce::velk
+{
+/**
+    Decides from an audio file's own header, read here within the file's real
+    size, whether the file may be decoded at all: before any decoder sees it.
+
+    Accepted: WAV (RIFF) and AIFF/AIFC holding PCM or IEEE float samples, FLAC
+    and Ogg Vorbis, each within the limits below. Everything else, and every
+    header whose fields disagree with each other or with the file's real size,
+    is refused with a reason a user can read.
+
+    Any thread but the audio thread; reads the stream, allocates little, never
+    throws.
+*/
+class AudioFileValidator
+{
+public:
+    enum class Container
+    {
+        wav,
+        aiff,
+        flac,
+        oggVorbis
+    };
+
+    enum class Encoding
+    {
+        integer,       ///< linear PCM
+        floatingPoint, ///< IEEE float
+        compressed     ///< FLAC or Vorbis: decoded by a bounded framework decoder
+    };
+
+    /** What is accepted. */
+    static constexpr int maximumChannels = 8;
+    static constexpr double minimumSampleRate = 8000.0;
+    static constexpr double maximumSampleRate = 384000.0;
+    /** The longest impulse, in seconds at the file's own rate. */
+    static constexpr double maximumSeconds = 60.0;
+    /** The most frames any file may give, whatever its rate: 60 s at 96 kHz. */
+    static constexpr int64 maximumFrames = 5760000;
+
+    /** What an accepted header says. */
+    struct Description
+    {
+        Container container = Container::wav;
+        Encoding encoding = Encoding::integer;
+        int numChannels = 0;
+        int bitsPerSample = 0;
+        bool bigEndian = false;
+        double sampleRate = 0.0;
+        int64 numFrames = 0;
+        /** WAV and AIFF: where the first frame starts, and its width in bytes. */
+        int64 dataOffset = 0;
+        int bytesPerFrame = 0;
+
+        double getLengthSeconds() const noexcept { return sampleRate > 0.0 ? (double) numFrames / sampleRate : 0.0; }
+    };
+
+    struct Result
+    {
+        bool accepted = false;
+        Description description;
+        /** Why the file was refused, in words for the user; empty when accepted. */
+        String reason;
+    };
+
+    /** Checks the stream's header from its current position. */
+    static Result validate (InputStream& stream);
+
+    /** Opens a regular file only (see BoundedFileReader) and checks it. */
+    static Result validateFile (const File& file);
+};
+} // namespace juce::velk
