@@ -74,7 +74,7 @@ namespace
     constexpr int staggerChunks = 2;
 
     /** Input quieter than this (-120 dBFS) counts as silence for sleeping. */
-    constexpr float silenceLevel = 1.0e-6f;
+    constexpr float inputSilenceLevel = 1.0e-6f;
 
     /** How long the input must have been silent before the stretcher sleeps, in
         start delays on top of the latency: by then everything it made of the last
@@ -335,7 +335,7 @@ bool PitchShiftEngine::isSilent (juce::int64 chunkStart) const noexcept
         const auto* samples = history.getReadPointer (ch, position);
 
         for (int i = 0; i < chunkSize; ++i)
-            if (! (std::abs (samples[i]) < silenceLevel))
+            if (! (std::abs (samples[i]) < inputSilenceLevel))
                 return false;
     }
 

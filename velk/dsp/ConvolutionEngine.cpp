@@ -27,15 +27,13 @@ namespace
 
     /** Short hops with long impulses use partitions of three hops. */
     bool usesLongPartitions (int hop, int impulseSamples) noexcept { return hop <= 128 && impulseSamples >= 8192; }
-
-    int orderOf (int powerOfTwo) noexcept { return roundToInt (std::log2 ((double) powerOfTwo)); }
 } // namespace
 
 //==============================================================================
 ConvolutionEngine::ConvolutionEngine (const float* samples, int numSamples, int maxBlockSize, bool distributed)
     : blockSize (hopFor (maxBlockSize)),
       fftSize (usesLongPartitions (blockSize, impulseLength (samples, numSamples)) ? 4 * blockSize : 2 * blockSize),
-      fftObject (orderOf (fftSize))
+      fftObject (FFT::orderOfSize (fftSize))
 {
     const int length = impulseLength (samples, numSamples);
     const int partitionLength = fftSize - blockSize;

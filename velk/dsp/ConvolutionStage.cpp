@@ -17,8 +17,6 @@ namespace
     constexpr int smallestPartition = 2;
     constexpr int largestPartition = 1 << 20;
 
-    int orderOf (int powerOfTwo) noexcept { return roundToInt (std::log2 ((double) powerOfTwo)); }
-
     /** A block's work is spread so that it is done when this share of the next
         block period has passed: calls that end a period then have little or
         nothing left to finish, even when the host's blocks vary in length. */
@@ -29,7 +27,7 @@ namespace
 ConvolutionStage::ConvolutionStage (const float* samples, int numSamples, int partitionSizeToUse)
     : partitionSize (nextPowerOfTwo (jlimit (smallestPartition, largestPartition, partitionSizeToUse))),
       fftSize (2 * partitionSize),
-      fftObject (orderOf (fftSize))
+      fftObject (FFT::orderOfSize (fftSize))
 {
     const int length = samples == nullptr ? 0 : std::max (0, numSamples);
     numPartitions = std::max (1, (length + partitionSize - 1) / partitionSize);
@@ -59,7 +57,7 @@ ConvolutionStage::ConvolutionStage (const float* samples, int numSamples, int pa
     // Work items per block: the products with the older input spectra, the
     // forward transform, the product with the newest spectrum, the inverse
     // transform. A transform counts as about as much work as a few products.
-    transformCost = std::max (1, orderOf (fftSize) / 3);
+    transformCost = std::max (1, FFT::orderOfSize (fftSize) / 3);
     totalUnits = (numPartitions - 1) + 2 * transformCost + 1;
 
     reset();

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
 #include <complex>
 #include <memory>
 
@@ -91,6 +92,9 @@ public:
     //==============================================================================
     /** The largest order a front end accepts. */
     static constexpr int maxOrder = 27;
+
+    /** The order of a transform of powerOfTwo points. */
+    static int orderOfSize (int powerOfTwo) noexcept { return roundToInt (std::log2 ((double) powerOfTwo)); }
 
     /** Picks the first engine that accepts 2^order points. Allocates. */
     explicit FFT (int order);
