@@ -2,38 +2,634 @@
 
 #include "velk/processing/BoundedFileReader.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace juce::velk
 {
-// Placeholder until the header walker lands: asks the framework's readers.
+namespace
+{
+    using Validation = AudioFileValidator::Result;
+    using Container = AudioFileValidator::Container;
+    using Encoding = AudioFileValidator::Encoding;
+
+    /** Header reads at absolute positions, never past the end the stream gave
+        when the check started: a size field cannot make us read beyond it. */
+    class AfvHeaderReader
+    {
+    public:
+        AfvHeaderReader (InputStream& s, int64 first, int64 last) : stream (s), start (first), end (last) {}
+
+        /** Reads exactly numBytes at position, or returns false. */
+        bool readAt (int64 position, void* destination, int numBytes)
+        {
+            if (position < start || numBytes < 0 || position > end - numBytes)
+                return false;
+
+            if (! stream.setPosition (position))
+                return false;
+
+            return stream.read (destination, numBytes) == numBytes;
+        }
+
+        int64 getStart() const noexcept { return start; }
+        int64 getEnd() const noexcept { return end; }
+
+    private:
+        InputStream& stream;
+        int64 start, end;
+    };
+
+    uint32 afvLittle32 (const uint8* p) noexcept { return (uint32) p[0] | ((uint32) p[1] << 8) | ((uint32) p[2] << 16) | ((uint32) p[3] << 24); }
+    uint16 afvLittle16 (const uint8* p) noexcept { return (uint16) (p[0] | (p[1] << 8)); }
+    uint32 afvBig32 (const uint8* p) noexcept { return ((uint32) p[0] << 24) | ((uint32) p[1] << 16) | ((uint32) p[2] << 8) | (uint32) p[3]; }
+    uint32 afvBig24 (const uint8* p) noexcept { return ((uint32) p[0] << 16) | ((uint32) p[1] << 8) | (uint32) p[2]; }
+    uint16 afvBig16 (const uint8* p) noexcept { return (uint16) ((p[0] << 8) | p[1]); }
+    uint64 afvLittle64 (const uint8* p) noexcept { return (uint64) afvLittle32 (p) | ((uint64) afvLittle32 (p + 4) << 32); }
+
+    bool afvIsTag (const uint8* p, const char* tag) noexcept { return std::memcmp (p, tag, 4) == 0; }
+
+    /** A chunk name as the user may see it: printable characters only. */
+    String afvChunkName (const uint8* p)
+    {
+        String name;
+        for (int i = 0; i < 4; ++i)
+            name << (p[i] >= 32 && p[i] < 127 ? String::charToString ((juce_wchar) p[i]) : String ("?"));
+        return name.trimEnd();
+    }
+
+    String afvNumber (int64 value)
+    {
+        // Digits grouped by thousands, so large counts read at a glance.
+        auto digits = String (value < 0 ? -value : value);
+        String grouped;
+
+        for (int i = 0; i < digits.length(); ++i)
+        {
+            if (i > 0 && (digits.length() - i) % 3 == 0)
+                grouped << ",";
+            grouped << digits[i];
+        }
+
+        return value < 0 ? "-" + grouped : grouped;
+    }
+
+    Validation afvRefuse (const String& reason)
+    {
+        Validation result;
+        result.reason = reason;
+        return result;
+    }
+
+    //==============================================================================
+    // Checks every container shares once its header is read.
+    String afvCheckChannels (int64 channels)
+    {
+        if (channels <= 0)
+            return "The file declares no channels.";
+
+        if (channels > AudioFileValidator::maximumChannels)
+            return "The file declares " + afvNumber (channels) + " channels; at most "
+                   + String (AudioFileValidator::maximumChannels) + " are supported.";
+
+        return {};
+    }
+
+    String afvCheckRate (double rate)
+    {
+        if (! std::isfinite (rate))
+            return "The file's sample rate is not a number.";
+
+        if (rate < AudioFileValidator::minimumSampleRate || rate > AudioFileValidator::maximumSampleRate)
+            return "The file's sample rate of " + afvNumber ((int64) std::floor (std::min (rate, 1.0e15)))
+                   + " Hz is outside the supported range of 8,000 to 384,000 Hz.";
+
+        return {};
+    }
+
+    String afvCheckPlainBits (Encoding encoding, int64 bits)
+    {
+        if (encoding == Encoding::floatingPoint)
+            return bits == 32 || bits == 64 ? String()
+                                            : "The file uses " + afvNumber (bits)
+                                                  + "-bit floating-point samples; only 32 and 64 bits are supported.";
+
+        return bits == 8 || bits == 16 || bits == 24 || bits == 32
+                   ? String()
+                   : "The file uses " + afvNumber (bits) + "-bit samples; only 8, 16, 24 and 32 bits are supported.";
+    }
+
+    /** The length limits, applied to the frames that will be decoded. */
+    String afvCheckLength (int64 numFrames, double rate, int64 framesToDecode)
+    {
+        if (numFrames <= 0)
+            return "The file holds no samples.";
+
+        const auto decoded = framesToDecode > 0 ? std::min (numFrames, framesToDecode) : numFrames;
+
+        if ((double) decoded > AudioFileValidator::maximumSeconds * rate)
+            return "The file is " + String ((double) decoded / rate, 1) + " s long; at most "
+                   + String ((int) AudioFileValidator::maximumSeconds) + " s are supported.";
+
+        if (decoded > AudioFileValidator::maximumFrames)
+            return "The file holds " + afvNumber (decoded) + " sample frames; at most "
+                   + afvNumber (AudioFileValidator::maximumFrames) + " are supported.";
+
+        return {};
+    }
+
+    /** Channels, sample width and rate of a plain (WAV, AIFF) description. */
+    String afvCheckFormat (const AudioFileValidator::Description& d)
+    {
+        for (const auto& reason : { afvCheckChannels (d.numChannels), afvCheckPlainBits (d.encoding, d.bitsPerSample),
+                                    afvCheckRate (d.sampleRate) })
+            if (reason.isNotEmpty())
+                return reason;
+
+        return {};
+    }
+
+    /** The checks of every plain description once its data is found. */
+    Validation afvFinishPlain (AudioFileValidator::Description d, int64 dataBytes, int64 framesToDecode)
+    {
+        if (auto reason = afvCheckFormat (d); reason.isNotEmpty())
+            return afvRefuse (reason);
+
+        if (d.bytesPerFrame != d.numChannels * (d.bitsPerSample / 8))
+            return afvRefuse ("The file's frame size of " + afvNumber (d.bytesPerFrame) + " bytes does not match its "
+                              + String (d.numChannels) + " channels of " + String (d.bitsPerSample) + " bits.");
+
+        if (d.numFrames < 0)
+            d.numFrames = dataBytes / d.bytesPerFrame;
+
+        if (d.numFrames > dataBytes / d.bytesPerFrame)
+            return afvRefuse ("The file declares more samples than its data holds.");
+
+        const auto reason = afvCheckLength (d.numFrames, d.sampleRate, framesToDecode);
+
+        if (reason.isNotEmpty())
+            return afvRefuse (reason);
+
+        return { true, d, {} };
+    }
+
+    //==============================================================================
+    // WAV: RIFF chunks, little-endian sizes, each padded to an even length.
+    const uint8 afvGuidTail[12] = { 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+
+    Validation afvValidateWav (AfvHeaderReader& reader, int64 framesToDecode)
+    {
+        AudioFileValidator::Description d;
+        d.container = Container::wav;
+        d.bigEndian = false;
+        d.numFrames = -1;
+
+        bool haveFormat = false, haveData = false;
+        int64 dataBytes = 0;
+        auto position = reader.getStart() + 12;
+
+        for (int chunk = 0;; ++chunk)
+        {
+            if (haveFormat && haveData)
+                break;
+
+            // A tail too short for another chunk header ends the walk.
+            uint8 header[8];
+            if (! reader.readAt (position, header, 8))
+                break;
+
+            if (chunk >= AudioFileValidator::maximumChunks)
+                return afvRefuse ("The file holds more than " + afvNumber (AudioFileValidator::maximumChunks) + " chunks.");
+
+            const auto size = (int64) afvLittle32 (header + 4);
+            const auto body = position + 8;
+
+            if (size > reader.getEnd() - body)
+                return afvRefuse (afvIsTag (header, "data") ? String ("The file's sample data runs past the end of the file.")
+                                                            : "The file's \"" + afvChunkName (header)
+                                                                  + "\" chunk runs past the end of the file.");
+
+            if (afvIsTag (header, "fmt "))
+            {
+                if (haveFormat)
+                    return afvRefuse ("The file has more than one format chunk.");
+
+                if (size < 16)
+                    return afvRefuse ("The file's format chunk is too short.");
+
+                uint8 format[40] = {};
+                if (! reader.readAt (body, format, (int) std::min<int64> (size, 40)))
+                    return afvRefuse ("The file ends inside its header.");
+
+                auto tag = afvLittle16 (format);
+                d.numChannels = afvLittle16 (format + 2);
+                d.sampleRate = (double) afvLittle32 (format + 4);
+                d.bytesPerFrame = afvLittle16 (format + 12);
+                d.bitsPerSample = afvLittle16 (format + 14);
+
+                if (tag == 0xfffe)
+                {
+                    if (size < 40 || afvLittle16 (format + 16) < 22)
+                        return afvRefuse ("The file's extended format chunk is too short.");
+
+                    if (afvLittle16 (format + 18) > d.bitsPerSample
+                        || std::memcmp (format + 28, afvGuidTail, sizeof (afvGuidTail)) != 0
+                        || afvLittle16 (format + 26) != 0)
+                        return afvRefuse ("The file's sample format is not supported; only PCM and floating-point samples are.");
+
+                    tag = afvLittle16 (format + 24);
+                }
+
+                if (tag != 1 && tag != 3)
+                    return afvRefuse ("The file's sample format (code " + String (tag) + ") is not supported; only PCM and floating-point samples are.");
+
+                d.encoding = tag == 3 ? Encoding::floatingPoint : Encoding::integer;
+                haveFormat = true;
+            }
+            else if (afvIsTag (header, "data"))
+            {
+                if (haveData)
+                    return afvRefuse ("The file has more than one data chunk.");
+
+                d.dataOffset = body;
+                dataBytes = size;
+                haveData = true;
+            }
+
+            // Every other chunk (LIST, bext, iXML, axml, cue, smpl, JUNK ...) is
+            // skipped by its size, never parsed.
+            position = body + size + (size & 1);
+        }
+
+        if (! haveFormat)
+            return afvRefuse ("The file has no format chunk.");
+
+        if (auto reason = afvCheckFormat (d); reason.isNotEmpty())
+            return afvRefuse (reason);
+
+        if (! haveData)
+            return afvRefuse ("The file has no sample data.");
+
+        return afvFinishPlain (d, dataBytes, framesToDecode);
+    }
+
+    //==============================================================================
+    // AIFF and AIFC: IFF chunks, big-endian sizes, padded to an even length.
+    double afvExtendedToDouble (const uint8* p) noexcept
+    {
+        const auto exponent = (int) (afvBig16 (p) & 0x7fff);
+        const auto mantissa = ((uint64) afvBig32 (p + 2) << 32) | afvBig32 (p + 6);
+
+        if (exponent == 0x7fff)
+            return std::numeric_limits<double>::quiet_NaN();
+
+        const auto magnitude = std::ldexp ((double) mantissa, exponent - 16383 - 63);
+        return (p[0] & 0x80) != 0 ? -magnitude : magnitude;
+    }
+
+    Validation afvValidateAiff (AfvHeaderReader& reader, bool compressedForm, int64 framesToDecode)
+    {
+        AudioFileValidator::Description d;
+        d.container = Container::aiff;
+        d.bigEndian = true;
+
+        bool haveCommon = false, haveData = false;
+        int64 dataBytes = 0;
+        auto position = reader.getStart() + 12;
+
+        for (int chunk = 0;; ++chunk)
+        {
+            if (haveCommon && haveData)
+                break;
+
+            uint8 header[8];
+            if (! reader.readAt (position, header, 8))
+                break;
+
+            if (chunk >= AudioFileValidator::maximumChunks)
+                return afvRefuse ("The file holds more than " + afvNumber (AudioFileValidator::maximumChunks) + " chunks.");
+
+            const auto size = (int64) afvBig32 (header + 4);
+            const auto body = position + 8;
+
+            if (size > reader.getEnd() - body)
+                return afvRefuse (afvIsTag (header, "SSND") ? String ("The file's sample data runs past the end of the file.")
+                                                            : "The file's \"" + afvChunkName (header)
+                                                                  + "\" chunk runs past the end of the file.");
+
+            if (afvIsTag (header, "COMM"))
+            {
+                if (haveCommon)
+                    return afvRefuse ("The file has more than one format chunk.");
+
+                const auto needed = compressedForm ? 22 : 18;
+                uint8 common[22] = {};
+
+                if (size < needed || ! reader.readAt (body, common, needed))
+                    return afvRefuse ("The file's format chunk is too short.");
+
+                d.numChannels = (int) afvBig16 (common);
+                d.numFrames = (int64) afvBig32 (common + 2);
+                d.bitsPerSample = (int) afvBig16 (common + 6);
+                d.sampleRate = afvExtendedToDouble (common + 8);
+                d.encoding = Encoding::integer;
+
+                if (compressedForm)
+                {
+                    const auto* type = common + 18;
+
+                    if (afvIsTag (type, "NONE") || afvIsTag (type, "twos"))
+                    {
+                    }
+                    else if (afvIsTag (type, "sowt"))
+                    {
+                        d.bigEndian = false;
+                    }
+                    else if (afvIsTag (type, "fl32") || afvIsTag (type, "FL32") || afvIsTag (type, "fl64") || afvIsTag (type, "FL64"))
+                    {
+                        d.encoding = Encoding::floatingPoint;
+                        const auto width = type[2] == '3' ? 32 : 64;
+
+                        if (d.bitsPerSample != width)
+                            return afvRefuse ("The file's compression type \"" + afvChunkName (type) + "\" does not match its "
+                                              + afvNumber (d.bitsPerSample) + "-bit samples.");
+                    }
+                    else
+                    {
+                        return afvRefuse ("The file's compression type \"" + afvChunkName (type) + "\" is not supported.");
+                    }
+                }
+
+                haveCommon = true;
+            }
+            else if (afvIsTag (header, "SSND"))
+            {
+                if (haveData)
+                    return afvRefuse ("The file has more than one data chunk.");
+
+                uint8 sound[8];
+                if (size < 8 || ! reader.readAt (body, sound, 8))
+                    return afvRefuse ("The file's data chunk is too short.");
+
+                const auto offset = (int64) afvBig32 (sound);
+
+                if (offset > size - 8)
+                    return afvRefuse ("The file's sample data starts past the end of its data chunk.");
+
+                d.dataOffset = body + 8 + offset;
+                dataBytes = size - 8 - offset;
+                haveData = true;
+            }
+
+            // MARK, COMT, INST, APPL, ID3 and the rest are skipped by their size.
+            position = body + size + (size & 1);
+        }
+
+        if (! haveCommon)
+            return afvRefuse ("The file has no format chunk.");
+
+        // The frame width follows from the common chunk; checked before the
+        // multiplication below can mean anything.
+        if (auto reason = afvCheckFormat (d); reason.isNotEmpty())
+            return afvRefuse (reason);
+
+        if (! haveData)
+            return afvRefuse ("The file has no sample data.");
+
+        d.bytesPerFrame = d.numChannels * (d.bitsPerSample / 8);
+        return afvFinishPlain (d, dataBytes, framesToDecode);
+    }
+
+    //==============================================================================
+    // FLAC: "fLaC", then metadata blocks, STREAMINFO first.
+    Validation afvValidateFlac (AfvHeaderReader& reader, int64 framesToDecode)
+    {
+        AudioFileValidator::Description d;
+        d.container = Container::flac;
+        d.encoding = Encoding::compressed;
+        d.dataOffset = reader.getStart();
+
+        auto position = reader.getStart() + 4;
+        bool last = false;
+
+        for (int block = 0; ! last; ++block)
+        {
+            if (block >= AudioFileValidator::maximumChunks)
+                return afvRefuse ("The FLAC file holds more than " + afvNumber (AudioFileValidator::maximumChunks) + " metadata blocks.");
+
+            uint8 header[4];
+            if (! reader.readAt (position, header, 4))
+                return afvRefuse ("The FLAC file ends inside its metadata.");
+
+            last = (header[0] & 0x80) != 0;
+            const auto type = header[0] & 0x7f;
+            const auto length = (int64) afvBig24 (header + 1);
+            const auto body = position + 4;
+
+            if (length > reader.getEnd() - body)
+                return afvRefuse ("The FLAC file's metadata runs past the end of the file.");
+
+            if (type == 127)
+                return afvRefuse ("The FLAC file's metadata is damaged.");
+
+            if ((block == 0) != (type == 0))
+                return afvRefuse (block == 0 ? "The FLAC file does not begin with its stream information."
+                                             : "The FLAC file has more than one stream information block.");
+
+            if (type == 0)
+            {
+                uint8 info[34];
+                if (length != 34 || ! reader.readAt (body, info, 34))
+                    return afvRefuse ("The FLAC file's stream information is damaged.");
+
+                const auto minimumBlock = (int) afvBig16 (info);
+                const auto maximumBlock = (int) afvBig16 (info + 2);
+                const auto rate = (int) (afvBig24 (info + 10) >> 4);
+                const auto channels = (int) ((info[12] >> 1) & 7) + 1;
+                const auto bits = (int) (((info[12] & 1) << 4) | (info[13] >> 4)) + 1;
+                const auto total = ((int64) (info[13] & 0x0f) << 32) | (int64) afvBig32 (info + 14);
+
+                if (auto reason = afvCheckChannels (channels); reason.isNotEmpty())
+                    return afvRefuse (reason);
+
+                if (bits < 8)
+                    return afvRefuse ("The file uses " + String (bits) + "-bit samples; FLAC files of 8 to 32 bits are supported.");
+
+                if (auto reason = afvCheckRate ((double) rate); reason.isNotEmpty())
+                    return afvRefuse (reason);
+
+                if (minimumBlock < 16 || maximumBlock < minimumBlock)
+                    return afvRefuse ("The FLAC file's stream information is inconsistent.");
+
+                if (total == 0)
+                    return afvRefuse ("The FLAC file does not state its length.");
+
+                d.numChannels = channels;
+                d.bitsPerSample = bits;
+                d.sampleRate = (double) rate;
+                d.numFrames = total;
+            }
+
+            position = body + length;
+        }
+
+        if (auto reason = afvCheckLength (d.numFrames, d.sampleRate, framesToDecode); reason.isNotEmpty())
+            return afvRefuse (reason);
+
+        if (position >= reader.getEnd())
+            return afvRefuse ("The FLAC file holds no audio.");
+
+        return { true, d, {} };
+    }
+
+    //==============================================================================
+    // Ogg Vorbis: one logical stream whose first page holds the identification
+    // header; every page is walked by its lacing values, so the length the last
+    // page claims is known before any decoder runs.
+    Validation afvValidateOgg (AfvHeaderReader& reader, int64 framesToDecode)
+    {
+        AudioFileValidator::Description d;
+        d.container = Container::oggVorbis;
+        d.encoding = Encoding::compressed;
+        d.dataOffset = reader.getStart();
+
+        const String damaged ("The Ogg file's pages are damaged.");
+        auto position = reader.getStart();
+        uint32 serial = 0;
+        int64 lastGranule = -1;
+        bool ended = false;
+
+        for (int page = 0; position < reader.getEnd(); ++page)
+        {
+            if (page >= AudioFileValidator::maximumOggPages)
+                return afvRefuse ("The Ogg file holds too many pages.");
+
+            if (ended)
+                return afvRefuse ("The Ogg file holds more than one stream.");
+
+            uint8 header[27 + 255];
+            if (! reader.readAt (position, header, 27) || ! afvIsTag (header, "OggS") || header[4] != 0)
+                return afvRefuse (damaged);
+
+            const auto segments = (int) header[26];
+            if (! reader.readAt (position + 27, header + 27, segments))
+                return afvRefuse (damaged);
+
+            int64 bodySize = 0;
+            for (int i = 0; i < segments; ++i)
+                bodySize += header[27 + i];
+
+            const auto type = header[5];
+            const auto granule = (int64) afvLittle64 (header + 6);
+            const auto pageSerial = afvLittle32 (header + 14);
+            const auto body = position + 27 + segments;
+
+            if (bodySize > reader.getEnd() - body)
+                return afvRefuse (damaged);
+
+            if (page == 0)
+            {
+                // The first page holds the identification packet alone.
+                uint8 id[30];
+                if ((type & 0x02) == 0 || segments != 1 || bodySize != 30 || ! reader.readAt (body, id, 30)
+                    || std::memcmp (id, "\x01vorbis", 7) != 0)
+                    return afvRefuse ("The Ogg file does not hold a Vorbis stream.");
+
+                const auto blockSizes = id[28];
+                if (afvLittle32 (id + 7) != 0 || (id[29] & 1) == 0 || (blockSizes & 0x0f) < 6 || (blockSizes >> 4) > 13
+                    || (blockSizes & 0x0f) > (blockSizes >> 4))
+                    return afvRefuse ("The Ogg file's Vorbis header is damaged.");
+
+                if (auto reason = afvCheckChannels (id[11]); reason.isNotEmpty())
+                    return afvRefuse (reason);
+
+                d.sampleRate = (double) afvLittle32 (id + 12);
+
+                if (auto reason = afvCheckRate (d.sampleRate); reason.isNotEmpty())
+                    return afvRefuse (reason);
+
+                d.numChannels = id[11];
+                serial = pageSerial;
+            }
+            else if (pageSerial != serial || (type & 0x02) != 0)
+            {
+                return afvRefuse ("The Ogg file holds more than one stream.");
+            }
+
+            // -1 marks a page on which no packet ends.
+            if (granule != -1)
+                lastGranule = granule;
+
+            ended = (type & 0x04) != 0;
+            position = body + bodySize;
+        }
+
+        if (lastGranule < 0)
+            return afvRefuse ("The Ogg file's length cannot be determined.");
+
+        d.numFrames = lastGranule;
+
+        if (auto reason = afvCheckLength (d.numFrames, d.sampleRate, framesToDecode); reason.isNotEmpty())
+            return afvRefuse (reason);
+
+        return { true, d, {} };
+    }
+} // namespace
+
+//==============================================================================
+int64 AudioFileValidator::getMaximumFramesAt (double sampleRate) noexcept
+{
+    if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
+        return 0;
+
+    return std::min (maximumFrames, (int64) std::floor (maximumSeconds * std::min (sampleRate, maximumSampleRate)));
+}
+
 AudioFileValidator::Result AudioFileValidator::validate (InputStream& stream)
 {
-    Result result;
-    MemoryBlock bytes;
+    return validate (stream, 0);
+}
 
-    if (! BoundedFileReader::readAll (stream, 64 * 1024 * 1024, bytes))
+AudioFileValidator::Result AudioFileValidator::validate (InputStream& stream, int64 framesToDecode)
+{
+    const auto start = stream.getPosition();
+    const auto total = stream.getTotalLength();
+
+    if (total < 0 || start < 0 || start > total)
+        return afvRefuse ("The file's length cannot be determined.");
+
+    if (total == start)
+        return afvRefuse ("The file is empty.");
+
+    AfvHeaderReader reader (stream, start, total);
+    uint8 magic[12] = {};
+
+    if (! reader.readAt (start, magic, (int) std::min<int64> (12, total - start)))
+        return afvRefuse ("The file cannot be read.");
+
+    if (afvIsTag (magic, "fLaC"))
+        return afvValidateFlac (reader, framesToDecode);
+
+    if (afvIsTag (magic, "OggS"))
+        return afvValidateOgg (reader, framesToDecode);
+
+    if (total - start >= 12)
     {
-        result.reason = "The file is too large.";
-        return result;
+        if (afvIsTag (magic, "RIFF") && afvIsTag (magic + 8, "WAVE"))
+            return afvValidateWav (reader, framesToDecode);
+
+        if (afvIsTag (magic, "RF64") || afvIsTag (magic, "BW64"))
+            return afvRefuse ("RF64 and BW64 files are not supported.");
+
+        if (afvIsTag (magic, "RIFX"))
+            return afvRefuse ("Big-endian RIFX files are not supported.");
+
+        if (afvIsTag (magic, "FORM") && (afvIsTag (magic + 8, "AIFF") || afvIsTag (magic + 8, "AIFC")))
+            return afvValidateAiff (reader, afvIsTag (magic + 8, "AIFC"), framesToDecode);
     }
 
-    WavAudioFormat wav;
-    std::unique_ptr<AudioFormatReader> reader (
-        wav.createReaderFor (new MemoryInputStream (bytes.getData(), bytes.getSize(), false), true));
-
-    if (reader == nullptr || reader->sampleRate <= 0.0 || reader->lengthInSamples <= 0)
-    {
-        result.reason = "The file is not a WAV file.";
-        return result;
-    }
-
-    result.accepted = true;
-    result.description.numChannels = (int) reader->numChannels;
-    result.description.bitsPerSample = (int) reader->bitsPerSample;
-    result.description.sampleRate = reader->sampleRate;
-    result.description.numFrames = reader->lengthInSamples;
-    return result;
+    return afvRefuse ("The file is not a WAV, AIFF, FLAC or Ogg Vorbis file.");
 }
 
 AudioFileValidator::Result AudioFileValidator::validateFile (const File& file)
@@ -41,7 +637,7 @@ AudioFileValidator::Result AudioFileValidator::validateFile (const File& file)
     const auto stream = BoundedFileReader::openRegularFile (file);
 
     if (stream == nullptr)
-        return { false, {}, "The file cannot be opened." };
+        return afvRefuse ("The file cannot be opened.");
 
     return validate (*stream);
 }

@@ -42,6 +42,14 @@ public:
     static constexpr double maximumSeconds = 60.0;
     /** The most frames any file may give, whatever its rate: 60 s at 96 kHz. */
     static constexpr int64 maximumFrames = 5760000;
+    /** The most chunks (WAV, AIFF), metadata blocks (FLAC) or pages (Ogg) walked
+        before a file is refused: each costs a seek and a small read. */
+    static constexpr int maximumChunks = 1000;
+    static constexpr int maximumOggPages = 1 << 20;
+
+    /** The limits as a count of frames for a given rate: the smaller of
+        maximumSeconds at that rate and maximumFrames. */
+    static int64 getMaximumFramesAt (double sampleRate) noexcept;
 
     /** What an accepted header says. */
     struct Description
@@ -68,8 +76,18 @@ public:
         String reason;
     };
 
-    /** Checks the stream's header from its current position. */
+    /** Checks the stream's header from its current position, within the
+        stream's total length (a stream that cannot tell its length is refused).
+        Reads only headers and chunk headers, however large the file. The
+        description's dataOffset is a position in this stream. For Ogg Vorbis
+        numFrames is the last page's granule position: what the stream claims,
+        which the decoder must still hold to the limits. */
     static Result validate (InputStream& stream);
+
+    /** As validate, for a caller that decodes no more than framesToDecode
+        frames (when positive): the length limits then apply to the smaller of
+        that and the file's own length. */
+    static Result validate (InputStream& stream, int64 framesToDecode);
 
     /** Opens a regular file only (see BoundedFileReader) and checks it. */
     static Result validateFile (const File& file);

@@ -65,10 +65,7 @@ void ConvolutionEngineQueue::loadImpulseResponse (const String& path, bool trim,
 bool ConvolutionEngineQueue::loadImpulseResponseNow (const File& file, bool trim, int64 maxLength, bool normalise,
                                                      bool minimumPhase)
 {
-    if (! file.existsAsFile())
-        return false;
-
-    auto read = ImpulsePreparation::loadStreamToBuffer (file.createInputStream(), maxLength);
+    auto read = ImpulsePreparation::loadFileToBuffer (file, maxLength);
     return read.isValid() && builder.setImpulseResponse (read.samples, read.sampleRate, trim, normalise, minimumPhase);
 }
 

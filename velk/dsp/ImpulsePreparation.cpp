@@ -1,6 +1,9 @@
 #include "velk/dsp/ImpulsePreparation.h"
 
+#include "velk/processing/BoundedFileReader.h"
+
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -9,51 +12,261 @@ namespace juce::velk
 namespace
 {
     bool isUsableRate (double rate) noexcept { return std::isfinite (rate) && rate > 0.0; }
+
+    using ImpulseDescription = AudioFileValidator::Description;
+
+    const char* const stoppedRefusal = "Loading was stopped.";
+    const char* const truncatedRefusal = "The file ends before its samples do.";
+    const char* const undecodableRefusal = "The file could not be decoded.";
+    const char* const memoryRefusal = "There is not enough memory to load the file.";
+
+    ImpulsePreparation::ReadResult refusedRead (const String& reason)
+    {
+        ImpulsePreparation::ReadResult result;
+        result.refusal = reason;
+        return result;
+    }
+
+    //==============================================================================
+    // One channel of interleaved frames to floats, scaled by 2^-(bits - 1) like
+    // the framework's converters: full-scale negative is exactly -1.
+    template <typename Decode>
+    void convertImpulseChannel (const uint8* source, int stride, float* destination, int numFrames, Decode decode) noexcept
+    {
+        for (int i = 0; i < numFrames; ++i, source += stride)
+            destination[i] = decode (source);
+    }
+
+    int32 readImpulseInt32 (const uint8* p, bool bigEndian) noexcept
+    {
+        const auto value = bigEndian ? ((uint32) p[0] << 24) | ((uint32) p[1] << 16) | ((uint32) p[2] << 8) | (uint32) p[3]
+                                     : ((uint32) p[3] << 24) | ((uint32) p[2] << 16) | ((uint32) p[1] << 8) | (uint32) p[0];
+        return (int32) value;
+    }
+
+    uint64 readImpulseUInt64 (const uint8* p, bool bigEndian) noexcept
+    {
+        const auto first = (uint64) (uint32) readImpulseInt32 (p, bigEndian);
+        const auto second = (uint64) (uint32) readImpulseInt32 (p + 4, bigEndian);
+        return bigEndian ? (first << 32) | second : (second << 32) | first;
+    }
+
+    void convertImpulseSamples (const ImpulseDescription& d, const uint8* source, int stride, float* destination,
+                                int numFrames) noexcept
+    {
+        const bool big = d.bigEndian;
+
+        if (d.encoding == AudioFileValidator::Encoding::floatingPoint)
+        {
+            if (d.bitsPerSample == 32)
+                convertImpulseChannel (source, stride, destination, numFrames, [big] (const uint8* p)
+                {
+                    const auto bits = (uint32) readImpulseInt32 (p, big);
+                    float value;
+                    std::memcpy (&value, &bits, sizeof (value));
+                    return value;
+                });
+            else
+                convertImpulseChannel (source, stride, destination, numFrames, [big] (const uint8* p)
+                {
+                    const auto bits = readImpulseUInt64 (p, big);
+                    double value;
+                    std::memcpy (&value, &bits, sizeof (value));
+                    return (float) value;
+                });
+
+            return;
+        }
+
+        switch (d.bitsPerSample)
+        {
+            case 8:
+                // WAV stores 8-bit samples unsigned, AIFF signed.
+                if (d.container == AudioFileValidator::Container::wav)
+                    convertImpulseChannel (source, stride, destination, numFrames,
+                                           [] (const uint8* p) { return (float) ((int) p[0] - 128) * (1.0f / 128.0f); });
+                else
+                    convertImpulseChannel (source, stride, destination, numFrames,
+                                           [] (const uint8* p) { return (float) (int8) p[0] * (1.0f / 128.0f); });
+                break;
+
+            case 16:
+                convertImpulseChannel (source, stride, destination, numFrames, [big] (const uint8* p)
+                {
+                    const auto value = (int16) (big ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0]);
+                    return (float) value * (1.0f / 32768.0f);
+                });
+                break;
+
+            case 24:
+                convertImpulseChannel (source, stride, destination, numFrames, [big] (const uint8* p)
+                {
+                    const auto high = (uint32) (big ? p[0] : p[2]), low = (uint32) (big ? p[2] : p[0]);
+                    const auto value = (int32) ((high << 24) | ((uint32) p[1] << 16) | (low << 8)) / 256;
+                    return (float) value * (1.0f / 8388608.0f);
+                });
+                break;
+
+            default:
+                convertImpulseChannel (source, stride, destination, numFrames, [big] (const uint8* p)
+                {
+                    return (float) ((double) readImpulseInt32 (p, big) * (1.0 / 2147483648.0));
+                });
+                break;
+        }
+    }
+
+    /** WAV and AIFF: frames read from dataOffset in pieces and converted here. */
+    ImpulsePreparation::ReadResult readPlainImpulse (InputStream& stream, const ImpulseDescription& d, int numFrames,
+                                                     int numChannels)
+    {
+        if (! stream.setPosition (d.dataOffset))
+            return refusedRead (truncatedRefusal);
+
+        AudioBuffer<float> samples (numChannels, numFrames);
+        samples.clear();
+
+        const auto bytesPerSample = d.bitsPerSample / 8;
+        HeapBlock<uint8> piece ((size_t) ImpulsePreparation::framesPerPiece * (size_t) d.bytesPerFrame);
+
+        for (int done = 0; done < numFrames;)
+        {
+            if (Thread::currentThreadShouldExit())
+                return refusedRead (stoppedRefusal);
+
+            const auto frames = std::min (ImpulsePreparation::framesPerPiece, numFrames - done);
+            const auto bytes = frames * d.bytesPerFrame;
+
+            if (stream.read (piece.get(), bytes) != bytes)
+                return refusedRead (truncatedRefusal);
+
+            for (int channel = 0; channel < numChannels; ++channel)
+                convertImpulseSamples (d, piece.get() + channel * bytesPerSample, d.bytesPerFrame,
+                                       samples.getWritePointer (channel, done), frames);
+
+            done += frames;
+        }
+
+        ImpulsePreparation::ReadResult result;
+        result.samples = std::move (samples);
+        result.sampleRate = d.sampleRate;
+        return result;
+    }
+
+    /** FLAC and Ogg Vorbis through the framework's decoders, created only now
+        that the header has passed, and asked for no more than numFrames. */
+    ImpulsePreparation::ReadResult readCompressedImpulse (std::unique_ptr<InputStream> stream, int64 start,
+                                                          const ImpulseDescription& d, int numFrames, int numChannels,
+                                                          bool wholeFile)
+    {
+        if (! stream->setPosition (start))
+            return refusedRead (truncatedRefusal);
+
+        std::unique_ptr<AudioFormat> format;
+
+        if (d.container == AudioFileValidator::Container::flac)
+            format = std::make_unique<FlacAudioFormat>();
+        else
+            format = std::make_unique<OggVorbisAudioFormat>();
+
+        const std::unique_ptr<AudioFormatReader> reader (format->createReaderFor (stream.release(), true));
+
+        if (reader == nullptr)
+            return refusedRead (undecodableRefusal);
+
+        // The decoder read the same header; anything else means the file changed
+        // under us or the two disagree about it.
+        if ((int) reader->numChannels != d.numChannels || reader->sampleRate != d.sampleRate)
+            return refusedRead (undecodableRefusal);
+
+        // Ogg: the length libvorbisfile found must also lie within the limits
+        // when the whole file is wanted; FLAC's comes from the checked header.
+        const auto limit = AudioFileValidator::getMaximumFramesAt (d.sampleRate);
+        if (wholeFile && reader->lengthInSamples > limit)
+            return refusedRead ("The file is longer than " + String ((int) AudioFileValidator::maximumSeconds)
+                                + " s or holds more than " + String (AudioFileValidator::maximumFrames)
+                                + " sample frames.");
+
+        const auto available = (int) std::min ((int64) numFrames, std::max ((int64) 0, reader->lengthInSamples));
+
+        if (available <= 0)
+            return refusedRead ("The file holds no samples.");
+
+        AudioBuffer<float> samples (numChannels, available);
+        samples.clear();
+
+        for (int done = 0; done < available;)
+        {
+            if (Thread::currentThreadShouldExit())
+                return refusedRead (stoppedRefusal);
+
+            const auto frames = std::min (ImpulsePreparation::framesPerPiece, available - done);
+            float* destinations[2] = { samples.getWritePointer (0, done),
+                                       numChannels > 1 ? samples.getWritePointer (1, done) : nullptr };
+
+            if (! reader->read (destinations, numChannels, (int64) done, frames))
+                return refusedRead (undecodableRefusal);
+
+            done += frames;
+        }
+
+        ImpulsePreparation::ReadResult result;
+        result.samples = std::move (samples);
+        result.sampleRate = d.sampleRate;
+        return result;
+    }
 } // namespace
 
 //==============================================================================
 ImpulsePreparation::ReadResult ImpulsePreparation::loadStreamToBuffer (std::unique_ptr<InputStream> stream,
                                                                        int64 maxLength)
 {
-    ReadResult result;
-
     if (stream == nullptr)
-        return result;
+        return refusedRead ("The file cannot be opened.");
 
     try
     {
-        AudioFormatManager formats;
-        formats.registerBasicFormats();
+        const auto start = stream->getPosition();
+        const auto validation = AudioFileValidator::validate (*stream, maxLength);
 
-        const std::unique_ptr<AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
+        if (! validation.accepted)
+            return refusedRead (validation.reason);
 
-        if (reader == nullptr || reader->numChannels == 0 || ! isUsableRate (reader->sampleRate))
-            return result;
+        const auto& d = validation.description;
+        const auto length = maxLength > 0 && d.numFrames >= maxLength ? maxLength : d.numFrames;
+        const auto numChannels = jlimit (1, 2, d.numChannels);
 
-        const auto fileLength = reader->lengthInSamples;
-        const auto length = maxLength > 0 && fileLength >= maxLength ? maxLength : fileLength;
+        // The validator holds every accepted length to the limits; checked again
+        // here because the buffer below is sized from it.
+        if (length <= 0 || length > AudioFileValidator::getMaximumFramesAt (d.sampleRate))
+            return refusedRead ("The file holds no samples.");
 
-        // Checked before anything is decoded: a corrupt or huge header must not
-        // make the loader allocate gigabytes.
-        if (length <= 0 || (double) length > maximumSeconds * reader->sampleRate
-            || length > (int64) std::numeric_limits<int>::max())
-            return result;
+        if (d.encoding == AudioFileValidator::Encoding::compressed)
+            return readCompressedImpulse (std::move (stream), start, d, (int) length, numChannels, maxLength <= 0);
 
-        const int numChannels = jlimit (1, 2, (int) reader->numChannels);
-        AudioBuffer<float> samples (numChannels, (int) length);
-
-        if (! reader->read (&samples, 0, (int) length, 0, true, numChannels > 1))
-            return result;
-
-        result.samples = std::move (samples);
-        result.sampleRate = reader->sampleRate;
+        return readPlainImpulse (*stream, d, (int) length, numChannels);
     }
     catch (const std::bad_alloc&)
     {
-        result = {};
+        return refusedRead (memoryRefusal);
     }
+}
 
-    return result;
+ImpulsePreparation::ReadResult ImpulsePreparation::loadFileToBuffer (const File& file, int64 maxLength)
+{
+    try
+    {
+        auto stream = BoundedFileReader::openRegularFile (file);
+
+        if (stream == nullptr)
+            return refusedRead ("The file cannot be opened.");
+
+        return loadStreamToBuffer (std::move (stream), maxLength);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return refusedRead (memoryRefusal);
+    }
 }
 
 AudioBuffer<float> ImpulsePreparation::copyImpulseResponse (const AudioBuffer<float>& impulse)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "velk/dsp/AudioFileValidator.h"
 #include "velk/dsp/FFT.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -25,32 +26,51 @@ class ImpulsePreparation
 {
 public:
     /** Samples read from a file with their rate. Empty (no channels, no samples,
-        rate 0) when the file was refused. */
+        rate 0) when the file was refused, and then refusal says why in words for
+        the user. */
     struct ReadResult
     {
         AudioBuffer<float> samples;
         double sampleRate = 0.0;
+        /** Empty when the file was accepted. */
+        String refusal;
 
         bool isValid() const noexcept { return samples.getNumChannels() > 0 && samples.getNumSamples() > 0 && sampleRate > 0.0; }
     };
 
-    /** The longest impulse a file may give, in seconds at its own rate. Longer
-        files are refused before anything is decoded. */
-    static constexpr double maximumSeconds = 60.0;
+    /** The longest impulse a file may give, in seconds at its own rate (and never
+        more than AudioFileValidator::maximumFrames). Longer files are refused
+        before anything is decoded. */
+    static constexpr double maximumSeconds = AudioFileValidator::maximumSeconds;
+    /** Frames decoded per read: the loader checks between pieces whether its
+        thread should stop. */
+    static constexpr int framesPerPiece = 16384;
     /** Magnitudes below this (-80 dB) count as silence when trimming. */
     static constexpr float trimThreshold = 1.0e-4f;
     /** Largest transform of the minimum-phase step; longer channels skip it. */
     static constexpr int maximumMinimumPhaseSize = 2097152;
 
     //==============================================================================
-    /** Reads a stream with any of the framework's basic formats (WAV, AIFF, FLAC,
-        Ogg Vorbis): its first one or two channels, maxLength samples when that is
-        positive and the file is at least that long, else the whole file.
-        Refused (empty result): a stream no format accepts, a rate that is not a
-        positive finite number, no channels or samples, more than maximumSeconds of
-        audio to read, a failed read or an allocation failure. Takes ownership of
-        the stream; never throws. */
+    /** Reads a WAV, AIFF, FLAC or Ogg Vorbis stream: its first one or two
+        channels, maxLength samples when that is positive and the file is at least
+        that long, else the whole file.
+
+        The stream is first checked by AudioFileValidator, and anything it refuses
+        is refused here with its reason. WAV and AIFF samples are then converted
+        here from the validated description; FLAC and Ogg Vorbis go through the
+        framework's decoders, created only after the check and never asked for
+        more than the validated (and capped) number of frames. Reads go in pieces
+        of framesPerPiece; when the calling thread is asked to stop the load gives
+        up with "Loading was stopped.". Memory stays within a small multiple of
+        the decoded impulse. Refused (empty result, refusal set): what the
+        validator refuses, a stream that ends early or fails to decode, a stop
+        request, an allocation failure. Takes ownership of the stream; never
+        throws. */
     static ReadResult loadStreamToBuffer (std::unique_ptr<InputStream> stream, int64 maxLength);
+
+    /** As loadStreamToBuffer, for a file: only a regular file is opened (a FIFO,
+        a device or a folder, or a link to one, is refused without blocking). */
+    static ReadResult loadFileToBuffer (const File& file, int64 maxLength);
 
     /** A copy of every channel with non-finite samples replaced by 0, or a
         one-sample unit impulse when the buffer has no channels or samples. */

@@ -1,10 +1,19 @@
 #include "velk/dsp/ImpulsePreparation.h"
 
+#include "support/CraftedAudioFiles.h"
 #include "support/ImpulseFiles.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -338,4 +347,182 @@ TEST (ImpulsePreparation, MinimumPhaseKeepsTheMagnitudeAndMovesEnergyForward)
         partialAfter += (double) after[i] * after[i];
         EXPECT_GE (partialAfter, partialBefore * 0.999 - 1.0e-9) << "first " << i + 1 << " samples";
     }
+}
+
+//==============================================================================
+namespace
+{
+    /** A stream that claims more bytes than it gives: the header passes, the
+        samples stop part-way. */
+    class StreamThatStopsEarly : public juce::InputStream
+    {
+    public:
+        StreamThatStopsEarly (juce::MemoryBlock b, juce::int64 claimed) : bytes (std::move (b)), claimedLength (claimed) {}
+
+        juce::int64 getTotalLength() override { return claimedLength; }
+        bool isExhausted() override { return position >= (juce::int64) bytes.getSize(); }
+        juce::int64 getPosition() override { return position; }
+
+        bool setPosition (juce::int64 newPosition) override
+        {
+            position = juce::jlimit ((juce::int64) 0, claimedLength, newPosition);
+            return true;
+        }
+
+        int read (void* destination, int numBytes) override
+        {
+            const auto available = std::max ((juce::int64) 0, (juce::int64) bytes.getSize() - position);
+            const auto count = (int) std::min ((juce::int64) numBytes, available);
+            if (count > 0)
+                std::memcpy (destination, static_cast<const char*> (bytes.getData()) + position, (size_t) count);
+            position += count;
+            return count;
+        }
+
+    private:
+        juce::MemoryBlock bytes;
+        juce::int64 claimedLength, position = 0;
+    };
+
+    juce::MemoryBlock monoWavBytes (int frames)
+    {
+        CraftedAudioFiles::WavFields f;
+        f.data = juce::MemoryBlock ((size_t) frames * 2, true);
+        return CraftedAudioFiles::makeWav (f);
+    }
+} // namespace
+
+TEST (ImpulsePreparation, AStreamThatEndsInsideItsSamplesIsRefused)
+{
+    const auto whole = monoWavBytes (100000);
+    juce::MemoryBlock cut (whole.getData(), whole.getSize() / 2);
+
+    const auto result = ImpulsePreparation::loadStreamToBuffer (
+        std::make_unique<StreamThatStopsEarly> (cut, (juce::int64) whole.getSize()), 0);
+    EXPECT_FALSE (result.isValid());
+    EXPECT_EQ (result.refusal, "The file ends before its samples do.");
+    EXPECT_EQ (result.samples.getNumSamples(), 0);
+}
+
+TEST (ImpulsePreparation, LoadFileToBufferOpensRegularFilesOnly)
+{
+    TemporaryFolder folder;
+    const auto fifo = folder / "fifo.wav";
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const auto linkToFifo = folder / "link-to-fifo.wav";
+    const auto linkToZero = folder / "zero.wav";
+    ASSERT_EQ (symlink (fifo.getFullPathName().toRawUTF8(), linkToFifo.getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (symlink ("/dev/zero", linkToZero.getFullPathName().toRawUTF8()), 0);
+
+    const auto regular = folder / "regular.wav";
+    regular.replaceWithData (monoWavBytes (10).getData(), monoWavBytes (10).getSize());
+    const auto linkToRegular = folder / "link-to-regular.wav";
+    ASSERT_EQ (symlink (regular.getFullPathName().toRawUTF8(), linkToRegular.getFullPathName().toRawUTF8()), 0);
+
+    // Nothing writes to the FIFO: opening it for reading would block for ever,
+    // so a hang shows as the worker not finishing within the bound.
+    for (const auto& file : { fifo, linkToFifo, linkToZero, folder.get(), folder / "missing.wav" })
+    {
+        std::atomic<bool> finished { false };
+        ImpulsePreparation::ReadResult result;
+        std::thread worker ([&] { result = ImpulsePreparation::loadFileToBuffer (file, 0); finished = true; });
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (! finished && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        if (! finished)
+        {
+            worker.detach();
+            FAIL() << file.getFileName() << " blocked the loader";
+        }
+
+        worker.join();
+        EXPECT_FALSE (result.isValid()) << file.getFileName();
+        EXPECT_EQ (result.refusal, "The file cannot be opened.") << file.getFileName();
+        EXPECT_EQ (juce::velk::AudioFileValidator::validateFile (file).reason, "The file cannot be opened.") << file.getFileName();
+    }
+
+    const auto linked = ImpulsePreparation::loadFileToBuffer (linkToRegular, 0);
+    EXPECT_TRUE (linked.isValid()) << linked.refusal;
+    EXPECT_EQ (linked.samples.getNumSamples(), 10);
+}
+
+TEST (ImpulsePreparation, AThreadAskedToStopGivesUpBetweenPieces)
+{
+    // Longer than one piece, so the loop checks at least once.
+    const auto bytes = monoWavBytes (ImpulsePreparation::framesPerPiece * 3);
+
+    for (const bool compressed : { false, true })
+    {
+        juce::MemoryBlock fileBytes = bytes;
+
+        if (compressed)
+        {
+            ImpulseFiles files;
+            files.write ("long", ImpulseFiles::spike (1, ImpulsePreparation::framesPerPiece * 3, 5), 48000.0,
+                         ImpulseFiles::Format::flac, 16).loadFileAsData (fileBytes);
+        }
+
+        struct Loader : juce::Thread
+        {
+            explicit Loader (juce::MemoryBlock b) : juce::Thread ("Stopped loader"), bytes (std::move (b)) {}
+
+            void run() override
+            {
+                signalThreadShouldExit();
+                result = ImpulsePreparation::loadStreamToBuffer (std::make_unique<juce::MemoryInputStream> (bytes, false), 0);
+            }
+
+            juce::MemoryBlock bytes;
+            ImpulsePreparation::ReadResult result;
+        } loader (fileBytes);
+
+        loader.startThread();
+        ASSERT_TRUE (loader.waitForThreadToExit (10000));
+        EXPECT_FALSE (loader.result.isValid()) << (compressed ? "FLAC" : "WAV");
+        EXPECT_EQ (loader.result.refusal, "Loading was stopped.") << (compressed ? "FLAC" : "WAV");
+    }
+
+    // Off a loader thread nothing asks to stop: the same bytes load.
+    EXPECT_TRUE (ImpulsePreparation::loadStreamToBuffer (std::make_unique<juce::MemoryInputStream> (bytes, false), 0).isValid());
+}
+
+TEST (ImpulsePreparation, DecodesPiecesAcrossTheirBoundariesExactly)
+{
+    // 2.5 pieces of a 24-bit stereo ramp: every frame lands where it belongs.
+    const int frames = ImpulsePreparation::framesPerPiece * 5 / 2;
+    std::vector<std::vector<juce::int64>> ramp (2, std::vector<juce::int64> ((size_t) frames));
+    for (int i = 0; i < frames; ++i)
+    {
+        ramp[0][(size_t) i] = i * 97 - 4000000;
+        ramp[1][(size_t) i] = -i * 31;
+    }
+
+    CraftedAudioFiles::WavFields f;
+    f.channels = 2;
+    f.bits = 24;
+    f.data = CraftedAudioFiles::encodeIntegers (ramp, 24, false, false);
+    const auto read = ImpulsePreparation::loadStreamToBuffer (std::make_unique<juce::MemoryInputStream> (CraftedAudioFiles::makeWav (f), true), 0);
+
+    ASSERT_EQ (read.samples.getNumSamples(), frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        ASSERT_EQ (read.samples.getSample (0, i), (float) ramp[0][(size_t) i] / 8388608.0f) << i;
+        ASSERT_EQ (read.samples.getSample (1, i), (float) ramp[1][(size_t) i] / 8388608.0f) << i;
+    }
+}
+
+TEST (ImpulsePreparation, MaxLengthReadsAPrefixOfALongFileWithinTheLimits)
+{
+    // 61 s is refused whole; its first second is read.
+    CraftedAudioFiles::WavFields f;
+    f.sampleRate = 8000;
+    f.data = juce::MemoryBlock (8000 * 61 * 2, true);
+    const auto bytes = CraftedAudioFiles::makeWav (f);
+
+    EXPECT_EQ (ImpulsePreparation::loadStreamToBuffer (std::make_unique<juce::MemoryInputStream> (bytes, false), 0).refusal,
+               "The file is 61.0 s long; at most 60 s are supported.");
+    EXPECT_EQ (ImpulsePreparation::loadStreamToBuffer (std::make_unique<juce::MemoryInputStream> (bytes, false), 8000).samples.getNumSamples(), 8000);
 }

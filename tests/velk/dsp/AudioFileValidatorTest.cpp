@@ -1,0 +1,387 @@
+#include "velk/dsp/AudioFileValidator.h"
+#include "velk/dsp/ImpulsePreparation.h"
+
+#include "support/CraftedAudioFiles.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+using juce::velk::AudioFileValidator;
+using juce::velk::ImpulsePreparation;
+
+namespace
+{
+    const std::vector<CraftedAudioFiles::Fixture>& hostileFixtures()
+    {
+        static const auto list = CraftedAudioFiles::hostile();
+        return list;
+    }
+
+    AudioFileValidator::Result validateBytes (const juce::MemoryBlock& bytes)
+    {
+        juce::MemoryInputStream stream (bytes, false);
+        return AudioFileValidator::validate (stream);
+    }
+
+    ImpulsePreparation::ReadResult loadBytes (const juce::MemoryBlock& bytes, juce::int64 maxLength = 0)
+    {
+        return ImpulsePreparation::loadStreamToBuffer (std::make_unique<juce::MemoryInputStream> (bytes, true), maxLength);
+    }
+
+    /** Runs call on its own thread and reports whether it returned within the
+        bound: a hang fails the test instead of stalling the run (the thread is
+        then left behind). */
+    template <typename Call>
+    bool returnsWithin (std::chrono::seconds bound, Call call)
+    {
+        struct Shared
+        {
+            std::mutex mutex;
+            std::condition_variable finished;
+            bool done = false;
+        };
+
+        auto shared = std::make_shared<Shared>();
+        std::thread worker ([shared, call]() mutable
+        {
+            call();
+            const std::lock_guard<std::mutex> lock (shared->mutex);
+            shared->done = true;
+            shared->finished.notify_all();
+        });
+
+        std::unique_lock<std::mutex> lock (shared->mutex);
+        const auto returned = shared->finished.wait_for (lock, bound, [&] { return shared->done; });
+        lock.unlock();
+        returned ? worker.join() : worker.detach();
+        return returned;
+    }
+
+    juce::MemoryBlock wavOf (int channels, juce::uint32 rate, int bits, juce::int64 frames)
+    {
+        CraftedAudioFiles::WavFields f;
+        f.channels = channels;
+        f.sampleRate = rate;
+        f.bits = bits;
+        f.data = juce::MemoryBlock ((size_t) (frames * channels * (bits / 8)), true);
+        return CraftedAudioFiles::makeWav (f);
+    }
+} // namespace
+
+//==============================================================================
+// Every crafted attack is answered from the header alone: refused with a
+// reason, or, when only skipped metadata is hostile, loaded. The loader gives
+// the validator's reason and returns promptly.
+TEST (AudioFileValidator, RefusesEveryHostileFixtureWithItsReason)
+{
+    TemporaryFolder folder;
+
+    // One cause each; the reason names it.
+    const std::map<juce::String, juce::String> expectedReasons {
+        { "wav-65535-channels", "The file declares 65,535 channels; at most 8 are supported." },
+        { "aiff-65535-channels", "The file declares 65,535 channels; at most 8 are supported." },
+        { "wav-36-bytes-division", "The file uses 65-bit samples; only 8, 16, 24 and 32 bits are supported." },
+        { "aiff-38-bytes-4-bit", "The file uses 4-bit samples; only 8, 16, 24 and 32 bits are supported." },
+        { "wav-list-adtl-past-end", "The file's \"LIST\" chunk runs past the end of the file." },
+        { "wav-3000-channels", "The file declares 3,000 channels; at most 8 are supported." },
+        { "aiff-60000-bits", "The file uses 60,000-bit samples; only 8, 16, 24 and 32 bits are supported." },
+        { "wav-2ghz-1gib-46-bytes", "The file's sample data runs past the end of the file." },
+        { "flac-1mhz-42-bytes", "The file's sample rate of 1,048,575 Hz is outside the supported range of 8,000 to 384,000 Hz." },
+        { "wav-sparse-1gb-2ghz", "The file's sample rate of 2,000,000,000 Hz is outside the supported range of 8,000 to 384,000 Hz." },
+        { "wav-bext-512mb", "The file's \"bext\" chunk runs past the end of the file." },
+        { "aiff-mark-65535", "The file has no sample data." },
+        { "wav-61-seconds", "The file is 61.0 s long; at most 60 s are supported." },
+        { "wav-4-bit", "The file uses 4-bit samples; only 8, 16, 24 and 32 bits are supported." },
+        { "wav-7-bit", "The file uses 7-bit samples; only 8, 16, 24 and 32 bits are supported." },
+        { "flac-4-bit", "The file uses 4-bit samples; FLAC files of 8 to 32 bits are supported." },
+        { "flac-unknown-length", "The FLAC file does not state its length." },
+        { "flac-too-long", "The file is 1431655.8 s long; at most 60 s are supported." },
+        { "flac-no-audio", "The FLAC file holds no audio." },
+        { "flac-bad-block-sizes", "The FLAC file's stream information is inconsistent." },
+        { "flac-metadata-past-end", "The FLAC file's metadata runs past the end of the file." },
+        { "flac-5000-blocks", "The FLAC file holds more than 1,000 metadata blocks." },
+        { "flac-no-streaminfo", "The FLAC file does not begin with its stream information." },
+        { "ogg-0-channels", "The file declares no channels." },
+        { "ogg-255-channels", "The file declares 255 channels; at most 8 are supported." },
+        { "ogg-rate-4ghz", "The file's sample rate of 4,294,967,295 Hz is outside the supported range of 8,000 to 384,000 Hz." },
+        { "ogg-granule-2-40", "The file is 22906492.2 s long; at most 60 s are supported." },
+        { "ogg-page-past-end", "The Ogg file's pages are damaged." },
+        { "ogg-two-streams", "The Ogg file holds more than one stream." },
+        { "ogg-not-vorbis", "The Ogg file does not hold a Vorbis stream." },
+        { "wav-adpcm", "The file's sample format (code 2) is not supported; only PCM and floating-point samples are." },
+        { "wav-rf64", "RF64 and BW64 files are not supported." },
+        { "aifc-ima4", "The file's compression type \"ima4\" is not supported." },
+        { "aiff-infinite-rate", "The file's sample rate is not a number." },
+        { "empty", "The file is empty." },
+        { "text", "The file is not a WAV, AIFF, FLAC or Ogg Vorbis file." },
+    };
+
+    for (const auto& fixture : hostileFixtures())
+    {
+        SCOPED_TRACE (fixture.name + " (" + fixture.fault + ")");
+        const auto file = CraftedAudioFiles::write (fixture, folder.get());
+
+        AudioFileValidator::Result validation;
+        ImpulsePreparation::ReadResult read;
+        ASSERT_TRUE (returnsWithin (std::chrono::seconds (10), [&]
+        {
+            validation = AudioFileValidator::validateFile (file);
+            read = ImpulsePreparation::loadFileToBuffer (file, 0);
+        }));
+
+        EXPECT_EQ (validation.accepted, ! fixture.refused) << validation.reason;
+        EXPECT_EQ (read.isValid(), ! fixture.refused) << read.refusal;
+
+        if (fixture.refused)
+        {
+            EXPECT_FALSE (validation.reason.isEmpty());
+            EXPECT_EQ (read.refusal, validation.reason);
+            EXPECT_EQ (read.samples.getNumSamples(), 0);
+            EXPECT_EQ (read.sampleRate, 0.0);
+
+            const auto expected = expectedReasons.find (fixture.name);
+            if (expected != expectedReasons.end())
+            {
+                EXPECT_EQ (validation.reason, expected->second);
+            }
+        }
+        else
+        {
+            // Metadata skipped unread; the four samples behind it load.
+            EXPECT_TRUE (read.refusal.isEmpty());
+            ASSERT_EQ (read.samples.getNumSamples(), 4);
+            EXPECT_EQ (read.samples.getSample (0, 0), 1000.0f / 32768.0f);
+            EXPECT_EQ (read.samples.getSample (0, 1), -1000.0f / 32768.0f);
+        }
+
+        // The same bytes from memory give the same answer.
+        if (fixture.sparseSize == 0)
+        {
+            EXPECT_EQ (validateBytes (fixture.bytes).reason, validation.reason);
+        }
+    }
+}
+
+TEST (AudioFileValidator, ReasonsAreDistinctPerCause)
+{
+    const juce::StringArray reasons {
+        validateBytes (wavOf (9, 48000, 16, 10)).reason,
+        validateBytes (wavOf (1, 7999, 16, 10)).reason,
+        validateBytes (wavOf (1, 48000, 12, 10)).reason,
+        validateBytes (wavOf (1, 48000, 16, 0)).reason,
+        validateBytes (wavOf (1, 8000, 16, 8000 * 60 + 1)).reason,
+        validateBytes (wavOf (1, 384000, 8, AudioFileValidator::maximumFrames + 1)).reason,
+    };
+
+    for (int i = 0; i < reasons.size(); ++i)
+    {
+        EXPECT_TRUE (reasons[i].isNotEmpty()) << i;
+        for (int j = 0; j < i; ++j)
+            EXPECT_NE (reasons[i], reasons[j]);
+    }
+}
+
+//==============================================================================
+// Each valid fixture decodes to the samples it was built from: bit-exact for
+// PCM and float, within one 16-bit step for FLAC, by energy and correlation for
+// the lossy Ogg Vorbis. From memory and from a file alike.
+TEST (AudioFileValidator, ValidFixturesDecodeToTheirKnownSamples)
+{
+    TemporaryFolder folder;
+
+    for (const auto& fixture : CraftedAudioFiles::valid())
+    {
+        SCOPED_TRACE (fixture.name);
+        ASSERT_FALSE (fixture.bytes.isEmpty());
+
+        const auto validation = validateBytes (fixture.bytes);
+        ASSERT_TRUE (validation.accepted) << validation.reason;
+        EXPECT_EQ (validation.description.sampleRate, fixture.sampleRate);
+
+        for (const auto& read : { loadBytes (fixture.bytes), ImpulsePreparation::loadFileToBuffer (CraftedAudioFiles::write (fixture, folder.get()), 0) })
+        {
+            ASSERT_TRUE (read.isValid()) << read.refusal;
+            EXPECT_TRUE (read.refusal.isEmpty());
+            EXPECT_EQ (read.sampleRate, fixture.sampleRate);
+            ASSERT_EQ (read.samples.getNumChannels(), fixture.expected.getNumChannels());
+            ASSERT_EQ (read.samples.getNumSamples(), fixture.expected.getNumSamples());
+
+            if (fixture.tolerance >= 0.0f)
+            {
+                for (int c = 0; c < read.samples.getNumChannels(); ++c)
+                    for (int i = 0; i < read.samples.getNumSamples(); ++i)
+                        ASSERT_NEAR (read.samples.getSample (c, i), fixture.expected.getSample (c, i), fixture.tolerance)
+                            << "channel " << c << " frame " << i;
+                continue;
+            }
+
+            for (int c = 0; c < read.samples.getNumChannels(); ++c)
+            {
+                double energyIn = 0.0, energyOut = 0.0, cross = 0.0;
+                for (int i = 0; i < read.samples.getNumSamples(); ++i)
+                {
+                    const double x = fixture.expected.getSample (c, i), y = read.samples.getSample (c, i);
+                    energyIn += x * x;
+                    energyOut += y * y;
+                    cross += x * y;
+                }
+
+                EXPECT_NEAR (energyOut / energyIn, 1.0, 0.1) << "channel " << c;
+                EXPECT_GT (cross / std::sqrt (energyIn * energyOut), 0.98) << "channel " << c;
+            }
+        }
+    }
+}
+
+TEST (AudioFileValidator, DescribesWhereTheSamplesLie)
+{
+    const auto valid = CraftedAudioFiles::valid();
+    const auto find = [&] (const char* name)
+    {
+        for (const auto& f : valid)
+            if (f.name == name)
+                return validateBytes (f.bytes).description;
+        return AudioFileValidator::Description();
+    };
+
+    const auto wav = find ("wav-24-bit-stereo");
+    EXPECT_EQ (wav.container, AudioFileValidator::Container::wav);
+    EXPECT_EQ (wav.encoding, AudioFileValidator::Encoding::integer);
+    EXPECT_EQ (wav.numChannels, 2);
+    EXPECT_EQ (wav.bitsPerSample, 24);
+    EXPECT_FALSE (wav.bigEndian);
+    EXPECT_EQ (wav.numFrames, 64);
+    EXPECT_EQ (wav.bytesPerFrame, 6);
+    EXPECT_EQ (wav.dataOffset, 12 + 24 + 8);
+
+    const auto aiff = find ("aifc-fl32-stereo");
+    EXPECT_EQ (aiff.container, AudioFileValidator::Container::aiff);
+    EXPECT_EQ (aiff.encoding, AudioFileValidator::Encoding::floatingPoint);
+    EXPECT_TRUE (aiff.bigEndian);
+    EXPECT_EQ (aiff.bytesPerFrame, 8);
+    EXPECT_EQ (aiff.dataOffset, 12 + 8 + 24 + 16);
+
+    const auto sowt = find ("aifc-sowt-16-bit-stereo");
+    EXPECT_FALSE (sowt.bigEndian);
+
+    const auto flac = find ("flac-16-bit-stereo");
+    EXPECT_EQ (flac.encoding, AudioFileValidator::Encoding::compressed);
+    EXPECT_EQ (flac.numFrames, 2000);
+
+    const auto ogg = find ("ogg-vorbis-stereo");
+    EXPECT_EQ (ogg.container, AudioFileValidator::Container::oggVorbis);
+    EXPECT_EQ (ogg.numFrames, 4800);
+}
+
+//==============================================================================
+TEST (AudioFileValidator, BoundariesOfWhatIsAccepted)
+{
+    constexpr auto maximumFrames = AudioFileValidator::maximumFrames;
+
+    const auto withChunkBeforeData = [] (CraftedAudioFiles::Chunk chunk)
+    {
+        CraftedAudioFiles::WavFields f;
+        f.data = juce::MemoryBlock (20, true);
+        f.chunksBeforeData.push_back (std::move (chunk));
+        return CraftedAudioFiles::makeWav (f);
+    };
+
+    CraftedAudioFiles::WavFields pastEnd;
+    pastEnd.data = juce::MemoryBlock (20, true);
+    pastEnd.declaredDataSize = 21;
+
+    CraftedAudioFiles::WavFields badAlign;
+    badAlign.channels = 2;
+    badAlign.blockAlign = 3;
+    badAlign.data = juce::MemoryBlock (24, true);
+
+    CraftedAudioFiles::AiffFields aiffShort;
+    aiffShort.frames = 11;
+    aiffShort.data = juce::MemoryBlock (20, true);
+
+    CraftedAudioFiles::AiffFields aiffExact = aiffShort;
+    aiffExact.frames = 10;
+
+    CraftedAudioFiles::AiffFields aiffFraction = aiffExact;
+    aiffFraction.sampleRate = 7999.5;
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        bool accepted;
+        juce::int64 frames;
+    } rows[] = {
+        { "1 channel", wavOf (1, 48000, 16, 10), true, 10 },
+        { "8 channels", wavOf (8, 48000, 16, 10), true, 10 },
+        { "9 channels", wavOf (9, 48000, 16, 10), false, 0 },
+        { "8 kHz", wavOf (1, 8000, 16, 10), true, 10 },
+        { "384 kHz", wavOf (1, 384000, 16, 10), true, 10 },
+        { "7,999 Hz", wavOf (1, 7999, 16, 10), false, 0 },
+        { "384,001 Hz", wavOf (1, 384001, 16, 10), false, 0 },
+        { "AIFF at 7,999.5 Hz", CraftedAudioFiles::makeAiff (aiffFraction), false, 0 },
+        { "60 s at 8 kHz", wavOf (1, 8000, 8, 8000 * 60), true, 8000 * 60 },
+        { "60 s and a frame at 8 kHz", wavOf (1, 8000, 8, 8000 * 60 + 1), false, 0 },
+        { "maximumFrames at 384 kHz", wavOf (1, 384000, 8, maximumFrames), true, maximumFrames },
+        { "maximumFrames and one at 384 kHz", wavOf (1, 384000, 8, maximumFrames + 1), false, 0 },
+        { "one frame", wavOf (1, 48000, 16, 1), true, 1 },
+        { "no frames", wavOf (1, 48000, 16, 0), false, 0 },
+        { "data chunk one byte past the end", CraftedAudioFiles::makeWav (pastEnd), false, 0 },
+        { "odd-sized skipped chunk with its pad byte", withChunkBeforeData ({ "LIST", juce::MemoryBlock ("abc", 3) }), true, 10 },
+        { "empty skipped chunk", withChunkBeforeData ({ "JUNK", {} }), true, 10 },
+        { "frame size that does not match", CraftedAudioFiles::makeWav (badAlign), false, 0 },
+        { "AIFF frames that fit the data", CraftedAudioFiles::makeAiff (aiffExact), true, 10 },
+        { "AIFF frames beyond the data", CraftedAudioFiles::makeAiff (aiffShort), false, 0 },
+    };
+
+    for (const auto& row : rows)
+    {
+        const auto result = validateBytes (row.bytes);
+        EXPECT_EQ (result.accepted, row.accepted) << row.what << ": " << result.reason;
+        EXPECT_EQ (result.reason.isEmpty(), row.accepted) << row.what;
+
+        if (row.accepted)
+        {
+            EXPECT_EQ (result.description.numFrames, row.frames) << row.what;
+
+            const auto read = loadBytes (row.bytes);
+            EXPECT_EQ (read.samples.getNumSamples(), row.frames) << row.what;
+        }
+    }
+}
+
+TEST (AudioFileValidator, ChecksFromTheStreamsCurrentPosition)
+{
+    const auto wav = wavOf (2, 48000, 16, 10);
+    juce::MemoryBlock prefixed ("junk!", 5);
+    prefixed.append (wav.getData(), wav.getSize());
+
+    juce::MemoryInputStream stream (prefixed, false);
+    stream.setPosition (5);
+    const auto result = AudioFileValidator::validate (stream);
+    ASSERT_TRUE (result.accepted) << result.reason;
+    EXPECT_EQ (result.description.dataOffset, 5 + 44);
+}
+
+TEST (AudioFileValidator, ManyChunksAreRefusedAtTheBound)
+{
+    const auto withJunk = [] (int count)
+    {
+        CraftedAudioFiles::WavFields f;
+        f.data = juce::MemoryBlock (20, true);
+        for (int i = 0; i < count; ++i)
+            f.chunksBeforeData.push_back ({ "JUNK", {} });
+        return CraftedAudioFiles::makeWav (f);
+    };
+
+    // fmt, the junk and the data: the walk stops at maximumChunks.
+    EXPECT_TRUE (validateBytes (withJunk (AudioFileValidator::maximumChunks - 2)).accepted);
+    EXPECT_EQ (validateBytes (withJunk (AudioFileValidator::maximumChunks)).reason, "The file holds more than 1,000 chunks.");
+}
