@@ -1,0 +1,109 @@
+#include "velk/dsp/AudioFileValidator.h"
+#include "velk/dsp/ImpulsePreparation.h"
+#include "tests/support/CraftedAudioFiles.h"
+
+#include <benchmark/benchmark.h>
+
+// What an impulse file costs the loader thread. Each crafted hostile file is
+// opened, checked and refused through ImpulsePreparation::loadFileToBuffer (the
+// 9 MB iXML file and the metadata-only attacks load their few samples); then a
+// valid 10 s stereo 48 kHz 24-bit WAV is decoded by our reader and by the
+// framework's WAV reader, from the same file.
+namespace
+{
+    using juce::velk::ImpulsePreparation;
+
+    class ImpulseBenchFiles
+    {
+    public:
+        ImpulseBenchFiles()
+            : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kalvora-bench-impulses-" + juce::Uuid().toString()))
+        {
+            folder.createDirectory();
+
+            for (const auto& fixture : CraftedAudioFiles::hostile())
+                hostile.push_back ({ fixture.name, CraftedAudioFiles::write (fixture, folder) });
+
+            juce::Random random (3);
+            const int frames = 480000;
+            std::vector<std::vector<juce::int64>> samples (2, std::vector<juce::int64> ((size_t) frames));
+            for (auto& channel : samples)
+                for (auto& x : channel)
+                    x = random.nextInt (1 << 24) - (1 << 23);
+
+            CraftedAudioFiles::WavFields fields;
+            fields.channels = 2;
+            fields.bits = 24;
+            fields.data = CraftedAudioFiles::encodeIntegers (samples, 24, false, false);
+            CraftedAudioFiles::Fixture wav;
+            wav.fileName = "ten-seconds.wav";
+            wav.bytes = CraftedAudioFiles::makeWav (fields);
+            tenSeconds = CraftedAudioFiles::write (wav, folder);
+        }
+
+        ~ImpulseBenchFiles() { folder.deleteRecursively(); }
+
+        juce::File folder;
+        std::vector<std::pair<juce::String, juce::File>> hostile;
+        juce::File tenSeconds;
+    };
+
+    ImpulseBenchFiles& benchFiles()
+    {
+        static ImpulseBenchFiles files;
+        return files;
+    }
+
+    void refuse (benchmark::State& state, const juce::File& file)
+    {
+        bool loaded = false;
+        for (auto _ : state)
+        {
+            const auto read = ImpulsePreparation::loadFileToBuffer (file, 0);
+            loaded = read.isValid();
+            benchmark::DoNotOptimize (read.samples.getNumSamples());
+        }
+
+        state.counters["loaded"] = loaded ? 1.0 : 0.0;
+        state.counters["file_MB"] = (double) file.getSize() / 1.0e6;
+    }
+
+    const bool registered = []
+    {
+        for (const auto& [name, file] : benchFiles().hostile)
+            benchmark::RegisterBenchmark (("ImpulseRefusal/" + name).toRawUTF8(),
+                                          [file = file] (benchmark::State& state) { refuse (state, file); })
+                ->Unit (benchmark::kMicrosecond);
+        return true;
+    }();
+} // namespace
+
+static void BM_ImpulseWavDecodeOurs (benchmark::State& state)
+{
+    const auto& file = benchFiles().tenSeconds;
+
+    for (auto _ : state)
+    {
+        const auto read = ImpulsePreparation::loadFileToBuffer (file, 0);
+        if (read.samples.getNumSamples() != 480000)
+            state.SkipWithError ("the file did not load");
+        benchmark::DoNotOptimize (read.samples.getReadPointer (1)[1000]);
+    }
+}
+
+static void BM_ImpulseWavDecodeJuce (benchmark::State& state)
+{
+    const auto& file = benchFiles().tenSeconds;
+    juce::WavAudioFormat wav;
+
+    for (auto _ : state)
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+        juce::AudioBuffer<float> samples (2, (int) reader->lengthInSamples);
+        reader->read (&samples, 0, samples.getNumSamples(), 0, true, true);
+        benchmark::DoNotOptimize (samples.getReadPointer (1)[1000]);
+    }
+}
+
+BENCHMARK (BM_ImpulseWavDecodeOurs)->Name ("ImpulseWavDecode/ours/10s_stereo_48k_24bit")->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ImpulseWavDecodeJuce)->Name ("ImpulseWavDecode/JUCE/10s_stereo_48k_24bit")->Unit (benchmark::kMillisecond);
