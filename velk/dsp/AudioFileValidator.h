@@ -45,7 +45,7 @@ public:
     /** The most chunks (WAV, AIFF), metadata blocks (FLAC) or pages (Ogg) walked
         before a file is refused: each costs a seek and a small read. */
     static constexpr int maximumChunks = 1000;
-    static constexpr int maximumOggPages = 1 << 20;
+    static constexpr int maximumOggPages = 100000;
 
     /** The limits as a count of frames for a given rate: the smaller of
         maximumSeconds at that rate and maximumFrames. */

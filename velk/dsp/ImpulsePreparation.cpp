@@ -102,7 +102,7 @@ namespace
                 convertImpulseChannel (source, stride, destination, numFrames, [big] (const uint8* p)
                 {
                     const auto high = (uint32) (big ? p[0] : p[2]), low = (uint32) (big ? p[2] : p[0]);
-                    const auto value = (int32) ((high << 24) | ((uint32) p[1] << 16) | (low << 8)) / 256;
+                    const auto value = (int32) ((high << 24) | ((uint32) p[1] << 16) | (low << 8)) >> 8; // arithmetic: sign kept
                     return (float) value * (1.0f / 8388608.0f);
                 });
                 break;

@@ -64,6 +64,45 @@ namespace
         return returned;
     }
 
+    //==============================================================================
+    // Bytes the calling thread allocates while a ScopedAllocatedBytes lives, seen
+    // through the sanitiser's allocation hook (sanitised builds only): the sum is
+    // an upper bound on what a load can hold at once.
+    thread_local std::size_t* allocatedBytesTarget = nullptr;
+
+#if defined(__SANITIZE_ADDRESS__)
+    extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                              void (*) (const volatile void*));
+
+    void noteAllocatedBytes (const volatile void*, std::size_t size)
+    {
+        if (auto* target = allocatedBytesTarget)
+            *target += size;
+    }
+
+    void ignoreFree (const volatile void*) {}
+
+    constexpr bool canCountAllocatedBytes = true;
+#else
+    constexpr bool canCountAllocatedBytes = false;
+#endif
+
+    struct ScopedAllocatedBytes
+    {
+        ScopedAllocatedBytes()
+        {
+#if defined(__SANITIZE_ADDRESS__)
+            static const int installed = __sanitizer_install_malloc_and_free_hooks (noteAllocatedBytes, ignoreFree);
+            (void) installed;
+#endif
+            allocatedBytesTarget = &bytes;
+        }
+
+        ~ScopedAllocatedBytes() { allocatedBytesTarget = nullptr; }
+
+        std::size_t bytes = 0;
+    };
+
     juce::MemoryBlock wavOf (int channels, juce::uint32 rate, int bits, juce::int64 frames)
     {
         CraftedAudioFiles::WavFields f;
@@ -384,4 +423,40 @@ TEST (AudioFileValidator, ManyChunksAreRefusedAtTheBound)
     // fmt, the junk and the data: the walk stops at maximumChunks.
     EXPECT_TRUE (validateBytes (withJunk (AudioFileValidator::maximumChunks - 2)).accepted);
     EXPECT_EQ (validateBytes (withJunk (AudioFileValidator::maximumChunks)).reason, "The file holds more than 1,000 chunks.");
+}
+
+//==============================================================================
+// No header field sizes an allocation: refusing a crafted file allocates a few
+// kilobytes whatever it declares, and loading allocates a small multiple of the
+// impulse it gives.
+TEST (AudioFileValidator, MemoryStaysBoundedByWhatIsAccepted)
+{
+    if (! canCountAllocatedBytes)
+        GTEST_SKIP() << "allocation sizes are seen through the sanitiser's hooks only";
+
+    TemporaryFolder folder;
+
+    for (const auto& fixture : hostileFixtures())
+    {
+        const auto file = CraftedAudioFiles::write (fixture, folder.get());
+        ImpulsePreparation::ReadResult read;
+        std::size_t allocated = 0;
+        {
+            ScopedAllocatedBytes counter;
+            read = ImpulsePreparation::loadFileToBuffer (file, 0);
+            allocated = counter.bytes;
+        }
+
+        const auto impulseBytes = (std::size_t) read.samples.getNumChannels() * (std::size_t) read.samples.getNumSamples() * sizeof (float);
+        EXPECT_LT (allocated, 3 * impulseBytes + (std::size_t) 1.5e6) << fixture.name << ": " << allocated << " bytes";
+    }
+
+    // A long valid file: 10 s of 8-channel 32-bit audio, of which two channels are kept.
+    const auto bytes = wavOf (8, 48000, 32, 480000);
+    ScopedAllocatedBytes counter;
+    const auto read = loadBytes (bytes);
+    const auto allocated = counter.bytes;
+    ASSERT_TRUE (read.isValid()) << read.refusal;
+    const auto impulseBytes = (std::size_t) 2 * 480000 * sizeof (float);
+    EXPECT_LT (allocated, 2 * impulseBytes + ((std::size_t) bytes.getSize() + (std::size_t) 1.5e6)) << allocated;
 }
