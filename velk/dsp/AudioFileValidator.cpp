@@ -102,7 +102,7 @@ namespace
             return "The file's sample rate is not a number.";
 
         if (rate < AudioFileValidator::minimumSampleRate || rate > AudioFileValidator::maximumSampleRate)
-            return "The file's sample rate of " + afvNumber ((int64) std::floor (std::min (rate, 1.0e15)))
+            return "The file's sample rate of " + afvNumber ((int64) std::floor (jlimit (-1.0e15, 1.0e15, rate)))
                    + " Hz is outside the supported range of 8,000 to 384,000 Hz.";
 
         return {};

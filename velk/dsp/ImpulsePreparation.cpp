@@ -30,11 +30,30 @@ namespace
     //==============================================================================
     // One channel of interleaved frames to floats, scaled by 2^-(bits - 1) like
     // the framework's converters: full-scale negative is exactly -1.
-    template <typename Decode>
-    void convertImpulseChannel (const uint8* source, int stride, float* destination, int numFrames, Decode decode) noexcept
+    /** Frames to one or two channels in one pass over the bytes; second may be
+        null. The second channel's samples lie sampleBytes after the first's. */
+    struct ImpulseFramesTarget
     {
+        float* first;
+        float* second;
+        int sampleBytes;
+    };
+
+    template <typename Decode>
+    void convertImpulseChannel (const uint8* source, int stride, ImpulseFramesTarget target, int numFrames, Decode decode) noexcept
+    {
+        if (target.second == nullptr)
+        {
+            for (int i = 0; i < numFrames; ++i, source += stride)
+                target.first[i] = decode (source);
+            return;
+        }
+
         for (int i = 0; i < numFrames; ++i, source += stride)
-            destination[i] = decode (source);
+        {
+            target.first[i] = decode (source);
+            target.second[i] = decode (source + target.sampleBytes);
+        }
     }
 
     int32 readImpulseInt32 (const uint8* p, bool bigEndian) noexcept
@@ -51,7 +70,7 @@ namespace
         return bigEndian ? (first << 32) | second : (second << 32) | first;
     }
 
-    void convertImpulseSamples (const ImpulseDescription& d, const uint8* source, int stride, float* destination,
+    void convertImpulseSamples (const ImpulseDescription& d, const uint8* source, int stride, ImpulseFramesTarget destination,
                                 int numFrames) noexcept
     {
         const bool big = d.bigEndian;
@@ -140,9 +159,10 @@ namespace
             if (stream.read (piece.get(), bytes) != bytes)
                 return refusedRead (truncatedRefusal);
 
-            for (int channel = 0; channel < numChannels; ++channel)
-                convertImpulseSamples (d, piece.get() + channel * bytesPerSample, d.bytesPerFrame,
-                                       samples.getWritePointer (channel, done), frames);
+            const ImpulseFramesTarget target { samples.getWritePointer (0, done),
+                                               numChannels > 1 ? samples.getWritePointer (1, done) : nullptr,
+                                               bytesPerSample };
+            convertImpulseSamples (d, piece.get(), d.bytesPerFrame, target, frames);
 
             done += frames;
         }

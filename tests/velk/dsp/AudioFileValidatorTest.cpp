@@ -351,6 +351,9 @@ TEST (AudioFileValidator, BoundariesOfWhatIsAccepted)
     CraftedAudioFiles::AiffFields aiffFraction = aiffExact;
     aiffFraction.sampleRate = 7999.5;
 
+    CraftedAudioFiles::AiffFields aiffNegative = aiffExact;
+    aiffNegative.sampleRate = -48000.0;
+
     const struct
     {
         const char* what;
@@ -366,6 +369,7 @@ TEST (AudioFileValidator, BoundariesOfWhatIsAccepted)
         { "7,999 Hz", wavOf (1, 7999, 16, 10), false, 0 },
         { "384,001 Hz", wavOf (1, 384001, 16, 10), false, 0 },
         { "AIFF at 7,999.5 Hz", CraftedAudioFiles::makeAiff (aiffFraction), false, 0 },
+        { "AIFF at -48,000 Hz", CraftedAudioFiles::makeAiff (aiffNegative), false, 0 },
         { "60 s at 8 kHz", wavOf (1, 8000, 8, 8000 * 60), true, 8000 * 60 },
         { "60 s and a frame at 8 kHz", wavOf (1, 8000, 8, 8000 * 60 + 1), false, 0 },
         { "maximumFrames at 384 kHz", wavOf (1, 384000, 8, maximumFrames), true, maximumFrames },
