@@ -13,6 +13,24 @@ namespace juce::velk
     header whose fields disagree with each other or with the file's real size,
     is refused with a reason a user can read.
 
+    - WAV: format tag 1 (PCM), 3 (float) or WAVE_FORMAT_EXTENSIBLE with one of
+      those as its sub-format; block align = channels x bytes per sample; the
+      first "fmt " and "data" chunks are used and every other chunk is skipped
+      by its size, unread. A chunk (data included) running past the end of the
+      file is refused. RF64, BW64 and RIFX are refused.
+    - AIFF/AIFC: COMM and SSND, other chunks skipped by size; AIFC compression
+      NONE/twos (big-endian), sowt (little-endian), fl32/FL32, fl64/FL64.
+      The frames COMM declares must lie inside SSND.
+    - Integer samples of 8, 16, 24 or 32 bits; floats of 32 or 64 bits.
+    - FLAC: STREAMINFO first, 8 to 32 bits, a stated length, block sizes of at
+      least 16, every metadata block inside the file, audio after them.
+    - Ogg Vorbis: one logical stream whose first page holds the identification
+      header alone; every page inside the file; the length is the last page's
+      granule position.
+    - All: 1 to 8 channels, 8 kHz to 384 kHz, 1 frame to the smaller of 60 s
+      and maximumFrames, at most maximumChunks chunks or metadata blocks
+      (maximumOggPages pages).
+
     Any thread but the audio thread; reads the stream, allocates little, never
     throws.
 */
