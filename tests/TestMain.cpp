@@ -1,3 +1,5 @@
+#include "support/ForcedThreadStopCheck.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -68,10 +70,15 @@ int main (int argc, char** argv)
     TemporaryConfigHome configHome;
     ::testing::InitGoogleTest (&argc, argv);
 
+    // A thread the framework kills by force fails the test that stopped it
+    // (support/ForcedThreadStopCheck.h); one killed while the framework shuts
+    // down fails the program.
+    ForcedThreadStopCheck forcedStops;
+
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
         result = RUN_ALL_TESTS();
     }
-    return result;
+    return forcedStops.getNumForcedStopsOutsideTests() > 0 ? 1 : result;
 }
