@@ -43,7 +43,8 @@ namespace
 
 // The sanitizers' settings are built into the test programs rather than passed
 // through ctest's environment (its test discovery keeps only the first of
-// several variables), so a test run by hand behaves as under ctest.
+// several variables), so a test run by hand checks what it checks under ctest.
+// Under ctest, run-keeping-reports.sh adds only where reports and cores go.
 extern "C" const char* __asan_default_options()
 {
     return "detect_leaks=1:abort_on_error=0";
