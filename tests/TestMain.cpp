@@ -1,3 +1,5 @@
+#include "support/ForcedThreadStopCheck.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -41,7 +43,8 @@ namespace
 
 // The sanitizers' settings are built into the test programs rather than passed
 // through ctest's environment (its test discovery keeps only the first of
-// several variables), so a test run by hand behaves as under ctest.
+// several variables), so a test run by hand checks what it checks under ctest.
+// Under ctest, run-keeping-reports.sh adds only where reports and cores go.
 extern "C" const char* __asan_default_options()
 {
     return "detect_leaks=1:abort_on_error=0";
@@ -68,10 +71,15 @@ int main (int argc, char** argv)
     TemporaryConfigHome configHome;
     ::testing::InitGoogleTest (&argc, argv);
 
+    // A thread the framework kills by force fails the test that stopped it
+    // (support/ForcedThreadStopCheck.h); one killed while the framework shuts
+    // down fails the program.
+    ForcedThreadStopCheck forcedStops;
+
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
         result = RUN_ALL_TESTS();
     }
-    return result;
+    return forcedStops.getNumForcedStopsOutsideTests() > 0 ? 1 : result;
 }

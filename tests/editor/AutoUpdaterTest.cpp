@@ -6,11 +6,14 @@
 #include "support/MessageLoop.h"
 #include "support/MouseEvents.h"
 #include "support/Painting.h"
+#include "support/SpecialFiles.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <tuple>
 
 namespace
@@ -417,6 +420,30 @@ TEST (AutoUpdater, LaterWithTheOptOutTickedWritesItIntoThePreferences)
         }
 
         updater.removeChangeListener (&changes);
+    }
+
+    // A preferences "file" that is a FIFO or a link to /dev/zero is neither
+    // opened (the FIFO would wait for a writer for ever) nor written into.
+    const std::pair<const char*, std::function<bool()>> special[] = {
+        { "FIFO", [&] { return SpecialFiles::makeFifo (file); } },
+        { "link to /dev/zero", [&] { return SpecialFiles::makeLink (file, SpecialFiles::endlessDevice()); } },
+    };
+
+    for (const auto& [what, make] : special)
+    {
+        getPluginDataFolder().deleteRecursively();
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (make()) << what;
+        const auto path = file.getFullPathName().toStdString();
+        const auto typeBefore = std::filesystem::symlink_status (path).type();
+
+        AutoUpdater updater ({});
+        updater.getDontAskToggle().setToggleState (true, juce::dontSendNotification);
+        release (updater, updater.getLaterButton());
+        runMessageLoop (20);
+
+        EXPECT_FALSE (updater.isVisible()) << what;
+        EXPECT_EQ (std::filesystem::symlink_status (path).type(), typeBefore) << what;
     }
 
     getPluginDataFolder().deleteRecursively();

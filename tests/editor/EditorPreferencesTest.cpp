@@ -1,9 +1,12 @@
 #include "editor/EditorPreferences.h"
 #include "engine/PluginFolders.h"
+#include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <limits>
 
 namespace
@@ -184,4 +187,41 @@ TEST (EditorPreferences, TooDeepOrTooLargeFilesGiveTheDefaultsAndStayAsTheyAre)
         EXPECT_FALSE (EditorPreferences::write (prefs.file, 1440, false));
         EXPECT_TRUE (prefs.file.loadFileAsString() == text);
     }
+}
+
+TEST (EditorPreferences, FilesThatAreNotRegularGiveTheDefaultsAndAreNeverWritten)
+{
+    // Each call returns at once: opening the FIFO would wait for a writer for
+    // ever, and /dev/zero reports a size of 0 while it never ends.
+    PreferencesFile prefs;
+    const auto fifo = prefs.folder.getChildFile ("elsewhere.fifo");
+    ASSERT_TRUE (SpecialFiles::makeFifo (fifo));
+
+    const std::pair<const char*, std::function<bool()>> rows[] = {
+        { "FIFO", [&] { return SpecialFiles::makeFifo (prefs.file); } },
+        { "link to a FIFO", [&] { return SpecialFiles::makeLink (prefs.file, fifo); } },
+        { "link to /dev/zero", [&] { return SpecialFiles::makeLink (prefs.file, SpecialFiles::endlessDevice()); } },
+        { "folder", [&] { return prefs.file.createDirectory().wasOk(); } },
+    };
+
+    for (const auto& [what, make] : rows)
+    {
+        ASSERT_TRUE (make()) << what;
+        const auto typeBefore = std::filesystem::symlink_status (prefs.file.getFullPathName().toStdString()).type();
+
+        const auto values = EditorPreferences::read (prefs.file);
+        EXPECT_FALSE (values.wasRead) << what;
+        EXPECT_FLOAT_EQ (values.scale, 1.0f) << what;
+        EXPECT_TRUE (values.useOpenGL) << what;
+        EXPECT_TRUE (values.shouldCheckUpdate) << what;
+
+        EXPECT_FALSE (EditorPreferences::write (prefs.file, 1440, false)) << what;
+        EXPECT_EQ (std::filesystem::symlink_status (prefs.file.getFullPathName().toStdString()).type(), typeBefore) << what;
+
+        ASSERT_TRUE (std::filesystem::remove (prefs.file.getFullPathName().toStdString())) << what;
+    }
+
+    // /dev/zero itself, named directly.
+    EXPECT_FALSE (EditorPreferences::read (SpecialFiles::endlessDevice()).wasRead);
+    EXPECT_FALSE (EditorPreferences::write (SpecialFiles::endlessDevice(), 960, true));
 }

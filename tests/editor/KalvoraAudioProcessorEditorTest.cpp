@@ -7,11 +7,14 @@
 #include "support/MouseEvents.h"
 #include "support/Painting.h"
 #include "support/ProcessorHarness.h"
+#include "support/SpecialFiles.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace
@@ -38,26 +41,6 @@ namespace
         std::unique_ptr<juce::XmlElement> parse() const { return juce::parseXML (file); }
 
         juce::File file { EditorPreferences::getDefaultFile() };
-    };
-
-    /** Replaces the update check's version source and, when a limit is given,
-        its time limit for one test; the build's limit comes back afterwards. */
-    struct UpdateCheckSource
-    {
-        explicit UpdateCheckSource (std::function<juce::String()> source, int timeLimitMs = -1)
-        {
-            Editor::latestVersionSource = std::move (source);
-            if (timeLimitMs >= 0)
-                Editor::updateCheckTimeLimitMs = timeLimitMs;
-        }
-
-        ~UpdateCheckSource()
-        {
-            Editor::latestVersionSource = nullptr;
-            Editor::updateCheckTimeLimitMs = buildLimitMs;
-        }
-
-        const int buildLimitMs = Editor::updateCheckTimeLimitMs;
     };
 
     struct EditorTest : ::testing::Test
@@ -99,6 +82,33 @@ namespace
             return visible;
         }
 
+        /** Replaces the update check's version source and, when a limit is
+            given, its time limit for one test; the build's limit comes back
+            afterwards. The fixture's editor is closed first, which stops its
+            "Prefs" thread: the source, and whatever it refers to, is never
+            released while that thread may still be calling it. Declare it
+            before any editor made in the test itself, so that one goes first. */
+        struct UpdateCheckSource
+        {
+            UpdateCheckSource (EditorTest& testToClose, std::function<juce::String()> source, int timeLimitMs = -1)
+                : test (testToClose)
+            {
+                Editor::latestVersionSource = std::move (source);
+                if (timeLimitMs >= 0)
+                    Editor::updateCheckTimeLimitMs = timeLimitMs;
+            }
+
+            ~UpdateCheckSource()
+            {
+                test.close();
+                Editor::latestVersionSource = nullptr;
+                Editor::updateCheckTimeLimitMs = buildLimitMs;
+            }
+
+            EditorTest& test;
+            const int buildLimitMs = Editor::updateCheckTimeLimitMs;
+        };
+
         ProcessorHarness harness;
         std::unique_ptr<Editor> editor;
     };
@@ -134,7 +144,7 @@ TEST_F (EditorTest, BurgerMenuHasSixItemsUntilAnUpdateIsFound)
                                   "5 Default size", "6 Disable Graphics Accel." };
 
     {
-        UpdateCheckSource source ([] { return juce::String ("1.0.1"); });
+        UpdateCheckSource source (*this, [] { return juce::String ("1.0.1"); });
         open();
         EXPECT_EQ (burgerTexts(), six);
         runMessageLoopUntil ([this] { return ! editor->isThreadRunning(); });
@@ -148,7 +158,7 @@ TEST_F (EditorTest, BurgerMenuHasSixItemsUntilAnUpdateIsFound)
     for (const auto* version : { "1.0.2", "0.9" })
     {
         ProcessorHarness fresh;
-        UpdateCheckSource source ([version] { return juce::String (version); });
+        UpdateCheckSource source (*this, [version] { return juce::String (version); });
         Editor e (fresh.processor);
         ASSERT_TRUE (runMessageLoopUntil ([&e] { return e.getBurgerBox().getNumItems() == 7; })) << version;
         EXPECT_TRUE (e.isUpdateAvailable());
@@ -164,7 +174,7 @@ TEST_F (EditorTest, BurgerMenuHasSixItemsUntilAnUpdateIsFound)
 TEST_F (EditorTest, OnlyTheFirstEditorOfAProcessorChecksForUpdates)
 {
     std::atomic<int> checks { 0 };
-    UpdateCheckSource source ([&checks] { ++checks; return juce::String ("1.0.2"); });
+    UpdateCheckSource source (*this, [&checks] { ++checks; return juce::String ("1.0.2"); });
 
     open();
     EXPECT_TRUE (harness.processor.updateCheckStarted.load());
@@ -186,6 +196,7 @@ TEST_F (EditorTest, AnUpdateCheckThatHangsIsStoppedAfterItsTimeLimit)
 {
     std::atomic<bool> sawExitRequest { false };
     UpdateCheckSource source (
+        *this,
         [&sawExitRequest]
         {
             while (! juce::Thread::currentThreadShouldExit())
@@ -215,6 +226,7 @@ TEST_F (EditorTest, AnUpdateCheckMayRunForThirtySecondsByDefault)
     // With the build's limit, a check that hangs is left running through many
     // timer ticks, well past the 150 ms other tests cut the limit to.
     UpdateCheckSource source (
+        *this,
         []
         {
             while (! juce::Thread::currentThreadShouldExit())
@@ -230,6 +242,7 @@ TEST_F (EditorTest, AnUpdateCheckMayRunForThirtySecondsByDefault)
 TEST_F (EditorTest, ClosingStopsAHangingUpdateCheckAtOnce)
 {
     UpdateCheckSource source (
+        *this,
         []
         {
             while (! juce::Thread::currentThreadShouldExit())
@@ -449,6 +462,36 @@ TEST_F (EditorTest, PreferencesSetTheSizeAndAccelerationAndAreWrittenOnClose)
     EXPECT_EQ (written->getStringAttribute ("SHOULDCHECKUPDATE"), "1");
 }
 
+TEST_F (EditorTest, PreferencesThatAreNotRegularFilesOpenAtTheDefaultsAndAreLeftAlone)
+{
+    // A FIFO would keep the window from ever opening (its open waits for a
+    // writer) and /dev/zero would be read without end; neither is opened, and
+    // closing the editor writes nothing into them and does not wait on them.
+    const std::pair<const char*, std::function<bool (const juce::File&)>> rows[] = {
+        { "FIFO", [] (const juce::File& f) { return SpecialFiles::makeFifo (f); } },
+        { "link to /dev/zero", [] (const juce::File& f) { return SpecialFiles::makeLink (f, SpecialFiles::endlessDevice()); } },
+    };
+
+    for (const auto& [what, make] : rows)
+    {
+        PreferencesFileOnDisk prefs ("");
+        ASSERT_TRUE (prefs.file.deleteFile());
+        ASSERT_TRUE (make (prefs.file)) << what;
+        const auto path = prefs.file.getFullPathName().toStdString();
+        const auto typeBefore = std::filesystem::symlink_status (path).type();
+
+        auto& e = open();
+        EXPECT_EQ (e.getWidth(), 960) << what;
+        EXPECT_EQ (e.getHeight(), 640) << what;
+        EXPECT_FALSE (e.getOpenGLContext().isAttached()) << what;
+        EXPECT_EQ (e.getBurgerBox().getItemText (5), "Disable Graphics Accel.") << what;
+        e.setSize (1200, 800);
+        close();
+
+        EXPECT_EQ (std::filesystem::symlink_status (path).type(), typeBefore) << what;
+    }
+}
+
 TEST_F (EditorTest, PreferencesThatCannotBeUsedOpenAtTheDefaults)
 {
     struct Case
@@ -489,7 +532,7 @@ TEST_F (EditorTest, PreferencesThatCannotBeUsedOpenAtTheDefaults)
 TEST_F (EditorTest, AnUpdateIsOfferedWithoutItsButtonWhenTheUserOptedOut)
 {
     PreferencesFileOnDisk prefs (R"(<KALVORA_PREFERENCES SIZE="1.0" OPENGL="0" SHOULDCHECKUPDATE="0"/>)");
-    UpdateCheckSource source ([] { return juce::String ("2.0.0"); });
+    UpdateCheckSource source (*this, [] { return juce::String ("2.0.0"); });
 
     auto& e = open();
     ASSERT_TRUE (runMessageLoopUntil ([&e] { return e.getBurgerBox().getNumItems() == 7; }));
@@ -854,7 +897,7 @@ TEST_F (EditorTest, ManualPresetsAndWebsiteGoThroughTheReplaceableFunctions)
 
 TEST_F (EditorTest, OptingOutInThePopUpHidesTheUpdateButton)
 {
-    UpdateCheckSource source ([] { return juce::String ("1.0.2"); });
+    UpdateCheckSource source (*this, [] { return juce::String ("1.0.2"); });
     auto& e = open();
     ASSERT_TRUE (runMessageLoopUntil ([&e] { return e.getUpdateButton().isVisible(); }));
 
@@ -882,7 +925,7 @@ TEST_F (EditorTest, AnUpdateServerThatNeverAnswersNeitherHangsTheCheckNorTheClos
 
     // The editor's thread runs the pop-up's own fetch against the silent server.
     const auto address = server.url ("/autoupdater/info.xml");
-    UpdateCheckSource source ([address] { return AutoUpdater (address).fetchLatestVersion(); });
+    UpdateCheckSource source (*this, [address] { return AutoUpdater (address).fetchLatestVersion(); });
 
     open();
     ASSERT_TRUE (runMessageLoopUntil ([&server] { return server.totalRequests() > 0; }, 5000));
@@ -913,7 +956,7 @@ TEST_F (EditorTest, DeletingTheEditorMidDownloadCancelsItAndLeavesNoFile)
                   LoopbackHttpServer::trickled (200, LoopbackHttpServer::seededBody (1 << 18, 7), 4096, 20));
 
     const auto address = server.url (UpdateAddress::informationPath);
-    UpdateCheckSource source ([address] { return AutoUpdater (address).fetchLatestVersion(); });
+    UpdateCheckSource source (*this, [address] { return AutoUpdater (address).fetchLatestVersion(); });
     FakeDialogs dialogs;
     TemporaryFolder folder;
 

@@ -2,6 +2,7 @@
 #include "support/FakeDialogs.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedFileSizeLimit.h"
+#include "support/SpecialFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -276,6 +277,30 @@ TEST_F (PresetBoxTest, AListedFileThatVanishedLoadsNothingAndSaysSo)
     EXPECT_EQ (editor->presetBox.getText(), "Warm*");
     EXPECT_FALSE (editor->getPresetItemFiles().contains (preset ("Loose.kvp").getFullPathName()));
     EXPECT_THAT (toVector (editor->getPresetItemIds()), ElementsAre (1000, 2000, 2001, 2002, 3000));
+}
+
+TEST_F (PresetBoxTest, ChoosingAFifoOrALinkToDevZeroReturnsAtOnceAndLoadsNothing)
+{
+    // Listed like any preset; choosing one must neither wait for a writer (the
+    // FIFO) nor read without end (/dev/zero).
+    ASSERT_TRUE (SpecialFiles::makeFifo (preset ("Fifo.kvp")));
+    ASSERT_TRUE (SpecialFiles::makeLink (preset ("Zero.kvp"), SpecialFiles::endlessDevice()));
+    editor = std::make_unique<DemoEditor> (processor);
+
+    choose (2001);
+    ASSERT_EQ (currentPresetName(), "Warm");
+    processor.gain->setValue (0.9f);
+    const auto gain = processor.gain->getValue();
+
+    for (const auto* name : { "Fifo.kvp", "Zero.kvp" })
+    {
+        const auto index = editor->getPresetItemFiles().indexOf (preset (name).getFullPathName());
+        ASSERT_GE (index, 0) << name;
+        choose (editor->getPresetItemIds()[index]);
+
+        EXPECT_FLOAT_EQ (processor.gain->getValue(), gain) << name;
+        EXPECT_EQ (currentPresetName(), "Warm") << name;
+    }
 }
 
 TEST_F (PresetBoxTest, SaveAsAppendsTheExtensionToTheChosenName)

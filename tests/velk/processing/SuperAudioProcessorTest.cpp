@@ -1,3 +1,4 @@
+#include "velk/processing/BoundedFileReader.h"
 #include "velk/processing/CustomAudioParameterBool.h"
 #include "velk/processing/CustomAudioParameterChoice.h"
 #include "velk/processing/CustomAudioParameterDoubleLog.h"
@@ -5,6 +6,7 @@
 #include "velk/processing/CustomAudioParameterInt.h"
 #include "velk/processing/SuperAudioProcessor.h"
 #include "support/ScopedFileSizeLimit.h"
+#include "support/SpecialFiles.h"
 #include "support/StateBlocks.h"
 #include "support/TemporaryFolder.h"
 
@@ -447,11 +449,47 @@ TEST_F (PresetFolderTest, UnreadablePresetsChangeNothing)
     const auto foreign = presets.getChildFile ("Foreign.kvp");
     ASSERT_TRUE (foreign.replaceWithText ("<Other GAIN=\"1.0\"/>"));
 
-    for (const auto& file : { broken, foreign, presets.getChildFile ("Missing.kvp"), presets })
+    // Files that are not regular files are refused at once: opening the FIFO
+    // would wait for a writer for ever, /dev/zero would be read without end.
+    const auto fifo = presets.getChildFile ("Fifo.kvp");
+    ASSERT_TRUE (SpecialFiles::makeFifo (fifo));
+    const auto linkToFifo = presets.getChildFile ("LinkToFifo.kvp");
+    ASSERT_TRUE (SpecialFiles::makeLink (linkToFifo, fifo));
+    const auto linkToZero = presets.getChildFile ("Zero.kvp");
+    ASSERT_TRUE (SpecialFiles::makeLink (linkToZero, SpecialFiles::endlessDevice()));
+
+    for (const auto& file : { broken, foreign, presets.getChildFile ("Missing.kvp"), presets, fifo, linkToFifo, linkToZero,
+                              SpecialFiles::endlessDevice() })
         processor.loadPresetFile (file);
 
     EXPECT_EQ (processor.values(), before);
+    EXPECT_EQ (processor.changes, 0);
     EXPECT_EQ (processor.getCurrentPresetFile(), juce::File());
+}
+
+TEST_F (PresetFolderTest, SavingOverAFifoOrALinkReplacesItWithoutWaiting)
+{
+    // The text goes to a new file beside the target, which then takes its
+    // place: nothing opens the FIFO or the device, so the save cannot block.
+    processor.gain->setValue (0.25f);
+    const auto fifo = presets.getChildFile ("Fifo.kvp");
+    ASSERT_TRUE (SpecialFiles::makeFifo (fifo));
+    const auto linkToZero = presets.getChildFile ("Zero.kvp");
+    ASSERT_TRUE (SpecialFiles::makeLink (linkToZero, SpecialFiles::endlessDevice()));
+
+    for (const auto& target : { fifo, linkToZero })
+    {
+        ASSERT_TRUE (processor.savePresetFile (target)) << target.getFileName();
+        EXPECT_TRUE (juce::velk::BoundedFileReader::isRegularFile (target)) << target.getFileName();
+        EXPECT_FALSE (target.isSymbolicLink()) << target.getFileName();
+        EXPECT_EQ (processor.getCurrentPresetFile(), target);
+
+        processor.gain->setValue (0.75f);
+        processor.loadPresetFile (target);
+        EXPECT_FLOAT_EQ (processor.gain->getValue(), 0.25f) << target.getFileName();
+    }
+
+    EXPECT_TRUE (juce::File ("/dev/zero").exists());
 }
 
 namespace
@@ -633,7 +671,25 @@ TEST_F (SettingsFileTest, BadFilesAndForeignElementsChangeNothing)
     for (const auto& missing : { folder / "missing.xml", folder.get(), juce::File() })
         processor.loadSettingsFile (missing);
 
+    // Files that are not regular files are refused at once, never opened.
+    const auto fifo = folder / "fifo.xml";
+    ASSERT_TRUE (SpecialFiles::makeFifo (fifo));
+    const auto linkToZero = folder / "zero.xml";
+    ASSERT_TRUE (SpecialFiles::makeLink (linkToZero, SpecialFiles::endlessDevice()));
+
+    for (const auto& special : { fifo, linkToZero, SpecialFiles::endlessDevice() })
+        processor.loadSettingsFile (special);
+
+    EXPECT_EQ (processor.theme->getIndex(), 2);
+    EXPECT_NEAR (processor.zoom->getValue(), 0.75f, 1e-6f);
     EXPECT_EQ (processor.changes, 0);
+
+    // Saving over the FIFO replaces it without opening it.
+    processor.saveSettingsFile (fifo);
+    EXPECT_TRUE (juce::velk::BoundedFileReader::isRegularFile (fifo));
+    processor.zoom->setValue (0.1f);
+    processor.loadSettingsFile (fifo);
+    EXPECT_NEAR (processor.zoom->getValue(), 0.75f, 1e-6f);
 }
 
 TEST (SuperAudioProcessorRegistry, FindsHostParametersBeforeInternalOnes)
