@@ -18,6 +18,7 @@ KALVORA_PACKAGES=(
     clang libclang-rt-14-dev libclang-rt-22-dev
     fonts-font-awesome
     xvfb openbox x11-utils
+    gdb
     fonts-league-spartan fonts-lato fonts-open-sans
 )
 
