@@ -46,24 +46,13 @@ namespace
                                     .getChildFile ("kalvora-bench-" + juce::Uuid().toString());
     };
 
-    /** Waits for the panel's background work where the panel has any. */
-    template <class Panel>
-    auto finishPendingWork (Panel& panel, int) -> decltype (panel.waitForPendingWork (0), void())
-    {
-        panel.waitForPendingWork (60000);
-    }
-
-    template <class Panel>
-    void finishPendingWork (Panel&, long)
-    {
-    }
-
     double secondsSince (std::chrono::steady_clock::time_point start)
     {
         return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     }
 
-    /** How long building a Convolution panel keeps the message thread. */
+    /** How long building a Convolution panel keeps the message thread (the
+        folder is read afterwards, in the background). */
     void convolutionPanelConstruction (benchmark::State& state)
     {
         const juce::ScopedJuceInitialiser_GUI gui;
@@ -76,8 +65,27 @@ namespace
             auto panel = std::make_unique<UI_Convolution> (processor, true);
             state.SetIterationTime (secondsSince (start));
 
-            finishPendingWork (*panel, 0);
+            panel->waitForPendingWork (60000);
             panel.reset();
+        }
+    }
+
+    /** How long a refreshed list takes to arrive from the worker, filled into
+        the box: the message thread is free meanwhile. */
+    void convolutionListArrives (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI gui;
+        CrowdedImpulses::get();
+        KalvoraAudioProcessor processor;
+        UI_Convolution panel (processor, true);
+        panel.waitForPendingWork (60000);
+
+        for (auto _ : state)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            panel.refreshImpulseList (false, {});
+            panel.waitForPendingWork (60000);
+            state.SetIterationTime (secondsSince (start));
         }
     }
 
@@ -89,7 +97,7 @@ namespace
         CrowdedImpulses::get();
         KalvoraAudioProcessor processor;
         UI_Convolution panel (processor, true);
-        finishPendingWork (panel, 0);
+        panel.waitForPendingWork (60000);
 
         for (auto _ : state)
         {
@@ -102,4 +110,5 @@ namespace
 } // namespace
 
 BENCHMARK (convolutionPanelConstruction)->UseManualTime()->Iterations (5)->Unit (benchmark::kMillisecond);
+BENCHMARK (convolutionListArrives)->UseManualTime()->Iterations (5)->Unit (benchmark::kMillisecond);
 BENCHMARK (convolutionArrowClick)->UseManualTime()->Iterations (5)->Unit (benchmark::kMillisecond);
