@@ -8,19 +8,19 @@
 
 namespace
 {
-    std::filesystem::path toFileSystemPath (const juce::File& file)
+    std::filesystem::path toImpulseCopyPath (const juce::File& file)
     {
         return std::filesystem::u8path (file.getFullPathName().toStdString());
     }
 
-    bool stopRequested (const ImpulseFileCopy::StopCheck& shouldStop)
+    bool impulseCopyStopRequested (const ImpulseFileCopy::StopCheck& shouldStop)
     {
         return shouldStop != nullptr && shouldStop();
     }
 
     /** True when the stream starts as a RIFF (or RF64) WAVE file; the stream is
         left at its start. */
-    bool startsAsWave (juce::InputStream& stream)
+    bool impulseStartsAsRiffWave (juce::InputStream& stream)
     {
         char header[12] = {};
         const auto got = stream.read (header, (int) sizeof (header));
@@ -40,7 +40,7 @@ bool ImpulseFileCopy::isSameFile (const juce::File& a, const juce::File& b)
         return true;
 
     std::error_code error;
-    const auto same = std::filesystem::equivalent (toFileSystemPath (a), toFileSystemPath (b), error);
+    const auto same = std::filesystem::equivalent (toImpulseCopyPath (a), toImpulseCopyPath (b), error);
     return same && ! error;
 }
 
@@ -69,7 +69,7 @@ bool ImpulseFileCopy::copyStreamReplacing (juce::InputStream& source, juce::int6
 
             while (left > 0 && ! failed)
             {
-                if (stopRequested (shouldStop))
+                if (impulseCopyStopRequested (shouldStop))
                 {
                     failed = true;
                     break;
@@ -98,7 +98,7 @@ bool ImpulseFileCopy::copyStreamReplacing (juce::InputStream& source, juce::int6
     }
 
     std::error_code error;
-    std::filesystem::rename (toFileSystemPath (temporary), toFileSystemPath (target), error);
+    std::filesystem::rename (toImpulseCopyPath (temporary), toImpulseCopyPath (target), error);
 
     if (error)
     {
@@ -130,7 +130,7 @@ ImpulseFileCopy::Import ImpulseFileCopy::importImpulse (const juce::File& source
     // was checked, even when the name is given to another file meanwhile.
     const auto stream = juce::velk::BoundedFileReader::openRegularFile (source);
 
-    if (stream == nullptr || ! startsAsWave (*stream))
+    if (stream == nullptr || ! impulseStartsAsRiffWave (*stream))
         return { Outcome::notWav, {} };
 
     const auto size = stream->getTotalLength();
@@ -148,7 +148,7 @@ ImpulseFileCopy::Import ImpulseFileCopy::importImpulse (const juce::File& source
     if (isSameFile (source, target))
         return { Outcome::copied, {} };
 
-    if (stopRequested (shouldStop) || ! stream->setPosition (0)
+    if (impulseCopyStopRequested (shouldStop) || ! stream->setPosition (0)
         || ! copyStreamReplacing (*stream, size, target, shouldStop))
         return { Outcome::copyFailed, {} };
 

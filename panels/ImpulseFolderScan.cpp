@@ -24,7 +24,7 @@ namespace
     /** The first cap entries of folder of the given kind that pass the test, in
         listing order; the listing is left as soon as cap entries are found or
         shouldStop answers true. */
-    juce::Array<juce::File> readFirstEntries (const juce::File& folder, int whatToLookFor, int cap,
+    juce::Array<juce::File> readFirstImpulseEntries (const juce::File& folder, int whatToLookFor, int cap,
                                               bool (*wanted) (const juce::File&),
                                               const std::function<bool()>& shouldStop)
     {
@@ -58,7 +58,7 @@ namespace
     {
         juce::StringArray paths;
 
-        for (const auto& file : readFirstEntries (folder, juce::File::findFiles, ImpulseMenu::maxFilesPerFolder,
+        for (const auto& file : readFirstImpulseEntries (folder, juce::File::findFiles, ImpulseMenu::maxFilesPerFolder,
                                                   isImpulseFileName, shouldStop))
             paths.add (file.getFullPathName());
 
@@ -82,7 +82,7 @@ ImpulseMenu::Listing ImpulseMenu::readListing (const std::function<bool()>& shou
         return listing;
 
     const auto impulses = getImpulsesFolder();
-    const auto folders = readFirstEntries (impulses, juce::File::findDirectories | juce::File::ignoreHiddenFiles,
+    const auto folders = readFirstImpulseEntries (impulses, juce::File::findDirectories | juce::File::ignoreHiddenFiles,
                                            maxFolders, anyImpulseFolder, shouldStop);
 
     for (const auto& folder : folders)
