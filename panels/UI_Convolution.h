@@ -164,8 +164,10 @@ private:
     void stepImpulse (bool forward);
     void setDropZoneHighlighted (bool shouldBeHighlighted);
 
-    // The thumbnail reads through the format manager and caches in the cache, so
-    // both are declared (and so built) before it and destroyed after it.
+    // The thumbnail is handed the samples the loader accepted and never given a
+    // file to read; it still refers to the format manager and the cache it was
+    // built with, so both are declared (and so built) before it and destroyed
+    // after it.
     juce::AudioFormatManager formatManager;
     juce::AudioThumbnailCache thumbnailCache { 1 };
     juce::AudioThumbnail thumbnail { 32, formatManager, thumbnailCache };
