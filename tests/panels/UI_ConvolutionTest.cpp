@@ -1032,3 +1032,48 @@ TEST_F (ConvolutionPanel, PanelGoesWhileItsWorkerIsBusyAndLeavesNoHalfCopy)
     EXPECT_EQ (impulse ("User").findChildFiles (juce::File::findFiles, false, "*.part").size(), 0);
     EXPECT_TRUE (dialogs.boxes.empty()) << describe (dialogs.boxes);
 }
+
+TEST (ConvolutionPanelWithItsLoader, ImpulseTheLoaderRefusesIsReportedAndTheBoxNamesWhatPlays)
+{
+    // The processor's own loader and status this time: a text file named like
+    // an impulse passes the listing and is refused when it is read.
+    FakeDialogs dialogs;
+    ImpulseFiles files;
+    getImpulsesFolder().deleteRecursively();
+    const auto good = getImpulsesFolder().getChildFile ("Factory/Good.wav");
+    const auto text = getImpulsesFolder().getChildFile ("Factory/Text.wav");
+    ASSERT_TRUE (good.getParentDirectory().createDirectory());
+    ASSERT_TRUE (files.write ("Good", ImpulseFiles::spike (1, 480, 10), 48000.0).moveFileTo (good));
+    ASSERT_TRUE (text.replaceWithText ("not an impulse at all, though named like one"));
+
+    KalvoraAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+
+    {
+        UI_Convolution panel (processor, true);
+        panel.setSize (429, 280);
+        ASSERT_TRUE (panel.waitForPendingWork (10000));
+        auto& box = panel.getImpulseBox();
+        const auto playing = [&] { return processor.getImpulseStatus (ChainHalf::attack).playingPath; };
+
+        box.setSelectedId (2000, juce::sendNotificationSync);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return playing() == good.getFullPathName(); }, 20000));
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return panel.getThumbnail().getTotalLength() > 0.0; }, 20000));
+
+        box.setSelectedId (2001, juce::sendNotificationSync);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! dialogs.boxes.empty(); }, 20000));
+
+        const auto status = processor.getImpulseStatus (ChainHalf::attack);
+        ASSERT_EQ (dialogs.boxes.size(), 1u);
+        EXPECT_EQ (dialogs.boxes[0].title, UI_Convolution::errorTitle);
+        EXPECT_EQ (dialogs.boxes[0].message, UI_Convolution::describeRefusal (text.getFullPathName(), status.refusalReason));
+        EXPECT_TRUE (dialogs.boxes[0].message.startsWith ("Text.wav can't be used: ")) << dialogs.boxes[0].message;
+        EXPECT_TRUE (status.refusalReason.isNotEmpty());
+        EXPECT_EQ (status.playingPath, good.getFullPathName());
+        EXPECT_EQ (box.getSelectedId(), 2000);
+    }
+
+    processor.releaseResources();
+    getImpulsesFolder().deleteRecursively();
+}
