@@ -1,3 +1,4 @@
+#include "editor/KalvoraAudioProcessorEditor.h"
 #include "engine/PluginFolders.h"
 #include "panels/UI_Convolution.h"
 
@@ -109,6 +110,30 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    /** How long opening the whole window keeps the message thread: it builds
+        both Convolution panels among the others. */
+    void editorConstructionWithCrowdedImpulses (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI gui;
+        CrowdedImpulses::get();
+        KalvoraAudioProcessor processor;
+
+        for (auto _ : state)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            auto editor = std::make_unique<KalvoraAudioProcessorEditor> (processor);
+            state.SetIterationTime (secondsSince (start));
+
+            processor.editorBeingDeleted (editor.get());
+            editor.reset();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        }
+    }
+} // namespace
+
+BENCHMARK (editorConstructionWithCrowdedImpulses)->UseManualTime()->Iterations (3)->Unit (benchmark::kMillisecond);
 BENCHMARK (convolutionPanelConstruction)->UseManualTime()->Iterations (5)->Unit (benchmark::kMillisecond);
 BENCHMARK (convolutionListArrives)->UseManualTime()->Iterations (5)->Unit (benchmark::kMillisecond);
 BENCHMARK (convolutionArrowClick)->UseManualTime()->Iterations (5)->Unit (benchmark::kMillisecond);
