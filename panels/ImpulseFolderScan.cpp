@@ -6,7 +6,7 @@
 
 namespace
 {
-    void sortByPath (juce::Array<juce::File>& files)
+    void sortImpulseFilesByPath (juce::Array<juce::File>& files)
     {
         std::sort (files.begin(), files.end(),
                    [] (const juce::File& a, const juce::File& b)
@@ -21,63 +21,123 @@ namespace
                    });
     }
 
-    /** Every "*.wav" file of a folder, sorted, not capped. The wildcard is
-        applied here, without regard to case, as the listing itself would match
-        case-sensitively on some platforms. */
-    juce::Array<juce::File> findImpulses (const juce::File& folder)
+    /** The first cap entries of folder of the given kind that pass the test, in
+        listing order; the listing is left as soon as cap entries are found or
+        shouldStop answers true. */
+    juce::Array<juce::File> readFirstImpulseEntries (const juce::File& folder, int whatToLookFor, int cap,
+                                              bool (*wanted) (const juce::File&),
+                                              const std::function<bool()>& shouldStop)
     {
-        juce::Array<juce::File> impulses;
+        juce::Array<juce::File> found;
 
-        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
-            if (file.getFileName().matchesWildcard ("*.wav", true))
-                impulses.add (file);
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", whatToLookFor))
+        {
+            if (shouldStop != nullptr && shouldStop())
+                break;
 
-        sortByPath (impulses);
-        return impulses;
+            if (wanted (entry.getFile()))
+            {
+                found.add (entry.getFile());
+
+                if (found.size() >= cap)
+                    break;
+            }
+        }
+
+        sortImpulseFilesByPath (found);
+        return found;
     }
 
-    int countFolderImpulses (int folderIndex)
+    bool anyImpulseFolder (const juce::File&) { return true; }
+
+    /** The wildcard is applied here, without regard to case, as the listing itself
+        would match case-sensitively on some platforms. */
+    bool isImpulseFileName (const juce::File& file) { return file.getFileName().matchesWildcard ("*.wav", true); }
+
+    juce::StringArray readImpulsePaths (const juce::File& folder, const std::function<bool()>& shouldStop)
     {
-        const auto folders = ImpulseMenu::listFolders();
+        juce::StringArray paths;
 
-        if (folderIndex >= folders.size())
-            return -1;
+        for (const auto& file : readFirstImpulseEntries (folder, juce::File::findFiles, ImpulseMenu::maxFilesPerFolder,
+                                                  isImpulseFileName, shouldStop))
+            paths.add (file.getFullPathName());
 
-        return juce::jmin (findImpulses (folders[folderIndex]).size(), ImpulseMenu::maxFilesPerFolder);
+        return paths;
     }
 
-    struct Entry
+    void addImpulseItems (juce::PopupMenu& menu, const juce::StringArray& paths, int firstId, int tickedId)
     {
-        juce::String path;
-        int id;
-    };
-
-    void addItems (juce::PopupMenu& menu, const std::vector<Entry>& entries, int tickedId)
-    {
-        for (const auto& entry : entries)
-            menu.addItem (entry.id, juce::File (entry.path).getFileNameWithoutExtension(), true,
-                          entry.id == tickedId);
+        for (int i = 0; i < paths.size(); ++i)
+            menu.addItem (firstId + i, juce::File (paths[i]).getFileNameWithoutExtension(), true,
+                          firstId + i == tickedId);
     }
 } // namespace
 
 //==============================================================================
-juce::Array<juce::File> ImpulseMenu::listFolders()
+ImpulseMenu::Listing ImpulseMenu::readListing (const std::function<bool()>& shouldStop)
 {
-    if (! impulsesFolderExists())
-        return {};
+    Listing listing;
 
-    auto folders = getImpulsesFolder().findChildFiles (juce::File::findDirectories | juce::File::ignoreHiddenFiles,
-                                                       false, "*");
-    sortByPath (folders);
-    folders.removeRange (maxFolders, folders.size());
-    return folders;
+    if (! impulsesFolderExists())
+        return listing;
+
+    const auto impulses = getImpulsesFolder();
+    const auto folders = readFirstImpulseEntries (impulses, juce::File::findDirectories | juce::File::ignoreHiddenFiles,
+                                           maxFolders, anyImpulseFolder, shouldStop);
+
+    for (const auto& folder : folders)
+        listing.folders.push_back ({ folder.getFileNameWithoutExtension(), readImpulsePaths (folder, shouldStop) });
+
+    listing.loose = readImpulsePaths (impulses, shouldStop);
+    return listing;
 }
 
-juce::Array<juce::File> ImpulseMenu::listImpulses (const juce::File& folder)
+void ImpulseMenu::buildMenu (const Listing& listing, const juce::String& currentPath, juce::PopupMenu& menu,
+                             juce::Array<int>& itemIds, juce::StringArray& paths)
 {
-    auto impulses = findImpulses (folder);
-    impulses.removeRange (maxFilesPerFolder, impulses.size());
-    return impulses;
+    menu.clear();
+    itemIds.clear();
+    paths.clear();
+
+    for (size_t k = 0; k < listing.folders.size(); ++k)
+    {
+        const auto& impulses = listing.folders[k].impulses;
+        const auto firstId = firstFolderId + idsPerFolder * (int) k;
+
+        for (int i = 0; i < impulses.size(); ++i)
+        {
+            paths.add (impulses[i]);
+            itemIds.add (firstId + i);
+        }
+    }
+
+    for (int i = 0; i < listing.loose.size(); ++i)
+    {
+        paths.add (listing.loose[i]);
+        itemIds.add (firstLooseId + i);
+    }
+
+    // Found over all items first, so that the tick goes to the one best match.
+    const auto tickedIndex = findPath (paths, currentPath);
+    const auto tickedId = currentPath.isNotEmpty() && tickedIndex >= 0 ? itemIds[tickedIndex] : 0;
+
+    for (size_t k = 0; k < listing.folders.size(); ++k)
+    {
+        const auto& folder = listing.folders[k];
+
+        if (folder.impulses.isEmpty())
+            continue;
+
+        juce::PopupMenu subMenu;
+        addImpulseItems (subMenu, folder.impulses, firstFolderId + idsPerFolder * (int) k, tickedId);
+        menu.addSubMenu (folder.name, subMenu);
+    }
+
+    if (! listing.loose.isEmpty())
+    {
+        menu.addSeparator(); // adds nothing while the menu is empty
+        addImpulseItems (menu, listing.loose, firstLooseId, tickedId);
+    }
 }
 
 int ImpulseMenu::findPath (const juce::StringArray& paths, const juce::String& path)
@@ -92,73 +152,15 @@ int ImpulseMenu::findPath (const juce::StringArray& paths, const juce::String& p
 void scanImpulseFolders (juce::PopupMenu& menu, juce::Array<int>& itemIds, juce::StringArray& paths,
                          const juce::String& currentPath)
 {
-    using namespace ImpulseMenu;
-
-    menu.clear();
-    itemIds.clear();
-    paths.clear();
-
-    // Collected first, so that the tick can go to the one best match.
-    const auto folders = listFolders();
-    std::vector<std::vector<Entry>> folderEntries ((size_t) folders.size());
-
-    for (int k = 0; k < folders.size(); ++k)
-    {
-        const auto impulses = listImpulses (folders[k]);
-
-        for (int i = 0; i < impulses.size(); ++i)
-            folderEntries[(size_t) k].push_back ({ impulses[i].getFullPathName(), firstFolderId + idsPerFolder * k + i });
-    }
-
-    std::vector<Entry> looseEntries;
-
-    if (impulsesFolderExists())
-    {
-        const auto loose = listImpulses (getImpulsesFolder());
-
-        for (int i = 0; i < loose.size(); ++i)
-            looseEntries.push_back ({ loose[i].getFullPathName(), firstLooseId + i });
-    }
-
-    for (const auto& entries : folderEntries)
-        for (const auto& entry : entries)
-        {
-            paths.add (entry.path);
-            itemIds.add (entry.id);
-        }
-
-    for (const auto& entry : looseEntries)
-    {
-        paths.add (entry.path);
-        itemIds.add (entry.id);
-    }
-
-    const auto tickedIndex = findPath (paths, currentPath);
-    const auto tickedId = currentPath.isNotEmpty() && tickedIndex >= 0 ? itemIds[tickedIndex] : 0;
-
-    for (int k = 0; k < folders.size(); ++k)
-    {
-        if (folderEntries[(size_t) k].empty())
-            continue;
-
-        juce::PopupMenu subMenu;
-        addItems (subMenu, folderEntries[(size_t) k], tickedId);
-        menu.addSubMenu (folders[k].getFileNameWithoutExtension(), subMenu);
-    }
-
-    if (! looseEntries.empty())
-    {
-        menu.addSeparator(); // adds nothing while the menu is empty
-        addItems (menu, looseEntries, tickedId);
-    }
+    ImpulseMenu::buildMenu (ImpulseMenu::readListing(), currentPath, menu, itemIds, paths);
 }
 
 int countFirstFolderImpulses()
 {
-    return countFolderImpulses (0);
+    return ImpulseMenu::readListing().countImpulses (0);
 }
 
 int countSecondFolderImpulses()
 {
-    return countFolderImpulses (1);
+    return ImpulseMenu::readListing().countImpulses (1);
 }

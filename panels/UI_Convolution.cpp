@@ -6,6 +6,8 @@
 #include "engine/PluginFolders.h"
 #include "velk/interface/DialogFunctions.h"
 
+#include <utility>
+
 const char* const UI_Convolution::errorTitle = "ERROR";
 const char* const UI_Convolution::oneFileOnlyMessage = "You can drop 1 file only.";
 const char* const UI_Convolution::mustBeWavMessage = "Impulse must be WAV.";
@@ -14,6 +16,10 @@ const char* const UI_Convolution::couldNotCopyMessage = "Impulse could not be co
 const char* const UI_Convolution::missingFolderTitle = "Missing folder";
 const char* const UI_Convolution::missingFolderMessage =
     "Impulses folder not found. Run the installer again or make sure that the folder has read and write permissions.";
+const char* const UI_Convolution::refusedMessage = "<file> can't be used: <reason>";
+
+UI_Convolution::ImpulseStatusReader UI_Convolution::readImpulseStatus =
+    [] (KalvoraAudioProcessor& processor, ChainHalf half) { return processor.getImpulseStatus (half); };
 
 namespace
 {
@@ -25,6 +31,10 @@ namespace
     constexpr EffectPanel::Box nextArrowPlace { 368.0f, 47.0f, 11.0f, 14.0f };
     constexpr EffectPanel::Box chooseFilePlace { 250.0f, 86.0f, 85.0f, 12.0f };
     constexpr EffectPanel::Box dragHerePlace { 324.0f, 86.0f, 85.0f, 12.0f };
+
+    /** Samples handed to the thumbnail at a time: a whole number of its blocks of
+        32, so that the pieces join without a seam. */
+    constexpr int convolutionWaveformPiece = 32 * 2048;
 } // namespace
 
 UI_Convolution::UI_Convolution (KalvoraAudioProcessor& processorToEdit, bool attack)
@@ -59,6 +69,14 @@ UI_Convolution::UI_Convolution (KalvoraAudioProcessor& processorToEdit, bool att
     addAndMakeVisible (impulseBox);
     impulseBox.setLookAndFeel (&getLooks().getComboBoxLook());
     impulseBox.addListener (this);
+
+    // A refusal that happened before the panel was built is not news; the
+    // waveform of what plays is.
+    const auto status = readImpulseStatus (*processor, getHalf());
+    seenStatusSerial = status.serial;
+    shownSamples = status.playingSamples;
+    showWaveform (status.playingSamples, status.playingSampleRate);
+
     refreshImpulseList (false, {});
 
     addAndMakeVisible (impulseCaption);
@@ -80,6 +98,8 @@ UI_Convolution::UI_Convolution (KalvoraAudioProcessor& processorToEdit, bool att
 
 UI_Convolution::~UI_Convolution()
 {
+    // Its jobs use the thumbnail and its replies this panel.
+    worker.stop();
     thumbnail.removeChangeListener (this);
 
     for (auto* component : std::initializer_list<juce::Component*> { &impulseBox, &previousArrow, &nextArrow,
@@ -108,31 +128,97 @@ void UI_Convolution::resetToDefaults()
 {
     resetKnobs();
 
-    if (impulsesFolderExists())
-        impulseBox.setSelectedId (impulseItemIds.isEmpty() ? 0 : impulseItemIds.getFirst(), juce::sendNotification);
-    else
+    if (! impulsesFolderExists())
         showMissingFolder();
+    else if (listPending)
+        selectFirstWhenListed = true; // the list on its way decides what is first
+    else
+        impulseBox.setSelectedId (impulseItemIds.isEmpty() ? 0 : impulseItemIds.getFirst(), juce::sendNotification);
 
     timerCallback();
 }
 
 void UI_Convolution::refreshImpulseList (bool selectGivenFile, const juce::String& file)
 {
+    const auto request = ++refreshRequests;
+    listPending = true;
+
+    juce::Component::SafePointer<UI_Convolution> panel (this);
+    worker.post (
+        [panel, request, selectGivenFile, file] (const ImpulseFileWorker::StopCheck& shouldStop)
+            -> ImpulseFileWorker::Reply
+        {
+            auto listing = std::make_shared<const ImpulseMenu::Listing> (ImpulseMenu::readListing (shouldStop));
+
+            return [panel, listing, request, selectGivenFile, file]
+            {
+                if (panel != nullptr)
+                    panel->applyListing (*listing, request, selectGivenFile, file);
+            };
+        });
+}
+
+void UI_Convolution::applyListing (const ImpulseMenu::Listing& listing, int request, bool selectGivenFile,
+                                   const juce::String& file)
+{
+    if (request != refreshRequests)
+        return;
+
+    listPending = false;
+    firstFolderCount = listing.countImpulses (0);
+    secondFolderCount = listing.countImpulses (1);
+
     const auto current = isAttack ? processor->getAttackImpulsePath() : processor->getSustainImpulsePath();
 
     juce::PopupMenu menu;
-    scanImpulseFolders (menu, impulseItemIds, impulsePaths, current);
+    ImpulseMenu::buildMenu (listing, current, menu, impulseItemIds, impulsePaths);
 
     impulseBox.clear (juce::dontSendNotification);
     *impulseBox.getRootMenu() = std::move (menu);
+
+    if (std::exchange (selectFirstWhenListed, false))
+    {
+        impulseBox.setSelectedId (impulseItemIds.isEmpty() ? 0 : impulseItemIds.getFirst(), juce::sendNotification);
+        return;
+    }
 
     const auto target = selectGivenFile ? file : current;
     const auto index = target.isEmpty() ? -1 : ImpulseMenu::findPath (impulsePaths, target);
 
     // The box was just cleared, so this always counts as a change: the file is
-    // handed to the thumbnail and the processor again.
+    // handed to the processor again.
     if (index >= 0)
         impulseBox.setSelectedId (impulseItemIds[index], juce::sendNotificationAsync);
+}
+
+bool UI_Convolution::waitForPendingWork (int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+    const auto timeLeft = [end] { return juce::Time::getMillisecondCounter() < end; };
+    auto* messageManager = juce::MessageManager::getInstance();
+
+    while (! worker.isIdle())
+    {
+        if (! timeLeft())
+            return false;
+
+        messageManager->runDispatchLoopUntil (2);
+    }
+
+    // The box's change message was posted before this one, so it has been
+    // delivered once this one is.
+    auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+
+    while (! *delivered)
+    {
+        if (! timeLeft())
+            return false;
+
+        messageManager->runDispatchLoopUntil (2);
+    }
+
+    return worker.isIdle();
 }
 
 int UI_Convolution::stepImpulseId (int id, bool forward, int firstCount, int secondCount) noexcept
@@ -179,20 +265,75 @@ void UI_Convolution::showMissingFolder()
     showMessage (missingFolderTitle, missingFolderMessage);
 }
 
-double UI_Convolution::readWavLengthSeconds (const juce::File& file)
+juce::String UI_Convolution::describeRefusal (const juce::String& path, const juce::String& reason)
 {
-    auto stream = file.createInputStream();
+    return juce::String (refusedMessage)
+        .replace ("<file>", juce::File::createFileWithoutCheckingPath (path).getFileName())
+        .replace ("<reason>", reason);
+}
 
-    if (stream == nullptr)
-        return -1.0;
+//==============================================================================
+void UI_Convolution::timerCallback()
+{
+    followImpulseStatus();
+    EffectPanel::timerCallback();
+}
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
+void UI_Convolution::followImpulseStatus()
+{
+    const auto status = readImpulseStatus (*processor, getHalf());
 
-    if (reader == nullptr || reader->sampleRate <= 0.0 || reader->lengthInSamples <= 0)
-        return -1.0;
+    if (status.playingSamples != shownSamples)
+    {
+        shownSamples = status.playingSamples;
+        showWaveform (status.playingSamples, status.playingSampleRate);
+    }
 
-    return (double) reader->lengthInSamples / reader->sampleRate;
+    if (status.serial == seenStatusSerial)
+        return;
+
+    seenStatusSerial = status.serial;
+
+    if (status.refusalReason.isEmpty())
+        return;
+
+    showMessage (errorTitle, describeRefusal (status.refusedPath, status.refusalReason));
+
+    // While another file is being loaded the box names that one; else it goes
+    // back to what plays, without asking for it to be loaded again.
+    if (! status.loading)
+        selectItemOf (status.playingPath);
+}
+
+void UI_Convolution::selectItemOf (const juce::String& path)
+{
+    const auto index = path.isEmpty() ? -1 : ImpulseMenu::findPath (impulsePaths, path);
+    impulseBox.setSelectedId (index >= 0 ? impulseItemIds[index] : 0, juce::dontSendNotification);
+}
+
+void UI_Convolution::showWaveform (std::shared_ptr<const juce::AudioBuffer<float>> samples, double sampleRate)
+{
+    // The thumbnail is only written on the worker, so the pieces of one
+    // waveform are never mixed with another's.
+    worker.post (
+        [this, samples = std::move (samples), sampleRate] (const ImpulseFileWorker::StopCheck& shouldStop)
+            -> ImpulseFileWorker::Reply
+        {
+            const auto numSamples = samples != nullptr ? samples->getNumSamples() : 0;
+
+            if (numSamples <= 0 || samples->getNumChannels() <= 0 || ! (sampleRate > 0.0))
+            {
+                thumbnail.clear();
+                return {};
+            }
+
+            thumbnail.reset (samples->getNumChannels(), sampleRate, numSamples);
+
+            for (int start = 0; start < numSamples && ! shouldStop(); start += convolutionWaveformPiece)
+                thumbnail.addBlock (start, *samples, start, juce::jmin (convolutionWaveformPiece, numSamples - start));
+
+            return {};
+        });
 }
 
 //==============================================================================
@@ -215,9 +356,8 @@ void UI_Convolution::comboBoxChanged (juce::ComboBox* comboBox)
     if (index < 0)
         return;
 
+    // The waveform follows once the loader has read and accepted the file.
     const juce::File file (impulsePaths[index]);
-    // Keyed with the file's time, so a replaced file is read again.
-    thumbnail.setSource (new juce::FileInputSource (file, true));
 
     if (isAttack)
         processor->loadAttackImpulse (file);
@@ -245,8 +385,8 @@ void UI_Convolution::stepImpulse (bool forward)
         return;
     }
 
-    const auto next = stepImpulseId (impulseBox.getSelectedId(), forward, countFirstFolderImpulses(),
-                                     countSecondFolderImpulses());
+    // The counts of the last scan: a click reads no folder.
+    const auto next = stepImpulseId (impulseBox.getSelectedId(), forward, firstFolderCount, secondFolderCount);
     impulseBox.setSelectedId (next, juce::sendNotificationAsync);
 }
 
@@ -310,36 +450,43 @@ void UI_Convolution::filesDropped (const juce::StringArray& files, int, int)
         return;
     }
 
-    const auto seconds = readWavLengthSeconds (source);
-
-    if (seconds < 0.0)
-    {
-        showMessage (errorTitle, mustBeWavMessage);
-        return;
-    }
-
-    if (seconds > maximumLengthSeconds)
-    {
-        showMessage (errorTitle, tooLongMessage);
-        return;
-    }
-
     const auto target = getImpulsesFolder().getChildFile ("./User/").getChildFile (source.getFileName());
 
-    if (! ImpulseFileCopy::isSameFile (source, target))
-    {
-        if (! ImpulseFileCopy::copyFileReplacing (source, target))
+    // The file is opened, checked and copied in the background: it may be a
+    // FIFO, a device or a crafted header, none of which may stall the window.
+    juce::Component::SafePointer<UI_Convolution> panel (this);
+    worker.post (
+        [panel, source, target] (const ImpulseFileWorker::StopCheck& shouldStop) -> ImpulseFileWorker::Reply
         {
-            showMessage (errorTitle, couldNotCopyMessage);
-            return;
-        }
+            const auto import = ImpulseFileCopy::importImpulse (source, target, maximumLengthSeconds, shouldStop);
 
-        // The cache holds at most the old file's waveform, which may have had
-        // this very name.
-        thumbnailCache.clear();
-    }
+            return [panel, import, target]
+            {
+                using Outcome = ImpulseFileCopy::Import::Outcome;
 
-    refreshImpulseList (true, target.getFullPathName());
+                if (panel == nullptr)
+                    return;
+
+                switch (import.outcome)
+                {
+                    case Outcome::copied:
+                        panel->refreshImpulseList (true, target.getFullPathName());
+                        break;
+                    case Outcome::notWav:
+                        showMessage (errorTitle, mustBeWavMessage);
+                        break;
+                    case Outcome::tooLong:
+                        showMessage (errorTitle, tooLongMessage);
+                        break;
+                    case Outcome::refused:
+                        showMessage (errorTitle, import.reason);
+                        break;
+                    case Outcome::copyFailed:
+                        showMessage (errorTitle, couldNotCopyMessage);
+                        break;
+                }
+            };
+        });
 }
 
 //==============================================================================

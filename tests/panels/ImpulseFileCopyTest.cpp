@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace
 {
     class ImpulseFileCopyTest : public ::testing::Test
@@ -61,8 +63,14 @@ TEST_F (ImpulseFileCopyTest, FailureLeavesTheTargetAndNoTemporaryFile)
     };
 
     ASSERT_TRUE (folder.getChildFile ("User/Plate.wav/inside").createDirectory());
+    const auto fifo = folder.getChildFile ("in/Pipe.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto zero = folder.getChildFile ("in/Zero.wav");
+    std::filesystem::create_symlink ("/dev/zero", zero.getFullPathName().toStdString());
 
     for (const auto& c : { Case { "source missing", folder.getChildFile ("in/Gone.wav"), target },
+                           Case { "source is a FIFO", fifo, target },
+                           Case { "source links to a device", zero, target },
                            Case { "source is a folder", folder.getChildFile ("in"), target },
                            Case { "target is a folder", source, folder.getChildFile ("User/Plate.wav") },
                            Case { "target folder missing", source, folder.getChildFile ("Nowhere/Hall.wav") } })
@@ -89,4 +97,29 @@ TEST_F (ImpulseFileCopyTest, SameFileIsFoundUnderAnySpelling)
     EXPECT_FALSE (ImpulseFileCopy::isSameFile (file, other));
     EXPECT_FALSE (ImpulseFileCopy::isSameFile (file, folder.getChildFile ("User/Missing.wav")));
     EXPECT_TRUE (ImpulseFileCopy::isSameFile (folder.getChildFile ("Missing.wav"), folder.getChildFile ("Missing.wav")));
+}
+
+TEST_F (ImpulseFileCopyTest, StreamCopyTakesExactlyTheCheckedBytes)
+{
+    const auto target = write ("User/Hall.wav", "old impulse");
+    const juce::String text ("0123456789");
+
+    struct Case
+    {
+        const char* name;
+        juce::int64 numBytes;
+        bool stop, copied;
+    };
+
+    // A source holding more or less than was checked is another file now.
+    for (const auto& c : { Case { "exact", 10, false, true }, Case { "grew", 9, false, false },
+                           Case { "shrank", 11, false, false }, Case { "stopped", 10, true, false } })
+    {
+        juce::MemoryInputStream source (text.toRawUTF8(), (size_t) text.length(), false);
+        EXPECT_EQ (ImpulseFileCopy::copyStreamReplacing (source, c.numBytes, target, [&] { return c.stop; }), c.copied)
+            << c.name;
+        EXPECT_EQ (target.loadFileAsString(), c.copied ? text : "old impulse") << c.name;
+        EXPECT_EQ (namesIn ("User"), juce::StringArray { "Hall.wav" }) << c.name;
+        target.replaceWithText ("old impulse");
+    }
 }

@@ -191,24 +191,71 @@ TEST_F (ImpulseFolderScan, FindPathPrefersTheExactSpelling)
     EXPECT_EQ (ImpulseMenu::findPath (paths, ""), -1);
 }
 
-TEST_F (ImpulseFolderScan, FoldersAndFilesAreCapped)
+TEST_F (ImpulseFolderScan, ListingStopsAtTheCapsAndSortsWhatItTook)
 {
-    // 1001 files in the first folder, 101 folders in all.
-    for (int i = 0; i < 1001; ++i)
+    // 1500 impulses and 20 other files in the first folder, two in the second.
+    for (int i = 0; i < 1500; ++i)
         createFiles ({ juce::String ("Big/" + juce::String (i).paddedLeft ('0', 4) + ".wav").toRawUTF8() });
-    for (int k = 1; k <= 100; ++k)
-        createFiles ({ juce::String ("More" + juce::String (k).paddedLeft ('0', 3) + "/x.wav").toRawUTF8() });
+    for (int i = 0; i < 20; ++i)
+        createFiles ({ juce::String ("Big/notes" + juce::String (i) + ".txt").toRawUTF8() });
+    createFiles ({ "Small/a.wav", "Small/b.wav" });
+
+    // Asked before each entry read: the first folder's listing ends at its
+    // 1000th impulse, long before its 1520 entries.
+    int entriesRead = 0;
+    const auto listing = ImpulseMenu::readListing ([&] { ++entriesRead; return false; });
+    EXPECT_LT (entriesRead, 1000 + 20 + 2 + 2 + 1);
+
+    ASSERT_EQ (listing.folders.size(), 2u);
+    const auto& big = listing.folders[0].impulses;
+    EXPECT_EQ (big.size(), 1000);
+    EXPECT_EQ (listing.countImpulses (0), 1000);
+    EXPECT_EQ (listing.countImpulses (1), 2);
+    EXPECT_EQ (listing.countImpulses (2), -1);
+
+    // What was taken is distinct, from that folder and sorted.
+    for (int i = 1; i < big.size(); ++i)
+        EXPECT_LT (big[i - 1].compareIgnoreCase (big[i]), 0) << i;
+    for (const auto& path : big)
+        ASSERT_TRUE (juce::File (path).getParentDirectory() == getImpulsesFolder().getChildFile ("Big")
+                     && path.endsWith (".wav"))
+            << path;
 
     const auto result = scan();
-    EXPECT_EQ (result.ids.size(), 1000 + 99);
+    EXPECT_EQ (result.ids.size(), 1002);
     EXPECT_EQ (result.ids[999], 2999);
     EXPECT_EQ (result.ids[1000], 3000);
-    EXPECT_EQ (result.ids.getLast(), 2000 + 1000 * 99);
-    EXPECT_TRUE (result.paths[999].endsWith ("0999.wav"));
-    EXPECT_TRUE (result.paths[result.paths.size() - 1].endsWith ("More099/x.wav"));
-
-    // The counts give what is listed, so the last listed file of a folder is
-    // always 1999 + count.
     EXPECT_EQ (countFirstFolderImpulses(), 1000);
-    EXPECT_EQ (countSecondFolderImpulses(), 1);
+    EXPECT_EQ (countSecondFolderImpulses(), 2);
+
+    // A stop request ends the listing at once.
+    entriesRead = 0;
+    const auto stopped = ImpulseMenu::readListing ([&] { return ++entriesRead > 10; });
+    EXPECT_LE (entriesRead, 11 + 3);
+    EXPECT_LE (stopped.countImpulses (0), 10);
+}
+
+TEST_F (ImpulseFolderScan, AtMostAHundredFoldersAreListed)
+{
+    // 101 folders with one impulse each; loose files are capped the same way.
+    for (int k = 0; k <= 100; ++k)
+        createFiles ({ juce::String ("More" + juce::String (k).paddedLeft ('0', 3) + "/x.wav").toRawUTF8() });
+    for (int i = 0; i < 1001; ++i)
+        createFiles ({ juce::String ("Loose" + juce::String (i).paddedLeft ('0', 4) + ".wav").toRawUTF8() });
+
+    const auto result = scan();
+    ASSERT_EQ (result.ids.size(), 100 + 1000);
+
+    // Sorted folders, each at its own thousand; then the loose files.
+    for (int k = 0; k < 100; ++k)
+    {
+        EXPECT_EQ (result.ids[k], 2000 + 1000 * k);
+        if (k > 0)
+        {
+            EXPECT_LT (result.paths[k - 1].compareIgnoreCase (result.paths[k]), 0);
+        }
+    }
+
+    EXPECT_EQ (result.ids[100], 1000);
+    EXPECT_EQ (result.ids.getLast(), 1999);
 }

@@ -8,12 +8,104 @@
 
 #include <gtest/gtest.h>
 
+#include "velk/dsp/AudioFileValidator.h"
+
 #include <algorithm>
 #include <filesystem>
+#include <map>
+
+#include <sys/stat.h>
 
 namespace
 {
     using Box = FakeDialogs::Box;
+
+    /**
+        Stands in for the processor's loader in what the panel reads of it (its
+        impulse status) for the life of the object. By default it follows the
+        processor: a file handed to a half, or a new file under the same name, is
+        read here and accepted, and the serial moves on; a file listed in
+        refusals is refused with its reason and the previous one plays on. A test
+        may also set a half's status outright (set), which ends the following.
+    */
+    class FakeImpulseStatus
+    {
+    public:
+        FakeImpulseStatus()
+            : previous (UI_Convolution::readImpulseStatus)
+        {
+            UI_Convolution::readImpulseStatus = [this] (KalvoraAudioProcessor& processor, ChainHalf half)
+            { return statusOf (processor, half); };
+        }
+
+        ~FakeImpulseStatus() { UI_Convolution::readImpulseStatus = previous; }
+
+        void set (ChainHalf half, const ImpulseStatus& status)
+        {
+            auto& state = states[half];
+            state.status = status;
+            state.following = false;
+        }
+
+        std::map<juce::String, juce::String> refusals;
+
+    private:
+        struct HalfState
+        {
+            ImpulseStatus status;
+            juce::String lastSeen;
+            bool following = true;
+        };
+
+        ImpulseStatus statusOf (KalvoraAudioProcessor& processor, ChainHalf half)
+        {
+            auto& state = states[half];
+
+            if (! state.following)
+                return state.status;
+
+            const auto path = half == ChainHalf::attack ? processor.getAttackImpulsePath()
+                                                        : processor.getSustainImpulsePath();
+            const juce::File file (path);
+            const auto seen = path + "|" + juce::String (file.getFileIdentifier()) + "|"
+                              + juce::String (file.getLastModificationTime().toMilliseconds());
+
+            if (path.isEmpty() || seen == state.lastSeen)
+                return state.status;
+
+            state.lastSeen = seen;
+            auto& status = state.status;
+            ++status.serial;
+
+            if (const auto refusal = refusals.find (path); refusal != refusals.end())
+            {
+                status.refusedPath = path;
+                status.refusalReason = refusal->second;
+                return status;
+            }
+
+            auto stream = file.createInputStream();
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatReader> reader (stream != nullptr ? wav.createReaderFor (stream.release(), true)
+                                                                               : nullptr);
+
+            if (reader == nullptr)
+                return status;
+
+            auto samples = std::make_shared<juce::AudioBuffer<float>> ((int) reader->numChannels,
+                                                                        (int) reader->lengthInSamples);
+            reader->read (samples.get(), 0, samples->getNumSamples(), 0, true, true);
+            status.playingPath = path;
+            status.playingSamples = samples;
+            status.playingSampleRate = reader->sampleRate;
+            status.refusedPath = {};
+            status.refusalReason = {};
+            return status;
+        }
+
+        UI_Convolution::ImpulseStatusReader previous;
+        std::map<ChainHalf, HalfState> states;
+    };
 
     /** An impulses folder with Factory (A, B, C) and User (Mine, Yours), a
         temporary folder for files to drop, message boxes caught, and the panel
@@ -67,8 +159,9 @@ namespace
 
         void drop (const juce::File& file) { panel->filesDropped ({ file.getFullPathName() }, 10, 10); }
 
-        /** Lets the box's asynchronous change message arrive. */
-        static void settle() { runMessageLoop (30); }
+        /** Lets the panel's background work end and its results, with the box's
+            asynchronous change message, arrive. */
+        void settle() const { ASSERT_TRUE (panel->waitForPendingWork (10000)); }
 
         int selectedId() const { return panel->getImpulseBox().getSelectedId(); }
 
@@ -95,6 +188,7 @@ namespace
         }
 
         FakeDialogs dialogs;
+        FakeImpulseStatus loader;
         ImpulseFiles sources;
         KalvoraAudioProcessor processor;
         std::unique_ptr<UI_Convolution> panel;
@@ -130,11 +224,15 @@ TEST_F (ConvolutionPanel, ListsTheImpulsesAndSelectsTheCurrentOne)
     processor.loadAttackImpulse (impulse ("User/Yours.wav"));
     auto& p = makePanel();
 
-    EXPECT_EQ (p.getImpulseItemIds(), juce::Array<int> ({ 2000, 2001, 2002, 3000, 3001 }));
-    EXPECT_EQ (p.getImpulsePaths()[3], impulse ("User/Mine.wav").getFullPathName());
+    // The folder is read in the background: the list arrives after the panel
+    // was built, never inside its constructor.
+    EXPECT_TRUE (p.getImpulseItemIds().isEmpty());
+    EXPECT_EQ (p.getImpulseBox().getNumItems(), 0);
 
     // Opening the panel hands the current impulse to the processor once more.
     settle();
+    EXPECT_EQ (p.getImpulseItemIds(), juce::Array<int> ({ 2000, 2001, 2002, 3000, 3001 }));
+    EXPECT_EQ (p.getImpulsePaths()[3], impulse ("User/Mine.wav").getFullPathName());
     EXPECT_EQ (selectedId(), 3001);
     EXPECT_EQ (processor.getAttackImpulsePath(), impulse ("User/Yours.wav").getFullPathName());
     EXPECT_TRUE (dialogs.boxes.empty());
@@ -318,8 +416,8 @@ TEST_F (ConvolutionPanel, DropRefusesWhatIsNotOneShortWavFile)
         { "unreadable", { sources.writeBytes ("Garbage.wav", garbage).getFullPathName() },
           UI_Convolution::mustBeWavMessage },
         { "empty file", { sources.writeBytes ("Empty.wav", {}).getFullPathName() }, UI_Convolution::mustBeWavMessage },
-        { "no samples", { writeWav ("NoSamples.wav", 0).getFullPathName() }, UI_Convolution::mustBeWavMessage },
-        { "sample rate 0", { zeroRate.getFullPathName() }, UI_Convolution::mustBeWavMessage },
+        { "no samples", { writeWav ("NoSamples.wav", 0).getFullPathName() }, nullptr },
+        { "sample rate 0", { zeroRate.getFullPathName() }, nullptr },
         { "missing file", { sources.getFolder().getChildFile ("Gone.wav").getFullPathName() },
           UI_Convolution::mustBeWavMessage },
         { "one sample too long", { writeWav ("Long.wav", 441001).getFullPathName() }, UI_Convolution::tooLongMessage },
@@ -327,10 +425,13 @@ TEST_F (ConvolutionPanel, DropRefusesWhatIsNotOneShortWavFile)
 
     for (const auto& c : cases)
     {
+        // A WAV file the validator refuses is refused in its words.
+        const auto reason = juce::velk::AudioFileValidator::validateFile (juce::File (c.files[0])).reason;
         dialogs.boxes.clear();
         p.filesDropped (c.files, 0, 0);
         settle();
-        EXPECT_TRUE (sameBoxes (dialogs.boxes, { { UI_Convolution::errorTitle, c.message } }))
+        EXPECT_TRUE (sameBoxes (dialogs.boxes, { { UI_Convolution::errorTitle,
+                                                   c.message != nullptr ? c.message : reason.toRawUTF8() } }))
             << c.name << ": " << describe (dialogs.boxes);
         EXPECT_EQ (impulse ("User").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2) << c.name;
         EXPECT_EQ (processor.getAttackImpulsePath(), "") << c.name;
@@ -533,6 +634,7 @@ TEST_F (ConvolutionPanel, DropZoneFollowsTheMouseAndFileDrags)
 TEST_F (ConvolutionPanel, PaintsTheDropZoneAndTheImpulse)
 {
     auto& p = makePanel();
+    settle();
     const auto paint = [&] { return paintImage (429, 280, [&] (juce::Graphics& g) { p.paint (g); }); };
     const auto area = p.getWaveformArea();
 
@@ -554,7 +656,9 @@ TEST_F (ConvolutionPanel, PaintsTheDropZoneAndTheImpulse)
 
     // A loaded impulse is drawn in the half's colour inside the area.
     p.getImpulseBox().setSelectedId (2000, juce::sendNotificationSync);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.getThumbnail().isFullyLoaded(); }));
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return p.getThumbnail().getTotalLength() > 0.0
+                                               && p.getThumbnail().isFullyLoaded(); }));
     p.fileDragExit ({});
     image = paint();
     EXPECT_FALSE (isBlank (image));
@@ -655,7 +759,321 @@ TEST_F (ConvolutionPanel, PanelCanGoWhileItsThumbnailIsReading)
     // A long impulse, so the thumbnail is still reading when the panel goes.
     placeImpulse ("Factory/Long.wav", 441000);
     auto& p = makePanel();
+    settle();
     p.getImpulseBox().setSelectedId (2003, juce::sendNotificationSync);
     EXPECT_EQ (processor.getAttackImpulsePath(), impulse ("Factory/Long.wav").getFullPathName());
     panel.reset();
+}
+
+//==============================================================================
+TEST_F (ConvolutionPanel, ArrowsStepByTheCountsOfTheLastScanWithoutReadingTheFolder)
+{
+    auto& p = makePanel();
+    settle();
+
+    // The first sub-folder loses its files after the scan: the arrows still
+    // step by what the scan saw (Factory 3, User 2), as a click reads nothing.
+    for (const auto* name : { "Factory/A.wav", "Factory/B.wav", "Factory/C.wav" })
+        ASSERT_TRUE (impulse (name).deleteFile());
+
+    struct Step
+    {
+        int from;
+        bool forward;
+        int to;
+    };
+
+    for (const auto& step : { Step { 2002, true, 3000 }, Step { 2000, false, 3001 }, Step { 3000, false, 2002 } })
+    {
+        p.getImpulseBox().setSelectedId (step.from, juce::dontSendNotification);
+        p.buttonClicked (step.forward ? &p.getNextArrow() : &p.getPreviousArrow());
+        settle();
+        EXPECT_EQ (selectedId(), step.to) << step.from;
+    }
+
+    // The last step named a file gone since: nothing was loaded.
+    EXPECT_EQ (processor.getAttackImpulsePath(), impulse ("User/Yours.wav").getFullPathName());
+}
+
+TEST_F (ConvolutionPanel, DroppingAFileThatCannotBeOpenedSafelyReturnsAtOnce)
+{
+    makePanel();
+    settle();
+
+    // A FIFO blocks whoever opens it until a writer comes; /dev/zero never ends.
+    const auto fifo = sources.getFolder().getChildFile ("Pipe.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto zeroLink = sources.getFolder().getChildFile ("Zero.wav");
+    std::filesystem::create_symlink ("/dev/zero", zeroLink.getFullPathName().toStdString());
+    const auto fifoLink = sources.getFolder().getChildFile ("PipeLink.wav");
+    std::filesystem::create_symlink (fifo.getFullPathName().toStdString(), fifoLink.getFullPathName().toStdString());
+
+    for (const auto& file : { fifo, zeroLink, fifoLink })
+    {
+        dialogs.boxes.clear();
+        drop (file); // returns: the file is only looked at in the background
+        EXPECT_TRUE (dialogs.boxes.empty());
+        settle();
+        EXPECT_TRUE (sameBoxes (dialogs.boxes, { { UI_Convolution::errorTitle, UI_Convolution::mustBeWavMessage } }))
+            << file.getFileName() << ": " << describe (dialogs.boxes);
+    }
+
+    EXPECT_EQ (impulse ("User").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+    EXPECT_EQ (processor.getAttackImpulsePath(), "");
+}
+
+TEST_F (ConvolutionPanel, DroppedWavTheValidatorRefusesIsReportedInItsWordsAndNotCopied)
+{
+    makePanel();
+    settle();
+
+    /** A 44-byte PCM header: fmt chunk with the given fields, then a data chunk
+        header declaring dataBytes that the file does not hold. */
+    const auto header = [] (int formatTag, int channels, juce::uint32 rate, int bits, juce::uint32 dataBytes)
+    {
+        juce::MemoryOutputStream out;
+        const auto blockAlign = channels * bits / 8;
+        out.write ("RIFF", 4);
+        out.writeInt (36);
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort ((short) formatTag);
+        out.writeShort ((short) channels);
+        out.writeInt ((int) rate);
+        out.writeInt ((int) (rate * (juce::uint32) blockAlign));
+        out.writeShort ((short) blockAlign);
+        out.writeShort ((short) bits);
+        out.write ("data", 4);
+        out.writeInt ((int) dataBytes);
+        return out.getMemoryBlock();
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    };
+
+    const Case cases[] = {
+        // 2 GHz and a gigabyte of data declared in 44 bytes.
+        { "TwoGigahertz.wav", header (1, 1, 2000000000u, 16, 1u << 30) },
+        // An encoding no impulse may have (MPEG layer 3).
+        { "Mpeg.wav", header (0x55, 2, 44100, 16, 4000) },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = sources.writeBytes (c.name, c.bytes);
+        const auto verdict = juce::velk::AudioFileValidator::validateFile (file);
+        ASSERT_FALSE (verdict.accepted) << c.name;
+
+        dialogs.boxes.clear();
+        drop (file);
+        settle();
+        EXPECT_TRUE (sameBoxes (dialogs.boxes, { { UI_Convolution::errorTitle, verdict.reason.toRawUTF8() } }))
+            << c.name << ": " << describe (dialogs.boxes);
+        EXPECT_FALSE (impulse ("User").getChildFile (c.name).exists()) << c.name;
+        EXPECT_EQ (impulse ("User").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2) << c.name;
+        EXPECT_EQ (processor.getAttackImpulsePath(), "") << c.name;
+    }
+}
+
+TEST_F (ConvolutionPanel, RefusedImpulseIsReportedAndTheBoxNamesWhatPlays)
+{
+    const auto refusedName = "Factory/B.wav";
+    loader.refusals[impulse (refusedName).getFullPathName()] = "The sample rate is out of range.";
+    loader.refusals[impulse ("Factory/C.wav").getFullPathName()] = "The file is too long.";
+
+    auto& p = makePanel();
+    settle();
+    p.getImpulseBox().setSelectedId (2000, juce::sendNotificationSync);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.getThumbnail().getTotalLength() > 0.0; }));
+
+    // Chosen in the box: the loader refuses it, the panel says why and the box
+    // goes back to what plays, without loading it again.
+    p.getImpulseBox().setSelectedId (2001, juce::sendNotificationSync);
+    EXPECT_EQ (processor.getAttackImpulsePath(), impulse (refusedName).getFullPathName());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! dialogs.boxes.empty(); }));
+    EXPECT_TRUE (sameBoxes (dialogs.boxes, { { UI_Convolution::errorTitle,
+                                               "B.wav can't be used: The sample rate is out of range." } }))
+        << describe (dialogs.boxes);
+    EXPECT_EQ (selectedId(), 2000);
+    settle();
+    EXPECT_EQ (processor.getAttackImpulsePath(), impulse (refusedName).getFullPathName()); // not handed over again
+
+    // Reached with an arrow: the same.
+    dialogs.boxes.clear();
+    p.getImpulseBox().setSelectedId (2001, juce::dontSendNotification);
+    p.buttonClicked (&p.getNextArrow());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! dialogs.boxes.empty(); }));
+    EXPECT_TRUE (sameBoxes (dialogs.boxes, { { UI_Convolution::errorTitle, "C.wav can't be used: The file is too long." } }))
+        << describe (dialogs.boxes);
+    EXPECT_EQ (selectedId(), 2000);
+}
+
+TEST_F (ConvolutionPanel, RefusalIsToldOnceAndOnlyWhenItIsNew)
+{
+    ImpulseStatus status;
+    status.playingPath = impulse ("User/Mine.wav").getFullPathName();
+    status.refusedPath = impulse ("Factory/C.wav").getFullPathName();
+    status.refusalReason = "The file is too long.";
+    status.serial = 7;
+    loader.set (ChainHalf::attack, status);
+
+    // Refused before the panel existed: not news.
+    auto& p = makePanel();
+    settle();
+    runMessageLoop (120); // a few polls
+    EXPECT_TRUE (dialogs.boxes.empty()) << describe (dialogs.boxes);
+
+    // Refused while it is open, while another file is being loaded: told once,
+    // and the box keeps naming the file being loaded.
+    p.getImpulseBox().setSelectedId (2002, juce::dontSendNotification);
+    status.serial = 8;
+    status.loading = true;
+    loader.set (ChainHalf::attack, status);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! dialogs.boxes.empty(); }));
+    runMessageLoop (120);
+    EXPECT_TRUE (sameBoxes (dialogs.boxes, { { UI_Convolution::errorTitle, "C.wav can't be used: The file is too long." } }))
+        << describe (dialogs.boxes);
+    EXPECT_EQ (selectedId(), 2002);
+
+    // Refused with nothing else on its way: the box names what plays.
+    dialogs.boxes.clear();
+    status.serial = 9;
+    status.loading = false;
+    loader.set (ChainHalf::attack, status);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! dialogs.boxes.empty(); }));
+    EXPECT_EQ (selectedId(), 3000);
+
+    // The other half's panel hears nothing of this half.
+    dialogs.boxes.clear();
+    auto& sustain = makePanel (false);
+    status.serial = 10;
+    loader.set (ChainHalf::attack, status);
+    runMessageLoop (120);
+    EXPECT_TRUE (dialogs.boxes.empty()) << describe (dialogs.boxes);
+    EXPECT_FALSE (sustain.isAttackHalf());
+}
+
+TEST_F (ConvolutionPanel, ThumbnailFollowsTheSamplesTheLoaderAccepted)
+{
+    const auto samplesOf = [] (int channels, int length, float height)
+    {
+        auto buffer = std::make_shared<juce::AudioBuffer<float>> (ImpulseFiles::spike (channels, length, length / 3, height));
+        return std::shared_ptr<const juce::AudioBuffer<float>> (buffer);
+    };
+
+    auto& p = makePanel();
+    settle();
+    auto& thumbnail = p.getThumbnail();
+    EXPECT_EQ (thumbnail.getTotalLength(), 0.0);
+
+    struct Shown
+    {
+        int channels, length;
+        double rate;
+        float height;
+    };
+
+    for (const auto& shown : { Shown { 2, 48000, 48000.0, 0.5f }, Shown { 1, 100000, 44100.0, 0.75f } })
+    {
+        ImpulseStatus status;
+        status.playingPath = impulse ("Factory/A.wav").getFullPathName(); // the same file, read anew
+        status.playingSamples = samplesOf (shown.channels, shown.length, shown.height);
+        status.playingSampleRate = shown.rate;
+        status.serial = (juce::uint32) shown.length;
+        loader.set (ChainHalf::attack, status);
+
+        EXPECT_TRUE (runMessageLoopUntil (
+            [&]
+            {
+                return thumbnail.getNumChannels() == shown.channels && thumbnail.isFullyLoaded()
+                       && std::abs (thumbnail.getTotalLength() - shown.length / shown.rate) < 1e-9
+                       && std::abs (thumbnail.getApproximatePeak() - shown.height) < 0.01f;
+            }))
+            << shown.length << ": " << thumbnail.getTotalLength() << " s, peak " << thumbnail.getApproximatePeak();
+    }
+
+    // Nothing accepted: nothing shown.
+    loader.set (ChainHalf::attack, {});
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return thumbnail.getTotalLength() == 0.0; }));
+}
+
+TEST_F (ConvolutionPanel, PanelGoesWhileItsWorkerIsBusyAndLeavesNoHalfCopy)
+{
+    // Enough files that the scan is likely still running when the panel goes,
+    // and a long waveform to build.
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE (impulse ("Factory").getChildFile ("Many " + juce::String (i) + ".wav").create());
+
+    ImpulseStatus status;
+    status.playingSamples = std::make_shared<juce::AudioBuffer<float>> (ImpulseFiles::spike (2, 2000000, 10));
+    status.playingSampleRate = 48000.0;
+    loader.set (ChainHalf::attack, status);
+    const auto dropped = writeWav ("Dropped.wav", 100000);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        makePanel();
+        panel->refreshImpulseList (false, {});
+        panel->filesDropped ({ dropped.getFullPathName() }, 0, 0);
+
+        // Bounded jobs: the panel goes at once (the bound only catches a hang).
+        const auto start = juce::Time::getMillisecondCounter();
+        panel.reset();
+        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 5000u);
+    }
+
+    // The replies still on their way find no panel; the copy is whole or absent.
+    runMessageLoop (50);
+    const auto copy = impulse ("User/Dropped.wav");
+    EXPECT_TRUE (! copy.exists() || copy.hasIdenticalContentTo (dropped));
+    EXPECT_EQ (impulse ("User").findChildFiles (juce::File::findFiles, false, "*.part").size(), 0);
+    EXPECT_TRUE (dialogs.boxes.empty()) << describe (dialogs.boxes);
+}
+
+TEST (ConvolutionPanelWithItsLoader, ImpulseTheLoaderRefusesIsReportedAndTheBoxNamesWhatPlays)
+{
+    // The processor's own loader and status this time: a text file named like
+    // an impulse passes the listing and is refused when it is read.
+    FakeDialogs dialogs;
+    ImpulseFiles files;
+    getImpulsesFolder().deleteRecursively();
+    const auto good = getImpulsesFolder().getChildFile ("Factory/Good.wav");
+    const auto text = getImpulsesFolder().getChildFile ("Factory/Text.wav");
+    ASSERT_TRUE (good.getParentDirectory().createDirectory());
+    ASSERT_TRUE (files.write ("Good", ImpulseFiles::spike (1, 480, 10), 48000.0).moveFileTo (good));
+    ASSERT_TRUE (text.replaceWithText ("not an impulse at all, though named like one"));
+
+    KalvoraAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+
+    {
+        UI_Convolution panel (processor, true);
+        panel.setSize (429, 280);
+        ASSERT_TRUE (panel.waitForPendingWork (10000));
+        auto& box = panel.getImpulseBox();
+        const auto playing = [&] { return processor.getImpulseStatus (ChainHalf::attack).playingPath; };
+
+        box.setSelectedId (2000, juce::sendNotificationSync);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return playing() == good.getFullPathName(); }, 20000));
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return panel.getThumbnail().getTotalLength() > 0.0; }, 20000));
+
+        box.setSelectedId (2001, juce::sendNotificationSync);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! dialogs.boxes.empty(); }, 20000));
+
+        const auto status = processor.getImpulseStatus (ChainHalf::attack);
+        ASSERT_EQ (dialogs.boxes.size(), 1u);
+        EXPECT_EQ (dialogs.boxes[0].title, UI_Convolution::errorTitle);
+        EXPECT_EQ (dialogs.boxes[0].message, UI_Convolution::describeRefusal (text.getFullPathName(), status.refusalReason));
+        EXPECT_TRUE (dialogs.boxes[0].message.startsWith ("Text.wav can't be used: ")) << dialogs.boxes[0].message;
+        EXPECT_TRUE (status.refusalReason.isNotEmpty());
+        EXPECT_EQ (status.playingPath, good.getFullPathName());
+        EXPECT_EQ (box.getSelectedId(), 2000);
+    }
+
+    processor.releaseResources();
+    getImpulsesFolder().deleteRecursively();
 }
