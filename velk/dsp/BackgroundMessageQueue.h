@@ -59,7 +59,10 @@ public:
     bool tryPush (IncomingCommand& command) noexcept;
 
     /** Runs every command that waits now, on the calling thread, which must hold
-        popMutex. Allocation happens only inside the commands. */
+        popMutex. For queues whose thread does not run (tests): a caller waiting
+        for popMutex would wait for as long as the loader's command runs, so the
+        plug-in's own threads never call it. Allocation happens only inside the
+        commands. */
     void popAll();
 
     /** Commands waiting or running (a snapshot). Any thread. */

@@ -73,8 +73,9 @@ public:
         at once when there is room, otherwise at the next postPendingCommand().
         On the loader thread it reads up to maxLength samples (0: the whole file),
         trims when asked, and builds an engine with the given options. A file that
-        cannot be used (see ImpulsePreparation::loadStreamToBuffer) is refused and
-        the previous impulse stays. Returns at once. Allocates; any thread but the
+        cannot be used is refused and the previous impulse stays. Either way the
+        load listener hears of it, with requestId. A request replaced before it
+        ran is never reported. Returns at once. Allocates; any thread but the
         audio thread. */
     void loadImpulseResponse (const String& path, bool trim, int64 maxLength, bool normalise, bool minimumPhase,
                               uint64 requestId = 0);
