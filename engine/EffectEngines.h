@@ -38,7 +38,9 @@ public:
     EffectEngines();
     ~EffectEngines();
 
-    /** Prepares all 32 engines in member order. Not on the audio thread. */
+    /** Prepares all 32 engines in member order. The two convolutions share one
+        bound for impulses still being read (see DSP_Convolution::prepare). Not on
+        the audio thread. */
     void prepare (double sampleRate, int maximumBlockSize);
 
     /** Runs one engine in place on the first numSamples of a two-channel buffer.

@@ -63,8 +63,7 @@ namespace
 
 //==============================================================================
 KalvoraAudioProcessor::KalvoraAudioProcessor()
-    : attackImpulsePath (std::make_shared<const juce::String>()),
-      sustainImpulsePath (std::make_shared<const juce::String>())
+    : impulseRecords { std::make_shared<const ImpulseRecord>(), std::make_shared<const ImpulseRecord>() }
 {
     for (auto& half : chainIndices)
         for (auto& row : half)
@@ -95,6 +94,10 @@ KalvoraAudioProcessor::KalvoraAudioProcessor()
 
     engines = std::make_unique<EffectEngines>();
 
+    for (auto half : bothHalves)
+        engineOf (engines->convolution, half).setLoadListener ([this, half] (const DSP_Convolution::LoadResult& result)
+                                                               { onImpulseLoaded (half, result); });
+
     paramsDirty = false;
     updateCheckStarted = false;
 }
@@ -102,6 +105,14 @@ KalvoraAudioProcessor::KalvoraAudioProcessor()
 KalvoraAudioProcessor::~KalvoraAudioProcessor()
 {
     stopTimer();
+
+    // Both loaders are told to stop before either is waited for, so a read in
+    // progress in one does not hold up the other; once the engines are gone no
+    // loader reports into this object any more.
+    for (auto half : bothHalves)
+        engineOf (engines->convolution, half).signalLoaderToExit();
+
+    engines.reset();
 }
 
 void KalvoraAudioProcessor::reportLatencyToHost()
@@ -306,54 +317,111 @@ void KalvoraAudioProcessor::restoreImpulsePath (ChainHalf half, const juce::Stri
                         && file.isAChildOf (impulses);
 
     if (! inside)
-        return; // the path stays that of the impulse the name found, or of the one still playing
+        return; // the state names the impulse the name found (being loaded), or the one still playing
 
     // The exact file saved wins over a namesake the lookup by name found first
-    // (a user impulse named like a factory one); loading it remembers its path.
-    const auto playing = half == ChainHalf::attack ? getAttackImpulsePath() : getSustainImpulsePath();
+    // (a user impulse named like a factory one); requesting it makes the state
+    // name it.
+    const auto named = half == ChainHalf::attack ? getAttackImpulsePath() : getSustainImpulsePath();
 
-    if (playing != file.getFullPathName())
+    if (named != file.getFullPathName())
         loadImpulse (half, file);
 }
 
 //==============================================================================
 void KalvoraAudioProcessor::loadImpulse (ChainHalf half, const juce::File& file)
 {
-    if (! file.existsAsFile())
+    const auto path = file.getFullPathName();
+
+    if (path.isEmpty())
         return;
 
-    const auto path = file.getFullPathName();
-    engineOf (engines->convolution, half).loadImpulse (path);
-    rememberImpulseLength (half, file);
+    // Only the file system's entry is looked at: the loader opens the file.
+    if (! file.existsAsFile())
+    {
+        refuseImpulse (half, path, file.exists() ? notAFileImpulseMessage : missingImpulseMessage);
+        return;
+    }
 
-    auto& remembered = half == ChainHalf::attack ? attackImpulsePath : sustainImpulsePath;
-    std::atomic_exchange (&remembered, std::make_shared<const juce::String> (path));
+    // Numbered and posted under the lock, so requests reach the loader in the
+    // order of their numbers and a report never meets a record without its request.
+    const std::lock_guard<std::mutex> lock (impulseLock);
+    const auto id = ++lastImpulseRequestId;
+    engineOf (engines->convolution, half).loadImpulse (path, id);
+
+    auto record = std::make_shared<ImpulseRecord> (*getImpulseRecord (half));
+    record->requestedPath = path;
+    record->requestId = id;
+    std::atomic_store (&impulseRecords[(size_t) EffectInfo::toIndex (half)],
+                       std::shared_ptr<const ImpulseRecord> (std::move (record)));
 }
 
-void KalvoraAudioProcessor::rememberImpulseLength (ChainHalf half, const juce::File& file)
+void KalvoraAudioProcessor::onImpulseLoaded (ChainHalf half, const DSP_Convolution::LoadResult& result)
 {
-    // Only the header is read. The loader may trim the file's silent ends, so the
-    // whole length is an upper bound of how long the impulse rings.
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    const auto h = (size_t) EffectInfo::toIndex (half);
+    const std::lock_guard<std::mutex> lock (impulseLock);
+    auto record = std::make_shared<ImpulseRecord> (*getImpulseRecord (half));
+    auto& status = record->status;
 
-    if (const auto reader = std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)))
-        if (reader->sampleRate > 0.0 && reader->lengthInSamples > 0)
-            impulseSeconds[(size_t) EffectInfo::toIndex (half)] = (double) reader->lengthInSamples / reader->sampleRate;
+    record->finishedId = juce::jmax (record->finishedId, result.requestId);
+    ++status.serial;
+
+    if (result.accepted)
+    {
+        status.playingPath = result.path;
+        status.playingSeconds = result.seconds;
+        status.playingSamples = result.samples;
+        status.playingSampleRate = result.sampleRate;
+        status.refusedPath.clear();
+        status.refusalReason.clear();
+        playingImpulseSeconds[h] = result.seconds;
+    }
+    else
+    {
+        status.refusedPath = result.path;
+        status.refusalReason = result.refusal;
+    }
+
+    std::atomic_store (&impulseRecords[h], std::shared_ptr<const ImpulseRecord> (std::move (record)));
+}
+
+void KalvoraAudioProcessor::refuseImpulse (ChainHalf half, const juce::String& path, const juce::String& reason)
+{
+    const std::lock_guard<std::mutex> lock (impulseLock);
+    auto record = std::make_shared<ImpulseRecord> (*getImpulseRecord (half));
+    ++record->status.serial;
+    record->status.refusedPath = path;
+    record->status.refusalReason = reason;
+    std::atomic_store (&impulseRecords[(size_t) EffectInfo::toIndex (half)],
+                       std::shared_ptr<const ImpulseRecord> (std::move (record)));
+}
+
+std::shared_ptr<const KalvoraAudioProcessor::ImpulseRecord> KalvoraAudioProcessor::getImpulseRecord (ChainHalf half) const
+{
+    return std::atomic_load (&impulseRecords[(size_t) EffectInfo::toIndex (half)]);
 }
 
 void KalvoraAudioProcessor::loadAttackImpulse (const juce::File& file) { loadImpulse (ChainHalf::attack, file); }
 
 void KalvoraAudioProcessor::loadSustainImpulse (const juce::File& file) { loadImpulse (ChainHalf::sustain, file); }
 
-juce::String KalvoraAudioProcessor::getAttackImpulsePath() const { return *std::atomic_load (&attackImpulsePath); }
+juce::String KalvoraAudioProcessor::getAttackImpulsePath() const
+{
+    const auto record = getImpulseRecord (ChainHalf::attack);
+    return record->isLoading() ? record->requestedPath : record->status.playingPath;
+}
 
-juce::String KalvoraAudioProcessor::getSustainImpulsePath() const { return *std::atomic_load (&sustainImpulsePath); }
+juce::String KalvoraAudioProcessor::getSustainImpulsePath() const
+{
+    const auto record = getImpulseRecord (ChainHalf::sustain);
+    return record->isLoading() ? record->requestedPath : record->status.playingPath;
+}
 
 ImpulseStatus KalvoraAudioProcessor::getImpulseStatus (ChainHalf half) const
 {
-    ImpulseStatus status;
-    status.playingPath = half == ChainHalf::attack ? getAttackImpulsePath() : getSustainImpulsePath();
+    const auto record = getImpulseRecord (half);
+    auto status = record->status;
+    status.loading = record->isLoading();
     return status;
 }
 
@@ -508,6 +576,7 @@ void KalvoraAudioProcessor::prepareToPlay (double sampleRate, int maxBlockSize)
     updateChainOrder (ChainHalf::attack);
     updateChainOrder (ChainHalf::sustain);
     stateInitialised = true;
+    preparedOnce = true;
 }
 
 //==============================================================================
@@ -888,6 +957,9 @@ void KalvoraAudioProcessor::updateLatencyAlignmentAndMix()
 //==============================================================================
 double KalvoraAudioProcessor::getTailLengthSeconds() const
 {
+    if (! preparedOnce.load())
+        return unpreparedTailSeconds;
+
     if (power == nullptr || ! power->get())
         return 0.0;
 
@@ -909,7 +981,14 @@ double KalvoraAudioProcessor::getTailLengthSeconds() const
     if (! anyRows)
         return 0.0;
 
-    return ringing + (double) chainLatency.load() / preparedSampleRate;
+    const auto tail = ringing + (double) chainLatency.load() / preparedSampleRate;
+
+    // Infinity means "for ever" to every format; any other value must stay
+    // countable in samples.
+    if (std::isinf (tail) && tail > 0.0)
+        return tail;
+
+    return std::isnan (tail) ? maximumTailSeconds : juce::jlimit (0.0, maximumTailSeconds, tail);
 }
 
 double KalvoraAudioProcessor::getChainTailSeconds (ChainHalf half) const
@@ -937,7 +1016,8 @@ double KalvoraAudioProcessor::getChainTailSeconds (ChainHalf half) const
     }
 
     if (plays (EffectType::convolution))
-        seconds += impulseSeconds[(size_t) EffectInfo::toIndex (half)].load() + p.convolution.preDelay->get() * 0.001;
+        seconds += playingImpulseSeconds[(size_t) EffectInfo::toIndex (half)].load()
+                   + p.convolution.preDelay->get() * 0.001;
 
     return seconds;
 }

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 
 /**
     Kalvora's processor: splits every block into an attack and a sustain half,
@@ -62,11 +63,29 @@ public:
     /** The longest time, in seconds, the output may go on sounding after the
         input falls silent: the reported latency plus, for each half that plays,
         the ringing of its active effects one after the other (Reverb decay and
-        pre-delay, Delay repeats down to -60 dB, impulse length and pre-delay).
-        0 with POWER off or both chains empty; infinity for a Delay at full
-        feedback. Computed from parameter values: any thread, lock-free (it
-        reads atomics only), no allocation. */
+        pre-delay, Delay repeats down to -60 dB, the playing impulse's length as
+        its loader accepted it, and pre-delay). 0 with POWER off or both chains
+        empty; infinity for a Delay at full feedback; any finite tail is held to
+        maximumTailSeconds.
+
+        Until the first prepareToPlay it is unpreparedTailSeconds: the processor
+        cannot know its chains' tails then (no rate, and a host restores its state
+        after creating it), and a 0 read at that moment is taken for good by some
+        formats' clients (JUCE's VST2 client reads it once, right after creating
+        the processor, and tells the host "no sound in stop" when it is 0, which
+        lets the host stop processing, and cut every tail, at transport stop).
+
+        Computed from parameter values and atomics: any thread, lock-free, no
+        allocation. */
     double getTailLengthSeconds() const override;
+
+    /** The longest finite tail reported: ten minutes, far beyond any chain's real
+        ringing, and small enough that the tail in samples fits a signed 32-bit
+        integer at any rate up to 3 MHz (600 x 3,000,000 = 1.8e9), as the plug-in
+        formats' clients convert it. */
+    static constexpr double maximumTailSeconds = 600.0;
+    /** The tail reported until the first prepareToPlay (see getTailLengthSeconds). */
+    static constexpr double unpreparedTailSeconds = 0.1;
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
@@ -176,24 +195,40 @@ public:
 
     //==============================================================================
     /** Hands an impulse file to the attack convolution, whose loader reads it in
-        the background (the audio thread then fades to it), and remembers its full
-        path. A file that does not exist, a folder or an empty path changes
-        nothing; a file the loader cannot use is refused there and the previous
-        impulse plays on (the path is remembered all the same). Returns at once.
+        the background (the audio thread then fades to it); returns at once. What
+        the loader makes of it shows in getImpulseStatus: accepted, it plays and
+        its path is remembered; refused, the previous impulse plays on and stays
+        the one remembered. A path that names nothing, or a folder, is refused at
+        once without reaching the loader; an empty path changes nothing. Only the
+        file system's entry is looked at here (no file is opened on this thread).
         Any thread but the audio thread; allocates. */
     void loadAttackImpulse (const juce::File& file);
     /** The same for the sustain convolution. */
     void loadSustainImpulse (const juce::File& file);
 
-    /** The full path of the impulse file last handed to the attack convolution;
-        empty until then. Any thread but the audio thread; allocates. */
+    /** The full path of the attack impulse the state names: the file handed to
+        the attack convolution while its loader has not finished with it (a state
+        saved at that moment must not lose the impulse it was restored with),
+        otherwise the file that plays (empty while none was ever accepted). A
+        refused file is thus never named once its refusal is known. The saved
+        state (ATTACK_IMPULSE and ATTACK_IMPULSE_FULL_PATH) follows this path.
+        Any thread but the audio thread; allocates. */
     juce::String getAttackImpulsePath() const;
     /** The same for the sustain convolution. */
     juce::String getSustainImpulsePath() const;
 
     /** What the convolution of a half plays and what became of the last file
-        handed to it (see ImpulseStatus). Any thread but the audio thread. */
+        handed to it (see ImpulseStatus). serial goes up by one for every request
+        finished, accepted or refused (a request replaced by a newer one before
+        the loader took it never finishes); a panel that polls it sees each
+        outcome once. Lock-free reads; any thread but the audio thread. */
     ImpulseStatus getImpulseStatus (ChainHalf half) const;
+
+    /** The reason given when a path handed to loadAttackImpulse or
+        loadSustainImpulse names nothing. */
+    static constexpr const char* missingImpulseMessage = "The file cannot be found.";
+    /** The reason given when it names something that is not a file. */
+    static constexpr const char* notAFileImpulseMessage = "The file cannot be used.";
 
     //==============================================================================
     /** Every per-effect parameter of one half. */
@@ -270,9 +305,6 @@ private:
     void recoverEngine (ChainHalf half, EffectType type, juce::AudioBuffer<float>& halfBuffer, int numSamples) noexcept;
     /** The ringing of the active effects of one half, in seconds; see getTailLengthSeconds. */
     double getChainTailSeconds (ChainHalf half) const;
-    /** Remembers an impulse file's length in seconds for the tail; a file no
-        basic format reads leaves the previous length. Not the audio thread. */
-    void rememberImpulseLength (ChainHalf half, const juce::File& file);
 
     void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numInputChannels);
     void runChain (ChainHalf half, juce::AudioBuffer<float>& halfBuffer, int numRows, int numSamples);
@@ -286,14 +318,18 @@ private:
     void updateDisplayScale (double bpm, int displayWidth);
     void readHostTempo();
     void loadImpulse (ChainHalf half, const juce::File& file);
+    /** A convolution's report of one finished request. Loader thread. */
+    void onImpulseLoaded (ChainHalf half, const DSP_Convolution::LoadResult& result);
+    /** Records a request refused before it reached the loader. */
+    void refuseImpulse (ChainHalf half, const juce::String& path, const juce::String& reason);
     /** The impulses folder's "Factory" file of this name, else its "User" file;
         an empty File when neither exists. */
     static juce::File findImpulseByName (const juce::String& name);
     /** After a host state's impulses were looked up by name: when the state's
         relative path attribute names an existing file inside the impulses
-        folder, that file is the one loaded and remembered; otherwise the
-        remembered path stays that of the impulse now playing (the one found by
-        name, or the previous one). Message or host thread; allocates. */
+        folder, that file is the one requested; otherwise the request made by
+        name (or, without one, the impulse playing) stays the one the state
+        names. Message or host thread; allocates. */
     void restoreImpulsePath (ChainHalf half, const juce::String& relativePath);
     /** Makes the stored rows of one half a dense, distinct order (by stored row,
         ties in EffectType order), so every effect a state puts into the chain
@@ -307,9 +343,32 @@ private:
     std::unique_ptr<Meter> outputMeter;
     std::unique_ptr<WaveformDisplay> waveformDisplay;
 
-    // Swapped whole (std::atomic_load / std::atomic_exchange), so a reader never
-    // sees a string being replaced.
-    std::shared_ptr<const juce::String> attackImpulsePath, sustainImpulsePath;
+    /** One half's impulses: what plays, the newest request and the last
+        refusal. Never changed in place: writers build a new one under
+        impulseLock and swap it in with std::atomic_store, readers take one with
+        std::atomic_load, so a reader never sees half an update. */
+    struct ImpulseRecord
+    {
+        ImpulseStatus status;         // loading is worked out when read
+        juce::String requestedPath;   // the newest file handed to the loader
+        juce::uint64 requestId = 0;   // its number, 0 before the first
+        juce::uint64 finishedId = 0;  // the number of the last request the loader finished
+
+        bool isLoading() const noexcept { return requestId > finishedId; }
+    };
+
+    std::shared_ptr<const ImpulseRecord> getImpulseRecord (ChainHalf half) const;
+
+    // Declared before the engines: the loaders report into these until the
+    // destructor has stopped them.
+    std::array<std::shared_ptr<const ImpulseRecord>, 2> impulseRecords;
+    // Serialises the writers of impulseRecords (requests, loader reports) and
+    // numbers the requests. Never taken on the audio thread, never held while
+    // a file is read.
+    std::mutex impulseLock;
+    juce::uint64 lastImpulseRequestId = 0;
+    // The playing impulses' lengths in seconds, for the tail: read lock-free.
+    std::array<std::atomic<double>, 2> playingImpulseSeconds { { { 0.0 }, { 0.0 } } };
 
     std::array<ChainParameters, 2> chains;
     std::array<std::array<std::atomic<int>, numEffectTypes>, 2> chainIndices;
@@ -335,7 +394,8 @@ private:
     // The latency of the last update pass: written on the audio thread, reported
     // to the host on the message thread.
     std::atomic<int> chainLatency { 0 };
-    std::array<std::atomic<double>, 2> impulseSeconds { { { 0.0 }, { 0.0 } } }; // per half, for the tail
+    // Set by the first prepareToPlay: the tail is known from then on.
+    std::atomic<bool> preparedOnce { false };
 
     // The host's bypass: a two-channel ring long enough for the longest latency,
     // the delayed input of the current piece, and the cross-fade (1 = bypassed).

@@ -21,7 +21,7 @@ DSP_Convolution::DSP_Convolution()
 DSP_Convolution::~DSP_Convolution() = default;
 
 //==============================================================================
-void DSP_Convolution::prepare (double newSampleRate, int newMaximumBlockSize)
+void DSP_Convolution::prepare (double newSampleRate, int newMaximumBlockSize, int loaderWaitMilliseconds)
 {
     if (std::isfinite (newSampleRate) && newSampleRate > 0.0)
         sampleRate = newSampleRate;
@@ -62,13 +62,13 @@ void DSP_Convolution::prepare (double newSampleRate, int newMaximumBlockSize)
     filteredLowCut = filteredHighCut = -1.0f;
     updateFilterCutoffs();
 
-    convolution->prepare ({ sampleRate, (juce::uint32) maximumBlockSize, 2 });
+    convolution->prepare ({ sampleRate, (juce::uint32) maximumBlockSize, 2 }, loaderWaitMilliseconds);
     prepared = true;
 }
 
-void DSP_Convolution::loadImpulse (const juce::String& path)
+void DSP_Convolution::loadImpulse (const juce::String& path, juce::uint64 requestId)
 {
-    convolution->loadImpulseResponse (path);
+    convolution->loadImpulseResponse (path, requestId);
 }
 
 //==============================================================================

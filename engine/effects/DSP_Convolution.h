@@ -20,7 +20,8 @@
     sample; the effect reports no latency.
 
     Each engine owns a convolution with its own loader thread, started by the
-    constructor and stopped (after a load in progress) by the destructor. Until an
+    constructor and stopped by the destructor, which tells a read in progress to
+    give up before it waits for it. Until an
     impulse has been loaded the convolution passes its input through.
 
     Threads: prepare on the host's preparing thread (allocates); process and the
@@ -35,8 +36,12 @@ public:
 
     /** Prepares for a sample rate (Hz) and the longest block (samples): clears the
         dry buffer and the pre-delay, sets the ramps to rest, resets the cuts to
-        10 Hz and 22 kHz and rebuilds the convolution for the format. Allocates. */
-    void prepare (double sampleRate, int maximumBlockSize);
+        10 Hz and 22 kHz and rebuilds the convolution for the format. Impulses
+        requested before are given up to loaderWaitMilliseconds (at most
+        juce::velk::ConvolutionState::prepareWaitMilliseconds) to arrive first.
+        Allocates. */
+    void prepare (double sampleRate, int maximumBlockSize,
+                  int loaderWaitMilliseconds = juce::velk::ConvolutionState::prepareWaitMilliseconds);
 
     /** Processes the first numSamples of a two-channel buffer in place; longer
         blocks than prepared are processed in pieces. Does nothing before prepare().
@@ -45,8 +50,22 @@ public:
 
     /** Asks the loader thread for an impulse file (trimmed, normalised); returns
         at once. A file that cannot be used is refused and the previous impulse
-        stays. Any thread but the audio thread. */
-    void loadImpulse (const juce::String& path);
+        stays. requestId comes back in the load listener's result. Any thread but
+        the audio thread. */
+    void loadImpulse (const juce::String& path, juce::uint64 requestId = 0);
+
+    using LoadResult = juce::velk::ConvolutionEngineQueue::LoadResult;
+    using LoadListener = juce::velk::ConvolutionEngineQueue::LoadListener;
+
+    /** Installs the function told of each request's outcome (accepted with the
+        impulse's length and samples, or refused with a reason). It runs on the
+        loader thread, never on the audio thread. Install it before the first
+        loadImpulse. */
+    void setLoadListener (LoadListener listener) { convolution->setLoadListener (std::move (listener)); }
+
+    /** Tells the loader thread to stop, so that an owner of several engines can
+        stop every loader before it waits for any. Only before destruction. */
+    void signalLoaderToExit() { convolution->signalLoaderToExit(); }
 
     /** Waits until the loader has handled every impulse requested so far (or the
         time-out in ms ran out, returning false); the next block then fades to the

@@ -1,6 +1,7 @@
 #include "support/ImpulseFiles.h"
 #include "support/ProcessorHarness.h"
 #include "support/StateBlocks.h"
+#include "support/StuckLoader.h"
 #include "support/WatchedProcessor.h"
 
 #include <gtest/gtest.h>
@@ -519,6 +520,98 @@ TEST_F (KalvoraAudioProcessorStateFiles, HostStateRestoresTheImpulsePathsInsideT
     restore (withoutFolder, block);
     EXPECT_EQ (withoutFolder.getAttackImpulsePath(), juce::String());
     EXPECT_EQ (withoutFolder.getSustainImpulsePath(), juce::String());
+}
+
+//==============================================================================
+// A host may restore a state and save it again before the loaders have read
+// the impulses it names (a project saved right after opening): the saved state
+// must name those impulses, not the ones that happened to be playing.
+TEST_F (KalvoraAudioProcessorStateFiles, AStateSavedWhileItsImpulsesAreReadNamesThem)
+{
+    const auto plate = writeImpulse (user, "Plate", 400);
+    const auto room = writeImpulse (factory, "Room", 200);
+    processor.loadAttackImpulse (plate);
+    processor.loadSustainImpulse (room);
+    ASSERT_EQ (ProcessorHarness::storedImpulseLength (processor, ChainHalf::attack), 400);
+    ASSERT_EQ (ProcessorHarness::storedImpulseLength (processor, ChainHalf::sustain), 200);
+    const auto block = stateOf (processor);
+
+    ProcessorHarness restoredHost;
+    auto& restored = restoredHost.processor;
+    const auto loaderOf = [&restored] (ChainHalf half) -> juce::velk::BackgroundMessageQueue&
+    {
+        return engineOf (restored.getEngines().convolution, half).getConvolution().getState().getMessageQueue();
+    };
+
+    juce::MemoryBlock resaved;
+
+    {
+        StuckLoader attackStuck (loaderOf (ChainHalf::attack)), sustainStuck (loaderOf (ChainHalf::sustain));
+        ASSERT_TRUE (attackStuck.isHolding() && sustainStuck.isHolding());
+        restore (restored, block);
+        EXPECT_TRUE (restored.getImpulseStatus (ChainHalf::attack).loading);
+        EXPECT_EQ (restored.getImpulseStatus (ChainHalf::attack).playingPath, juce::String());
+        resaved = stateOf (restored);
+    }
+
+    const auto element = elementOf (resaved);
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (element->getStringAttribute ("ATTACK_IMPULSE"), "Plate.wav");
+    EXPECT_EQ (element->getStringAttribute ("SUSTAIN_IMPULSE"), "Room.wav");
+    EXPECT_EQ (element->getStringAttribute ("ATTACK_IMPULSE_FULL_PATH"), "User/Plate.wav");
+    EXPECT_EQ (element->getStringAttribute ("SUSTAIN_IMPULSE_FULL_PATH"), "Factory/Room.wav");
+
+    // Once read, they play and the state goes on naming them.
+    EXPECT_EQ (ProcessorHarness::storedImpulseLength (restored, ChainHalf::attack), 400);
+    EXPECT_EQ (restored.getImpulseStatus (ChainHalf::attack).playingPath, plate.getFullPathName());
+    EXPECT_EQ (restored.getImpulseStatus (ChainHalf::sustain).playingPath, room.getFullPathName());
+    EXPECT_EQ (stateOf (restored), resaved);
+}
+
+TEST_F (KalvoraAudioProcessorStateFiles, AStateNamingAFileTheLoaderRefusesKeepsNamingWhatPlays)
+{
+    const auto plate = writeImpulse (user, "Plate", 400);
+    processor.loadAttackImpulse (plate);
+    ASSERT_EQ (ProcessorHarness::storedImpulseLength (processor, ChainHalf::attack), 400);
+
+    // A file named like an impulse that holds no audio.
+    const auto broken = user.getChildFile ("Broken.wav");
+    ASSERT_TRUE (broken.replaceWithText ("not a sound"));
+
+    auto element = elementOf (stateOf (processor));
+    element->setAttribute ("ATTACK_IMPULSE", "Broken.wav");
+    element->setAttribute ("ATTACK_IMPULSE_FULL_PATH", "User/Broken.wav");
+    restore (processor, makeStateBlock (element->toString (juce::XmlElement::TextFormat().singleLine())));
+    ASSERT_TRUE (engineOf (processor.getEngines().convolution, ChainHalf::attack).waitForLoader (20000));
+
+    const auto status = processor.getImpulseStatus (ChainHalf::attack);
+    EXPECT_EQ (status.refusedPath, broken.getFullPathName());
+    EXPECT_EQ (status.playingPath, plate.getFullPathName());
+    EXPECT_EQ (processor.getAttackImpulsePath(), plate.getFullPathName());
+
+    const auto saved = elementOf (stateOf (processor));
+    EXPECT_EQ (saved->getStringAttribute ("ATTACK_IMPULSE"), "Plate.wav");
+    EXPECT_EQ (saved->getStringAttribute ("ATTACK_IMPULSE_FULL_PATH"), "User/Plate.wav");
+}
+
+// An offline render: the host creates the plug-in, restores its state and
+// prepares it at once. The first block already plays the restored impulse.
+TEST_F (KalvoraAudioProcessorStateFiles, PreparingRightAfterARestoreStartsWithTheRestoredImpulses)
+{
+    const auto plate = writeImpulse (user, "Plate", 400);
+    processor.loadSustainImpulse (plate);
+    ASSERT_EQ (ProcessorHarness::storedImpulseLength (processor, ChainHalf::sustain), 400);
+    const auto block = stateOf (processor);
+
+    KalvoraAudioProcessor render;
+    restore (render, block);
+    render.setRateAndBufferSizeDetails (48000.0, 512);
+    render.prepareToPlay (48000.0, 512);
+
+    const auto status = render.getImpulseStatus (ChainHalf::sustain);
+    EXPECT_FALSE (status.loading);
+    EXPECT_EQ (status.playingPath, plate.getFullPathName());
+    EXPECT_EQ (render.getSustainImpulsePath(), plate.getFullPathName());
 }
 
 //==============================================================================

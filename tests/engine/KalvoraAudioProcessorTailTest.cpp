@@ -132,6 +132,11 @@ INSTANTIATE_TEST_SUITE_P (
         TailCase { "DelayFullFeedbackRingsForEver",
                    [] (ProcessorHarness& h) { delayWithFeedback (h, ChainHalf::attack, 0, 100.0f); },
                    [] (ProcessorHarness&) { return std::numeric_limits<double>::infinity(); } },
+        // 0.5 s repeats at 99.9 % take about an hour to fall 60 dB: finite, so held
+        // to the most a host can count in samples.
+        TailCase { "NearlyFullFeedbackIsHeldToTheLongestFiniteTail",
+                   [] (ProcessorHarness& h) { delayWithFeedback (h, ChainHalf::attack, 0, 99.9f); },
+                   [] (ProcessorHarness&) { return KalvoraAudioProcessor::maximumTailSeconds; } },
         TailCase { "ReverbThenDelayAddUp",
                    [] (ProcessorHarness& h)
                    {
@@ -160,26 +165,87 @@ INSTANTIATE_TEST_SUITE_P (
     [] (const ::testing::TestParamInfo<TailCase>& info) { return std::string (info.param.name); });
 
 //==============================================================================
-TEST (KalvoraAudioProcessorTail, AnImpulseAddsItsLengthAndThePreDelay)
+TEST (KalvoraAudioProcessorTail, ThePlayingImpulseAddsItsAcceptedLengthAndThePreDelay)
 {
     ImpulseFiles files;
     ProcessorHarness harness (rate, blockSize);
+    auto& processor = harness.processor;
     add (harness, ChainHalf::attack, EffectType::convolution, 0);
     harness.setPlain ("ATT_CONVOLUTION_PREDELAY", 100.0f);
     harness.settle (blockSize);
-    EXPECT_NEAR (harness.processor.getTailLengthSeconds(), 0.1, 1.0e-6); // no impulse yet
+    EXPECT_NEAR (processor.getTailLengthSeconds(), 0.1, 1.0e-6); // no impulse yet
 
-    // 1.5 s at 44.1 kHz: the file's own rate counts, not the plug-in's.
-    harness.processor.loadAttackImpulse (files.write ("room", ImpulseFiles::decayingNoise (2, 66150, 8000.0), 44100.0));
-    EXPECT_NEAR (harness.processor.getTailLengthSeconds(), 1.6, 1.0e-6);
+    const auto waitForLoaders = [&processor]
+    {
+        for (auto half : { ChainHalf::attack, ChainHalf::sustain })
+            ASSERT_TRUE (engineOf (processor.getEngines().convolution, half).waitForLoader (20000));
+    };
+
+    // A file of 2 s at 44.1 kHz holding 1.5 s of sound between silences: the
+    // loader keeps (and the tail counts) the 1.5 s trimmed, at the file's own
+    // rate, never the length its header gives.
+    juce::AudioBuffer<float> room (2, 88200);
+    room.clear();
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 66150; ++i)
+            room.setSample (ch, 4410 + i, 0.5f - 0.25f * (float) i / 66150.0f);
+
+    processor.loadAttackImpulse (files.write ("room", room, 44100.0));
+    waitForLoaders();
+    EXPECT_NEAR (processor.getTailLengthSeconds(), 1.6, 1.0e-6);
 
     // The other half's impulse does not ring through this chain.
-    harness.processor.loadSustainImpulse (files.write ("hall", ImpulseFiles::decayingNoise (2, 48000 * 3, 9000.0), 48000.0));
-    EXPECT_NEAR (harness.processor.getTailLengthSeconds(), 1.6, 1.0e-6);
+    processor.loadSustainImpulse (files.write ("hall", ImpulseFiles::decayingNoise (2, 48000 * 3, 9000.0), 48000.0));
+    waitForLoaders();
+    EXPECT_NEAR (processor.getTailLengthSeconds(), 1.6, 1.0e-6);
 
-    // A file no format reads is refused by the loader: the last impulse plays on.
-    harness.processor.loadAttackImpulse (files.writeBytes ("broken.wav", juce::MemoryBlock ("RIFFnonsense", 12)));
-    EXPECT_NEAR (harness.processor.getTailLengthSeconds(), 1.6, 1.0e-6);
+    // Files the loader refuses leave the playing impulse and its tail, whatever
+    // their headers claim (here 1 Hz and 4 GB of samples).
+    juce::MemoryOutputStream huge;
+    huge.write ("RIFF", 4);
+    huge.writeInt (36);
+    huge.write ("WAVEfmt ", 8);
+    huge.writeInt (16);
+    huge.writeShort (1);    // PCM
+    huge.writeShort (1);    // mono
+    huge.writeInt (1);      // 1 Hz
+    huge.writeInt (1);      // bytes per second
+    huge.writeShort (1);
+    huge.writeShort (8);
+    huge.write ("data", 4);
+    huge.writeInt (-16);    // 0xFFFFFFF0 bytes
+
+    for (const auto& refused : { files.writeBytes ("broken.wav", juce::MemoryBlock ("RIFFnonsense", 12)),
+                                 files.writeBytes ("text.wav", juce::MemoryBlock ("just some words\n", 16)),
+                                 files.writeBytes ("huge.wav", huge.getMemoryBlock()) })
+    {
+        processor.loadAttackImpulse (refused);
+        waitForLoaders();
+        EXPECT_NEAR (processor.getTailLengthSeconds(), 1.6, 1.0e-6) << refused.getFileName();
+        EXPECT_EQ (processor.getImpulseStatus (ChainHalf::attack).refusedPath, refused.getFullPathName());
+    }
+}
+
+TEST (KalvoraAudioProcessorTail, AFreshProcessorReportsAShortTailUntilItIsPrepared)
+{
+    // JUCE's VST2 client reads the tail once, right after creating the
+    // processor, and a 0 there would tell the host "no sound in stop".
+    KalvoraAudioProcessor processor;
+    EXPECT_GT (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_LE (processor.getTailLengthSeconds(), 1.0);
+
+    // Once prepared, empty chains ring for no time at all, as before.
+    processor.setRateAndBufferSizeDetails (rate, blockSize);
+    processor.prepareToPlay (rate, blockSize);
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+}
+
+TEST (KalvoraAudioProcessorTail, TheLongestFiniteTailCountsInSamplesAtThreeMegahertz)
+{
+    // The formats' clients turn the tail into 32-bit sample counts.
+    static_assert (KalvoraAudioProcessor::maximumTailSeconds > 0.0);
+    EXPECT_LT (KalvoraAudioProcessor::maximumTailSeconds * 3.0e6, (double) std::numeric_limits<juce::int32>::max());
+    EXPECT_LE (KalvoraAudioProcessor::maximumTailSeconds, 600.0);
 }
 
 TEST (KalvoraAudioProcessorTail, TheOutputFallsSilentWithinTheReportedTail)

@@ -338,6 +338,7 @@ TEST_F (ConvolutionPanel, MissingFolderIsReportedWhenAnImpulseIsWanted)
     auto& p = makePanel();
     settle();
     processor.loadAttackImpulse (impulse ("Factory/A.wav"));
+    ASSERT_TRUE (engineOf (processor.getEngines().convolution, ChainHalf::attack).waitForLoader (20000)); // A plays
     getImpulsesFolder().deleteRecursively();
 
     const std::function<void()> actions[] = {

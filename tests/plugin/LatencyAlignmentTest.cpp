@@ -307,14 +307,17 @@ INSTANTIATE_TEST_SUITE_P (Deliverables, DeliverableBurst, ::testing::ValuesIn (d
                           [] (const ::testing::TestParamInfo<Deliverable>& info) { return std::string (info.param.label); });
 
 //==============================================================================
-// The tail the built VST3 tells its host, read through the host's side of the
-// format. (JUCE's VST2 wrapper fixes "no sound in stop" from the tail at
-// construction, when the chains are empty, and JUCE's VST2 host side then
-// reports 0 whatever the plug-in answers.)
-TEST (DeliverableTail, FollowsAFiveSecondReverb)
+// The tail each built plug-in tells its host, read through the host's side of
+// the format. JUCE's VST2 host side reports 0 for a plug-in flagged "no sound
+// in stop", so the VST2 row also shows that the plug-in never claims that.
+class DeliverableTail : public ::testing::TestWithParam<Deliverable>
+{
+};
+
+TEST_P (DeliverableTail, FollowsAFiveSecondReverb)
 {
     HostSession session;
-    ASSERT_EQ (session.load (juce::File (KALVORA_VST3_BUNDLE), 48000.0, 512), juce::String());
+    ASSERT_EQ (session.load (juce::File (GetParam().path), 48000.0, 512), juce::String());
     EXPECT_EQ (session.getPlugin()->getTailLengthSeconds(), 0.0); // empty chains
 
     juce::StringPairArray attributes;
@@ -335,3 +338,6 @@ TEST (DeliverableTail, FollowsAFiveSecondReverb)
     session.render (silence);
     EXPECT_EQ (session.getPlugin()->getTailLengthSeconds(), 0.0);
 }
+
+INSTANTIATE_TEST_SUITE_P (Deliverables, DeliverableTail, ::testing::ValuesIn (deliverables),
+                          [] (const ::testing::TestParamInfo<Deliverable>& info) { return std::string (info.param.label); });

@@ -4,6 +4,7 @@
 #include "velk/dsp/ConvolutionProcessor.h"
 
 #include "support/ImpulseFiles.h"
+#include "support/StuckLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -146,5 +147,98 @@ TEST (ConvolutionStress, LoadsFromTwoThreadsWhileTheAudioThreadPlays)
 
     // Loads may still be running when the convolution goes: destruction waits.
     processor->loadImpulseResponse (paths[3]);
+    processor.reset();
+}
+
+TEST (ConvolutionStress, EveryRequestIsReportedOnceWhileAudioPlaysAndPrepareMeetsAStuckLoader)
+{
+    ImpulseFiles files;
+    std::vector<juce::String> paths;
+
+    for (const int length : { 1, 300, 2000 })
+        paths.push_back (files.write ("impulse" + juce::String (length),
+                                      ImpulseFiles::decayingNoise (2, length, length / 4.0 + 1.0, length), 48000.0)
+                             .getFullPathName());
+
+    paths.push_back (files.writeBytes ("broken.wav", juce::MemoryBlock ("RIFFnonsense", 12)).getFullPathName());
+    paths.push_back (files.getFolder().getChildFile ("missing.wav").getFullPathName());
+
+    auto processor = std::make_unique<ConvolutionProcessor> (256);
+    processor->prepare ({ 48000.0, 256, 2 });
+
+    // What a requester keeps of the reports: written on the loader thread, read here.
+    std::mutex reportLock;
+    std::vector<juce::uint64> reported;
+    std::atomic<int> accepted { 0 };
+    processor->setLoadListener ([&] (const juce::velk::ConvolutionEngineQueue::LoadResult& result)
+    {
+        if (result.accepted && result.samples != nullptr && result.samples->getNumSamples() > 0)
+            ++accepted;
+
+        const std::lock_guard<std::mutex> lock (reportLock);
+        reported.push_back (result.requestId);
+    });
+
+    std::mutex host; // the host never prepares while it processes
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        buffer.clear();
+
+        while (! stop)
+        {
+            std::this_thread::yield();
+            const std::lock_guard<std::mutex> lock (host);
+            const auto block = juce::dsp::AudioBlock<float> (buffer);
+            processor->process (block, block, false);
+            ++blocks;
+        }
+    });
+
+    // Requests are numbered and posted one at a time, as the plug-in does.
+    std::mutex requestLock;
+    juce::uint64 lastId = 0;
+    const auto requestLoads = [&] (unsigned seed)
+    {
+        std::mt19937 random (seed);
+        std::uniform_int_distribution<size_t> pick (0, paths.size() - 1);
+
+        for (int i = 0; i < 25; ++i)
+        {
+            {
+                const std::lock_guard<std::mutex> lock (requestLock);
+                processor->loadImpulseResponse (paths[pick (random)], ++lastId);
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    };
+
+    std::thread first (requestLoads, 3u), second (requestLoads, 4u);
+
+    {
+        // A prepare that meets a loader stuck in a long command returns at its bound.
+        StuckLoader stuck (processor->getState().getMessageQueue());
+        EXPECT_TRUE (stuck.isHolding());
+        const std::lock_guard<std::mutex> lock (host);
+        processor->prepare ({ 44100.0, 256, 2 }, 200);
+    }
+
+    first.join();
+    second.join();
+    EXPECT_TRUE (processor->waitForLoader (30000));
+
+    stop = true;
+    audio.join();
+
+    const std::lock_guard<std::mutex> lock (reportLock);
+    ASSERT_EQ (reported.size(), (size_t) lastId);
+
+    for (size_t i = 0; i < reported.size(); ++i)
+        EXPECT_EQ (reported[i], (juce::uint64) i + 1); // in the order they were asked
+
+    EXPECT_GT (accepted.load(), 0);
     processor.reset();
 }

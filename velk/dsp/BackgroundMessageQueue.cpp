@@ -1,5 +1,7 @@
 #include "velk/dsp/BackgroundMessageQueue.h"
 
+#include <chrono>
+
 namespace juce::velk
 {
 BackgroundMessageQueue::BackgroundMessageQueue()
@@ -24,6 +26,7 @@ bool BackgroundMessageQueue::pushWhileLocked (IncomingCommand& command) noexcept
     slots[(size_t) scope.startIndex1] = std::move (command);
     command = nullptr; // a moved-from callable still counts as set
     ++unfinished;
+    ++numPushed;
     return true;
 }
 
@@ -68,7 +71,23 @@ bool BackgroundMessageQueue::runNextCommand()
 
     command = nullptr;
     --unfinished;
+
+    {
+        // Taken only to pair the count with a waiter's check; nobody holds it long.
+        const std::lock_guard<std::mutex> lock (runMutex);
+        ++numRun;
+    }
+
+    runCondition.notify_all();
     return true;
+}
+
+bool BackgroundMessageQueue::waitForCommandsPushedSoFar (int timeoutMilliseconds)
+{
+    const auto target = numPushed.load();
+    std::unique_lock<std::mutex> lock (runMutex);
+    return runCondition.wait_for (lock, std::chrono::milliseconds (jmax (0, timeoutMilliseconds)),
+                                  [this, target] { return numRun.load() >= target; });
 }
 
 void BackgroundMessageQueue::popAll()

@@ -6,6 +6,8 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 namespace juce::velk
@@ -57,11 +59,21 @@ public:
     bool tryPush (IncomingCommand& command) noexcept;
 
     /** Runs every command that waits now, on the calling thread, which must hold
-        popMutex. Allocation happens only inside the commands. */
+        popMutex. For queues whose thread does not run (tests): a caller waiting
+        for popMutex would wait for as long as the loader's command runs, so the
+        plug-in's own threads never call it. Allocation happens only inside the
+        commands. */
     void popAll();
 
     /** Commands waiting or running (a snapshot). Any thread. */
     int getNumUnfinished() const noexcept { return unfinished.load(); }
+
+    /** Waits until every command pushed before this call has run (commands
+        pushed meanwhile are not waited for), or until timeoutMilliseconds have
+        passed. True when they all ran. Takes no lock the loader holds while it
+        runs a command, so a command that takes long costs the caller the
+        time-out at most. Not for the audio thread. */
+    bool waitForCommandsPushedSoFar (int timeoutMilliseconds);
 
     /** Serialises the consumers: the loader thread and popAll() callers. */
     CriticalSection popMutex;
@@ -77,6 +89,12 @@ private:
     std::vector<IncomingCommand> slots;
     RealtimeSpinLock pushLock;
     std::atomic<int> unfinished { 0 };
+
+    // Commands pushed and commands run, counted from construction. Pushes are
+    // counted under pushLock, so the counts follow the queue's order.
+    std::atomic<uint64> numPushed { 0 }, numRun { 0 };
+    std::mutex runMutex; // only for waiters on runCondition, never held while a command runs
+    std::condition_variable runCondition;
 
     JUCE_DECLARE_NON_COPYABLE (BackgroundMessageQueue)
 };

@@ -10,11 +10,12 @@ namespace
 } // namespace
 
 ConvolutionEngineBuilder::ConvolutionEngineBuilder (int requestedHeadSize, bool distributed)
-    : impulseResponse (1, 1),
-      headSize (requestedHeadSize <= 0 ? 0 : std::max (64, nextPowerOfTwo (requestedHeadSize))),
+    : headSize (requestedHeadSize <= 0 ? 0 : std::max (64, nextPowerOfTwo (requestedHeadSize))),
       distributedTail (distributed)
 {
-    impulseResponse.setSample (0, 0, 1.0f);
+    auto unit = std::make_shared<AudioBuffer<float>> (1, 1);
+    unit->setSample (0, 0, 1.0f);
+    impulseResponse = std::move (unit);
 }
 
 ConvolutionEngineBuilder::~ConvolutionEngineBuilder() = default;
@@ -31,7 +32,7 @@ bool ConvolutionEngineBuilder::prepare (const dsp::ProcessSpec& spec)
 
     try
     {
-        auto engine = makeEngine (impulseResponse, sourceSampleRate, wantsNormalise, wantsMinimumPhase, newSpec);
+        auto engine = makeEngine (*impulseResponse, sourceSampleRate, wantsNormalise, wantsMinimumPhase, newSpec);
         processSpec = newSpec;
         putEngine (std::move (engine));
         return true;
@@ -43,10 +44,19 @@ bool ConvolutionEngineBuilder::prepare (const dsp::ProcessSpec& spec)
 }
 
 bool ConvolutionEngineBuilder::setImpulseResponse (const AudioBuffer<float>& impulse, double sampleRate, bool trim,
-                                                   bool normalise, bool minimumPhase)
+                                                   bool normalise, bool minimumPhase,
+                                                   std::shared_ptr<const AudioBuffer<float>>* stored, String* refusal)
 {
-    if (! isUsableRate (sampleRate))
+    const auto refuse = [refusal] (const char* reason)
+    {
+        if (refusal != nullptr)
+            *refusal = reason;
+
         return false;
+    };
+
+    if (! isUsableRate (sampleRate))
+        return refuse (unusableRateMessage);
 
     const std::lock_guard<std::mutex> lock (mutex);
 
@@ -54,19 +64,23 @@ bool ConvolutionEngineBuilder::setImpulseResponse (const AudioBuffer<float>& imp
     {
         // Everything is built aside first, so a failure leaves the previous
         // impulse both stored and playing.
-        auto stored = ImpulsePreparation::copyImpulseResponse (impulse);
+        auto copy = ImpulsePreparation::copyImpulseResponse (impulse);
 
         if (trim)
-            stored = ImpulsePreparation::trimImpulseResponse (stored);
+            copy = ImpulsePreparation::trimImpulseResponse (copy);
 
         // A silent impulse has no level to normalise to; it is refused like an
         // unreadable file rather than silencing the effect.
-        if (normalise && ! ImpulsePreparation::canBeNormalised (stored))
-            return false;
+        if (normalise && ! ImpulsePreparation::canBeNormalised (copy))
+            return refuse (silentImpulseMessage);
 
-        auto engine = makeEngine (stored, sampleRate, normalise, minimumPhase, processSpec);
+        auto engine = makeEngine (copy, sampleRate, normalise, minimumPhase, processSpec);
+        auto shared = std::make_shared<const AudioBuffer<float>> (std::move (copy));
 
-        impulseResponse = std::move (stored);
+        if (stored != nullptr)
+            *stored = shared;
+
+        impulseResponse = std::move (shared);
         sourceSampleRate = sampleRate;
         wantsNormalise = normalise;
         wantsMinimumPhase = minimumPhase;
@@ -75,7 +89,7 @@ bool ConvolutionEngineBuilder::setImpulseResponse (const AudioBuffer<float>& imp
     }
     catch (...) // allocation failures above all: the previous state stays
     {
-        return false;
+        return refuse (outOfMemoryMessage);
     }
 }
 
@@ -111,13 +125,13 @@ std::unique_ptr<MultichannelConvolutionEngine> ConvolutionEngineBuilder::makeEng
 AudioBuffer<float> ConvolutionEngineBuilder::getPreparedImpulse()
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    return prepareWorkingCopy (impulseResponse, sourceSampleRate, wantsNormalise, wantsMinimumPhase, processSpec);
+    return prepareWorkingCopy (*impulseResponse, sourceSampleRate, wantsNormalise, wantsMinimumPhase, processSpec);
 }
 
 AudioBuffer<float> ConvolutionEngineBuilder::getStoredImpulse()
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    return impulseResponse;
+    return *impulseResponse;
 }
 
 double ConvolutionEngineBuilder::getSourceSampleRate()

@@ -47,10 +47,21 @@ public:
         the slot. Returns false, keeping the previous impulse, when the rate is not
         a positive finite number, when normalisation is asked for an impulse
         that is silent once copied and trimmed, or when the engine could not be
-        built. Allocates; not
-        on the audio thread. */
+        built. Allocates; not on the audio thread.
+
+        @param stored   when not null and the impulse is accepted, receives the
+                        impulse as stored (copied, trimmed, at sampleRate), shared
+                        with the builder rather than copied again
+        @param refusal  when not null and the impulse is refused, receives the
+                        reason in words for the user */
     bool setImpulseResponse (const AudioBuffer<float>& impulse, double sampleRate, bool trim, bool normalise,
-                             bool minimumPhase);
+                             bool minimumPhase, std::shared_ptr<const AudioBuffer<float>>* stored = nullptr,
+                             String* refusal = nullptr);
+
+    /** Reasons setImpulseResponse gives for a refusal. */
+    static constexpr const char* unusableRateMessage = "The file cannot be used.";
+    static constexpr const char* silentImpulseMessage = "The impulse is silent.";
+    static constexpr const char* outOfMemoryMessage = "There is not enough memory for this impulse.";
 
     //==============================================================================
     /** Takes the engine out of the slot with one attempt at its lock: null when
@@ -85,7 +96,9 @@ private:
     void putEngine (std::unique_ptr<MultichannelConvolutionEngine> engine) noexcept;
 
     dsp::ProcessSpec processSpec { 44100.0, 128, 2 };
-    AudioBuffer<float> impulseResponse;
+    // Never null. Replaced whole, never changed in place, so a copy of the
+    // pointer handed out for display stays valid and unchanged.
+    std::shared_ptr<const AudioBuffer<float>> impulseResponse;
     double sourceSampleRate = 44100.0;
     bool wantsNormalise = false, wantsMinimumPhase = false;
     const int headSize;

@@ -4,11 +4,13 @@ namespace juce::velk
 {
 namespace
 {
-    /** Runs on the loader thread: reads one impulse file into the builder. */
+    /** Runs on the loader thread: reads one impulse file into the builder and
+        reports the outcome. */
     struct ImpulseLoadCommand
     {
         std::weak_ptr<ConvolutionEngineQueue> engineQueue;
         String path;
+        uint64 requestId = 0;
         int trim = 1;
         int64 maxLength = 0;
         int normalise = 1;
@@ -18,8 +20,7 @@ namespace
         {
             // The strong reference keeps the queue alive until the load returns.
             if (const auto queue = engineQueue.lock())
-                queue->loadImpulseResponseNow (File::isAbsolutePath (path) ? File (path) : File(), trim == 1,
-                                               maxLength, normalise == 1, minimumPhase == 1);
+                queue->runLoadRequest (path, requestId, trim == 1, maxLength, normalise == 1, minimumPhase == 1);
         }
     };
 
@@ -43,10 +44,10 @@ bool ConvolutionEngineQueue::prepare (const dsp::ProcessSpec& spec)
 }
 
 void ConvolutionEngineQueue::loadImpulseResponse (const String& path, bool trim, int64 maxLength, bool normalise,
-                                                  bool minimumPhase)
+                                                  bool minimumPhase, uint64 requestId)
 {
     BackgroundMessageQueue::IncomingCommand request { ImpulseLoadCommand {
-        weak_from_this(), path, trim ? 1 : 0, maxLength, normalise ? 1 : 0, minimumPhase ? 1 : 0 } };
+        weak_from_this(), path, requestId, trim ? 1 : 0, maxLength, normalise ? 1 : 0, minimumPhase ? 1 : 0 } };
 
     {
         const RealtimeSpinLock::ScopedLock lock (pendingLock);
@@ -62,11 +63,85 @@ void ConvolutionEngineQueue::loadImpulseResponse (const String& path, bool trim,
     }
 }
 
+void ConvolutionEngineQueue::setLoadListener (LoadListener listener)
+{
+    std::shared_ptr<const LoadListener> shared;
+
+    if (listener)
+        shared = std::make_shared<const LoadListener> (std::move (listener));
+
+    std::atomic_store (&loadListener, std::move (shared));
+}
+
+void ConvolutionEngineQueue::runLoadRequest (const String& path, uint64 requestId, bool trim, int64 maxLength,
+                                             bool normalise, bool minimumPhase) noexcept
+{
+    try
+    {
+        auto result = loadImpulseFile (File::isAbsolutePath (path) ? File (path) : File(), trim, maxLength, normalise,
+                                       minimumPhase);
+        result.path = path;
+        result.requestId = requestId;
+
+        if (const auto listener = std::atomic_load (&loadListener); listener != nullptr && *listener)
+            (*listener) (result);
+    }
+    catch (...)
+    {
+        // Out of memory while reporting: the requester hears nothing of this one
+        // request, and the loader goes on with the next.
+    }
+}
+
+ImpulsePreparation::ReadResult ConvolutionEngineQueue::readImpulseFile (const File& file, int64 maxLength,
+                                                                        String& refusal)
+{
+    // Regular files only, checked before any decoder sees them (a FIFO would
+    // block the loader until a writer appeared, a device may never end).
+    auto read = ImpulsePreparation::loadFileToBuffer (file, maxLength);
+
+    if (! read.isValid())
+        refusal = read.refusal.isNotEmpty() ? read.refusal : String (unusableFileMessage);
+
+    return read;
+}
+
+ConvolutionEngineQueue::LoadResult ConvolutionEngineQueue::loadImpulseFile (const File& file, bool trim,
+                                                                            int64 maxLength, bool normalise,
+                                                                            bool minimumPhase)
+{
+    LoadResult result;
+    result.path = file.getFullPathName();
+
+    const auto read = readImpulseFile (file, maxLength, result.refusal);
+
+    if (! read.isValid())
+    {
+        if (result.refusal.isEmpty())
+            result.refusal = unusableFileMessage;
+
+        return result;
+    }
+
+    std::shared_ptr<const AudioBuffer<float>> stored;
+
+    if (! builder.setImpulseResponse (read.samples, read.sampleRate, trim, normalise, minimumPhase, &stored,
+                                      &result.refusal)
+        || stored == nullptr)
+        return result;
+
+    result.accepted = true;
+    result.sampleRate = read.sampleRate;
+    result.seconds = (double) stored->getNumSamples() / read.sampleRate;
+    result.samples = std::move (stored);
+    result.refusal.clear();
+    return result;
+}
+
 bool ConvolutionEngineQueue::loadImpulseResponseNow (const File& file, bool trim, int64 maxLength, bool normalise,
                                                      bool minimumPhase)
 {
-    auto read = ImpulsePreparation::loadFileToBuffer (file, maxLength);
-    return read.isValid() && builder.setImpulseResponse (read.samples, read.sampleRate, trim, normalise, minimumPhase);
+    return loadImpulseFile (file, trim, maxLength, normalise, minimumPhase).accepted;
 }
 
 bool ConvolutionEngineQueue::loadImpulseResponseNow (const void* data, size_t dataSize, bool trim, int64 maxLength,

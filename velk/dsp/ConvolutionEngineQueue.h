@@ -4,6 +4,7 @@
 #include "velk/dsp/ConvolutionEngineBuilder.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace juce::velk
@@ -25,6 +26,35 @@ namespace juce::velk
 class ConvolutionEngineQueue : public std::enable_shared_from_this<ConvolutionEngineQueue>
 {
 public:
+    /** What became of one impulse request: handed to the load listener on the
+        loader thread once the request has been read and accepted or refused. */
+    struct LoadResult
+    {
+        /** The path as it was requested. */
+        String path;
+        /** The number the requester gave the request (0 when it gave none). */
+        uint64 requestId = 0;
+        /** True when the impulse was stored and an engine built from it. */
+        bool accepted = false;
+
+        /** Accepted only: the impulse as stored (trimmed when asked, at its
+            own rate), shared with the builder, never changed; for display. */
+        std::shared_ptr<const AudioBuffer<float>> samples;
+        /** Accepted only: the rate of samples, and their length in seconds. */
+        double sampleRate = 0.0, seconds = 0.0;
+
+        /** Refused only: why, in words for the user. */
+        String refusal;
+    };
+
+    /** Called on the loader thread once for every request that ran: never on
+        the audio thread, never with a lock of this queue held. It may allocate
+        and lock, but every request waits while it runs: keep it short. */
+    using LoadListener = std::function<void (const LoadResult&)>;
+
+    /** The reason given for a file that cannot be read as an impulse. */
+    static constexpr const char* unusableFileMessage = "The file cannot be used.";
+
     /** @param queue              the loader that runs this queue's commands; it
                                   must outlive every use of this object
         @param requestedHeadSize  see ConvolutionEngineBuilder
@@ -43,14 +73,24 @@ public:
         at once when there is room, otherwise at the next postPendingCommand().
         On the loader thread it reads up to maxLength samples (0: the whole file),
         trims when asked, and builds an engine with the given options. A file that
-        cannot be used (see ImpulsePreparation::loadStreamToBuffer) is refused and
-        the previous impulse stays. Returns at once. Allocates; any thread but the
+        cannot be used is refused and the previous impulse stays. Either way the
+        load listener hears of it, with requestId. A request replaced before it
+        ran is never reported. Returns at once. Allocates; any thread but the
         audio thread. */
-    void loadImpulseResponse (const String& path, bool trim, int64 maxLength, bool normalise, bool minimumPhase);
+    void loadImpulseResponse (const String& path, bool trim, int64 maxLength, bool normalise, bool minimumPhase,
+                              uint64 requestId = 0);
+
+    /** Installs the function told of every request's outcome (see LoadListener);
+        an empty one stops the reports. A report already under way may still
+        finish after this returns. Any thread but the audio thread. */
+    void setLoadListener (LoadListener listener);
 
     /** Reads a file and installs it in the builder on the calling thread (the
-        loader's own step). False when the file was refused or the engine could
-        not be built; the previous impulse then stays. Allocates. */
+        loader's own step), and says what became of it. Only regular files are
+        opened. The previous impulse stays when it is refused. Allocates. */
+    LoadResult loadImpulseFile (const File& file, bool trim, int64 maxLength, bool normalise, bool minimumPhase);
+
+    /** As loadImpulseFile, true when the file was accepted. */
     bool loadImpulseResponseNow (const File& file, bool trim, int64 maxLength, bool normalise, bool minimumPhase);
 
     /** As above, from a block of memory holding an audio file. */
@@ -80,9 +120,21 @@ public:
     /** The builder, for inspection of the stored and prepared impulse. */
     ConvolutionEngineBuilder& getBuilder() noexcept { return builder; }
 
+    /** Runs one request on the loader thread: loads the file and tells the
+        listener, whatever happens. Never throws. */
+    void runLoadRequest (const String& path, uint64 requestId, bool trim, int64 maxLength, bool normalise,
+                         bool minimumPhase) noexcept;
+
 private:
+    /** The loader's one way into an impulse file: the samples, or an invalid
+        result with the reason in refusal. */
+    static ImpulsePreparation::ReadResult readImpulseFile (const File& file, int64 maxLength, String& refusal);
+
     BackgroundMessageQueue& messageQueue;
     ConvolutionEngineBuilder builder;
+
+    // Swapped whole (std::atomic_load / std::atomic_store), never on the audio thread.
+    std::shared_ptr<const LoadListener> loadListener;
 
     BackgroundMessageQueue::IncomingCommand pendingCommand;
     RealtimeSpinLock pendingLock;

@@ -19,9 +19,18 @@ public:
         default priority. */
     ConvolutionMessageQueue();
 
-    /** Stops the thread without a time-out: a command in progress finishes first.
-        Commands still queued are then destroyed without running. */
+    /** Tells the thread to exit, then waits for it: the command in progress
+        finishes first, and since commands that read files check
+        Thread::currentThreadShouldExit() and give up, and every other command
+        is bounded, that wait is short. Commands still queued are then destroyed
+        without running. */
     ~ConvolutionMessageQueue();
+
+    /** Tells the thread to stop: a command in progress sees it through
+        Thread::currentThreadShouldExit(), and no further command runs. For an
+        owner about to be destroyed, so that several loaders can be told at once
+        before each is waited for. Any thread; returns at once. */
+    void signalExit();
 
     /** The queue and its thread. */
     BackgroundMessageQueue& getQueue() noexcept { return *pimpl; }

@@ -12,7 +12,7 @@ ConvolutionProcessor::ConvolutionProcessor (int headSize)
 ConvolutionProcessor::~ConvolutionProcessor() = default;
 
 //==============================================================================
-void ConvolutionProcessor::prepare (const dsp::ProcessSpec& spec)
+void ConvolutionProcessor::prepare (const dsp::ProcessSpec& spec, int loaderWaitMilliseconds)
 {
     const auto channels = (size_t) std::max (1u, spec.numChannels);
 
@@ -36,13 +36,13 @@ void ConvolutionProcessor::prepare (const dsp::ProcessSpec& spec)
     dryBlock = dsp::AudioBlock<float> (dryStorage, channels, (size_t) maximumBlockSize);
     dryBlock.clear();
 
-    state->prepare ({ sampleRate, (uint32) maximumBlockSize, (uint32) channels });
+    state->prepare ({ sampleRate, (uint32) maximumBlockSize, (uint32) channels }, loaderWaitMilliseconds);
     isActive = true;
 }
 
-void ConvolutionProcessor::loadImpulseResponse (const String& path)
+void ConvolutionProcessor::loadImpulseResponse (const String& path, uint64 requestId)
 {
-    state->loadImpulseResponse (path, true, 0, true, false);
+    state->loadImpulseResponse (path, true, 0, true, false, requestId);
 }
 
 //==============================================================================

@@ -27,15 +27,17 @@ public:
     /** Starts the loader thread. headSize: see ConvolutionEngineBuilder. Allocates. */
     explicit ConvolutionProcessor (int headSize);
 
-    /** Stops the loader thread, waiting for a load in progress, and frees every
-        engine. */
+    /** Tells the loader thread to stop, frees every engine and waits for the
+        loader to finish the command in progress (a read gives up when told). */
     ~ConvolutionProcessor();
 
     //==============================================================================
-    /** Sizes everything for the format, runs queued loads, rebuilds the engine from
-        the loaded impulse (re-resampled for a new rate) and installs it without a
-        fade. Allocates. */
-    void prepare (const dsp::ProcessSpec& spec);
+    /** Sizes everything for the format, gives queued loads a bounded time to
+        finish on the loader (see ConvolutionState::prepare), rebuilds the engine
+        from the loaded impulse (re-resampled for a new rate) and installs it
+        without a fade. loaderWaitMilliseconds lets an owner of several
+        convolutions, whose loaders work in parallel, share one bound. Allocates. */
+    void prepare (const dsp::ProcessSpec& spec, int loaderWaitMilliseconds = ConvolutionState::prepareWaitMilliseconds);
 
     /** Convolves min (input, output) samples of min (input channels, output
         channels, prepared channels) channels; input and output may be the same block. With bypassed
@@ -49,7 +51,15 @@ public:
     /** Requests an impulse file: trimmed, the whole file, normalised, not made
         minimum-phase. Files that cannot be used are refused and the previous
         impulse stays. Returns at once. Any thread but the audio thread. */
-    void loadImpulseResponse (const String& path);
+    void loadImpulseResponse (const String& path, uint64 requestId = 0);
+
+    /** Installs the function told, on the loader thread, of what became of each
+        request (see ConvolutionEngineQueue::LoadListener). */
+    void setLoadListener (ConvolutionEngineQueue::LoadListener listener) { state->setLoadListener (std::move (listener)); }
+
+    /** Tells the loader to stop, before destruction; see
+        ConvolutionState::signalLoaderToExit. */
+    void signalLoaderToExit() { state->signalLoaderToExit(); }
 
     /** Waits until the loader has finished every request made so far; see
         ConvolutionState::waitForLoader. Not for the audio thread. */

@@ -24,18 +24,21 @@ ConvolutionState::ConvolutionState (std::unique_ptr<ConvolutionMessageQueue> loa
     crossfadeRamp.setCurveLevels (1.0e-4f, 1.0e-2f);
 }
 
-ConvolutionState::~ConvolutionState() = default;
+ConvolutionState::~ConvolutionState()
+{
+    // A read in progress starts giving up now, while the engines are freed; the
+    // loader's own destructor then waits for it.
+    messageQueue->signalExit();
+}
 
 //==============================================================================
-void ConvolutionState::prepare (const dsp::ProcessSpec& spec)
+void ConvolutionState::prepare (const dsp::ProcessSpec& spec, int loaderWaitMilliseconds)
 {
-    {
-        // Loads requested before this call are in the builder before it is
-        // given the new format.
-        auto& loader = messageQueue->getQueue();
-        const ScopedLock lock (loader.popMutex);
-        loader.popAll();
-    }
+    // Loads requested before this call reach the builder before it is given the
+    // new format, when the loader gets through them in time. The wait is on the
+    // loader's progress, not on a lock it holds, so it ends at the bound.
+    engineQueue->postPendingCommand();
+    messageQueue->getQueue().waitForCommandsPushedSoFar (jlimit (0, prepareWaitMilliseconds, loaderWaitMilliseconds));
 
     if (std::isfinite (spec.sampleRate) && spec.sampleRate > 0.0)
         sampleRate = spec.sampleRate;
@@ -76,9 +79,14 @@ void ConvolutionState::prepare (const dsp::ProcessSpec& spec)
 }
 
 void ConvolutionState::loadImpulseResponse (const String& path, bool trim, int64 maxLength, bool normalise,
-                                            bool minimumPhase)
+                                            bool minimumPhase, uint64 requestId)
 {
-    engineQueue->loadImpulseResponse (path, trim, maxLength, normalise, minimumPhase);
+    engineQueue->loadImpulseResponse (path, trim, maxLength, normalise, minimumPhase, requestId);
+}
+
+void ConvolutionState::setLoadListener (ConvolutionEngineQueue::LoadListener listener)
+{
+    engineQueue->setLoadListener (std::move (listener));
 }
 
 bool ConvolutionState::waitForLoader (int timeoutMilliseconds)

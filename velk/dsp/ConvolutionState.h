@@ -38,17 +38,29 @@ public:
     /** Takes over a started loader. Allocates. */
     ConvolutionState (std::unique_ptr<ConvolutionMessageQueue> loader, int headSize, bool distributedTail);
 
-    /** Frees the buffers and engines on this thread, releases the engine queue,
-        then stops the loader (waiting for the command in progress). */
+    /** Tells the loader to stop first (a read in progress gives up), frees the
+        buffers and engines on this thread, releases the engine queue, then waits
+        for the loader to finish the command in progress. */
     ~ConvolutionState();
 
     //==============================================================================
-    /** Runs every queued command now, sizes the buffers for the format, builds an
-        engine for it from the loaded impulse and installs it without a fade.
-        Afterwards there is always an engine in use (a pass-through one when even
-        the first build failed for lack of memory). Allocates; never concurrently
-        with processSamples. */
-    void prepare (const dsp::ProcessSpec& spec);
+    /** The longest prepare() waits for the loader, in milliseconds. */
+    static constexpr int prepareWaitMilliseconds = 2000;
+
+    /** Sizes the buffers for the format, builds an engine for it from the
+        impulse the builder holds and installs it without a fade. Afterwards there
+        is always an engine in use (a pass-through one when even the first build
+        failed for lack of memory).
+
+        Requests queued before the call are given up to loaderWaitMilliseconds
+        (at most prepareWaitMilliseconds) to finish on the loader first, so a host that restores a state and then
+        prepares (an offline render) starts with the restored impulse. prepare
+        never runs a load itself and never takes a lock the loader holds while
+        it reads a file: a loader stuck in a long read costs it that wait at most,
+        and the impulse then arrives later with a fade. It may wait for the
+        builder while the loader builds an engine from an accepted impulse.
+        Allocates; never concurrently with processSamples. */
+    void prepare (const dsp::ProcessSpec& spec, int loaderWaitMilliseconds = prepareWaitMilliseconds);
 
     /** Convolves min (input, output) samples of up to the prepared channel count;
         input and output may be the same block. Longer blocks than the prepared
@@ -58,7 +70,17 @@ public:
 
     /** Requests an impulse file from the loader; see
         ConvolutionEngineQueue::loadImpulseResponse. Any thread but the audio thread. */
-    void loadImpulseResponse (const String& path, bool trim, int64 maxLength, bool normalise, bool minimumPhase);
+    void loadImpulseResponse (const String& path, bool trim, int64 maxLength, bool normalise, bool minimumPhase,
+                              uint64 requestId = 0);
+
+    /** Installs the function told of each request's outcome, on the loader
+        thread; see ConvolutionEngineQueue::setLoadListener. */
+    void setLoadListener (ConvolutionEngineQueue::LoadListener listener);
+
+    /** Tells the loader to stop: a read in progress gives up and nothing queued
+        runs any more. Only for an owner about to destroy this object, so that
+        several loaders stop together. Any thread; returns at once. */
+    void signalLoaderToExit() { messageQueue->signalExit(); }
 
     /** Hands the previous engine to the loader for deletion, or holds it when the
         loader's queue has no room. Audio thread: never frees. */

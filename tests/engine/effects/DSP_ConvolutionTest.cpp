@@ -2,11 +2,15 @@
 
 #include "support/ConvolutionReference.h"
 #include "support/ImpulseFiles.h"
+#include "support/StuckLoader.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <complex>
+#include <future>
+#include <iostream>
 
 namespace
 {
@@ -236,4 +240,23 @@ TEST (DSP_Convolution, OutputGainRampsLinearlyOverATenthOfASecond)
         EXPECT_NEAR (y[(size_t) i], 1.0f - 0.5f * (float) (i + 1) / 4410.0f, 1.0e-4f) << i;
     EXPECT_EQ (y[4410], 0.5f);
     EXPECT_EQ (y.back(), 0.5f);
+}
+
+TEST (DSP_Convolution, DestroyingItWhileALoadIsReadingReturnsPromptly)
+{
+    auto engine = std::make_unique<DSP_Convolution>();
+    engine->prepare (48000.0, 512);
+
+    // A read that only ends when the loader is told to stop, with a request
+    // waiting behind it.
+    StuckLoader reading (engine->getConvolution().getState().getMessageQueue());
+    ASSERT_TRUE (reading.isHolding());
+    engine->loadImpulse ("/nowhere/waiting.wav");
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    auto destroying = std::async (std::launch::async, [&engine] { engine.reset(); });
+    ASSERT_EQ (destroying.wait_for (std::chrono::seconds (10)), std::future_status::ready);
+    std::cout << "[ figures  ] DSP_Convolution destroyed during a stuck read in "
+              << juce::Time::getMillisecondCounterHiRes() - start << " ms\n";
+    EXPECT_TRUE (reading.sawExit());
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -331,5 +332,114 @@ TEST (ConvolutionEngineQueue, AThrowingCommandDoesNotStopTheLoader)
     ASSERT_TRUE (loader.getQueue().push (next));
 
     EXPECT_TRUE (waitUntilIdle (loader.getQueue()));
+    EXPECT_TRUE (ranAfter.load());
+}
+
+//==============================================================================
+TEST (ConvolutionEngineQueue, EveryRequestThatRunsIsReportedWithItsNumberAcceptedOrRefused)
+{
+    ImpulseFiles files;
+    ConvolutionMessageQueue loader;
+    auto queue = std::make_shared<ConvolutionEngineQueue> (loader.getQueue(), 256, true);
+    ASSERT_TRUE (queue->prepare ({ 48000.0, 64, 2 }));
+
+    std::mutex lock;
+    std::vector<ConvolutionEngineQueue::LoadResult> results;
+    std::vector<std::thread::id> threads;
+    queue->setLoadListener ([&] (const ConvolutionEngineQueue::LoadResult& result)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        results.push_back (result);
+        threads.push_back (std::this_thread::get_id());
+    });
+
+    // 300 samples of sound between silences, at 44.1 kHz.
+    juce::AudioBuffer<float> sound (2, 600);
+    sound.clear();
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 100; i < 400; ++i)
+            sound.setSample (ch, i, 0.5f);
+
+    juce::AudioBuffer<float> silence (2, 600);
+    silence.clear();
+
+    // The reader's reasons are its own; only the builder's is checked word for word.
+    const struct
+    {
+        juce::String path;
+        bool accepted;
+        const char* reason; // when refused: the exact reason, or nullptr for any
+    } requests[] = {
+        { files.write ("sound", sound, 44100.0).getFullPathName(), true, nullptr },
+        { files.writeBytes ("text.wav", juce::MemoryBlock ("just some words", 15)).getFullPathName(), false, nullptr },
+        { files.getFolder().getChildFile ("missing.wav").getFullPathName(), false, nullptr },
+        { files.getFolder().getFullPathName(), false, nullptr },
+        { "relative/path.wav", false, nullptr },
+        { files.write ("silence", silence, 44100.0).getFullPathName(), false, ConvolutionEngineBuilder::silentImpulseMessage },
+    };
+
+    juce::uint64 id = 0;
+    for (const auto& request : requests)
+        queue->loadImpulseResponse (request.path, true, 0, true, false, ++id);
+
+    ASSERT_TRUE (waitUntilIdle (loader.getQueue()));
+    queue->setLoadListener ({});
+
+    const std::lock_guard<std::mutex> guard (lock);
+    ASSERT_EQ (results.size(), std::size (requests));
+
+    for (size_t i = 0; i < results.size(); ++i)
+    {
+        const auto& result = results[i];
+        EXPECT_EQ (result.requestId, (juce::uint64) i + 1);
+        EXPECT_EQ (result.path, requests[i].path);
+        EXPECT_NE (threads[i], std::this_thread::get_id()); // on the loader thread
+
+        if (requests[i].accepted)
+        {
+            EXPECT_TRUE (result.accepted);
+            EXPECT_EQ (result.refusal, juce::String());
+            EXPECT_EQ (result.sampleRate, 44100.0);
+            EXPECT_DOUBLE_EQ (result.seconds, 300.0 / 44100.0);
+            ASSERT_NE (result.samples, nullptr);
+            EXPECT_EQ (result.samples->getNumChannels(), 2);
+            EXPECT_EQ (result.samples->getNumSamples(), 300);
+            EXPECT_FLOAT_EQ (result.samples->getSample (1, 299), 0.5f);
+        }
+        else
+        {
+            EXPECT_FALSE (result.accepted) << result.path;
+            EXPECT_EQ (result.samples, nullptr);
+            EXPECT_TRUE (result.refusal.isNotEmpty()) << result.path;
+
+            if (requests[i].reason != nullptr)
+            {
+                EXPECT_EQ (result.refusal, juce::String (requests[i].reason));
+            }
+        }
+    }
+
+    // The refusals left the accepted impulse stored: the samples reported are it.
+    EXPECT_EQ (queue->getBuilder().getStoredImpulse().getNumSamples(), 300);
+}
+
+TEST (ConvolutionEngineQueue, WaitingForCommandsPushedSoFarEndsAtItsBoundWhileOneIsStuck)
+{
+    ConvolutionMessageQueue loader;
+    auto& queue = loader.getQueue();
+    EXPECT_TRUE (queue.waitForCommandsPushedSoFar (0)); // nothing pushed yet
+
+    juce::WaitableEvent release, entered;
+    BackgroundMessageQueue::IncomingCommand stuck { [&] { entered.signal(); release.wait (20000); } };
+    ASSERT_TRUE (queue.push (stuck));
+    ASSERT_TRUE (entered.wait (10000));
+
+    EXPECT_FALSE (queue.waitForCommandsPushedSoFar (50));
+
+    std::atomic<bool> ranAfter { false };
+    BackgroundMessageQueue::IncomingCommand after { [&ranAfter] { ranAfter = true; } };
+    ASSERT_TRUE (queue.push (after));
+    release.signal();
+    EXPECT_TRUE (queue.waitForCommandsPushedSoFar (20000));
     EXPECT_TRUE (ranAfter.load());
 }

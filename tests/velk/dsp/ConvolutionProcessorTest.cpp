@@ -3,11 +3,14 @@
 #include "support/AllocationCounter.h"
 #include "support/ConvolutionReference.h"
 #include "support/ImpulseFiles.h"
+#include "support/StuckLoader.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <iostream>
 #include <thread>
 
 using juce::velk::BackgroundMessageQueue;
@@ -367,4 +370,59 @@ TEST (ConvolutionProcessor, DestroyingItDuringALongLoadWaitsAndLeavesNothingBehi
     // The load finished or was dropped, its engine was freed with the queue, and
     // no thread holds the queue any more.
     EXPECT_TRUE (engineQueue.expired());
+}
+
+//==============================================================================
+TEST (ConvolutionProcessor, PrepareReturnsWhileTheLoaderIsStuckAndTheAudioThreadNeverWaits)
+{
+    Fixture f;
+    f.load (f.impulse ("positive", positive));
+    f.run (f.dc (4 * f.fadeLength()));
+    const auto negativePath = f.impulse ("negative", negative);
+
+    StuckLoader stuck (f.processor.getState().getMessageQueue());
+    ASSERT_TRUE (stuck.isHolding());
+    f.processor.loadImpulseResponse (negativePath); // waits behind the stuck command
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    auto preparing = std::async (std::launch::async, [&f] { f.processor.prepare ({ 48000.0, 64, 2 }); });
+    ASSERT_EQ (preparing.wait_for (std::chrono::seconds (20)), std::future_status::ready);
+    std::cout << "[ figures  ] prepare with the loader stuck returned in "
+              << juce::Time::getMillisecondCounterHiRes() - start << " ms (bound "
+              << juce::velk::ConvolutionState::prepareWaitMilliseconds << " ms)\n";
+
+    // The audio thread plays on with what the builder held, allocating nothing.
+    juce::AudioBuffer<float> ones (2, f.blockSize);
+    {
+        AllocationCounter counter;
+        for (int i = 0; i < 2 * f.fadeLength() / f.blockSize; ++i)
+        {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (ones.getWritePointer (c), 1.0f, f.blockSize);
+            f.runInPlace (ones, 1);
+        }
+        EXPECT_EQ (counter.count(), 0);
+        EXPECT_EQ (counter.frees(), 0);
+    }
+    EXPECT_NEAR (ones.getSample (0, f.blockSize - 1), 0.125f, 1.0e-6f);
+
+    // Released, the waiting load arrives with a fade.
+    stuck.release();
+    ASSERT_TRUE (f.processor.waitForLoader (20000));
+    const auto y = f.run (f.dc (3 * f.fadeLength()));
+    EXPECT_NEAR (y.back(), -0.125f, 1.0e-6f);
+}
+
+TEST (ConvolutionProcessor, ALoadRequestedJustBeforePrepareIsInstalledByItWithoutAFade)
+{
+    // What an offline render does: restore (request) and prepare at once.
+    Fixture f;
+    f.processor.loadImpulseResponse (f.impulse ("positive", positive));
+    f.processor.prepare ({ 48000.0, 64, 2 });
+    EXPECT_EQ (f.processor.getState().getMessageQueue().getNumUnfinished(), 0);
+
+    const auto y = f.run (f.dc (f.blockSize));
+    EXPECT_FALSE (f.processor.getState().isCrossfading());
+    for (size_t i = 0; i < y.size(); ++i)
+        ASSERT_NEAR (y[i], 0.125f, 1.0e-6f) << i;
 }
