@@ -197,28 +197,35 @@ bool UI_Convolution::waitForPendingWork (int timeoutMs)
     const auto timeLeft = [end] { return juce::Time::getMillisecondCounter() < end; };
     auto* messageManager = juce::MessageManager::getInstance();
 
-    while (! worker.isIdle())
+    // A reply may post further work (a copied drop asks for a scan), so the
+    // wait ends only when the worker is idle once every message posted so far
+    // has been delivered.
+    for (;;)
     {
-        if (! timeLeft())
-            return false;
+        while (! worker.isIdle())
+        {
+            if (! timeLeft())
+                return false;
 
-        messageManager->runDispatchLoopUntil (2);
+            messageManager->runDispatchLoopUntil (2);
+        }
+
+        // The box's change message was posted before this one, so it has been
+        // delivered once this one is.
+        auto delivered = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+
+        while (! *delivered)
+        {
+            if (! timeLeft())
+                return false;
+
+            messageManager->runDispatchLoopUntil (2);
+        }
+
+        if (worker.isIdle())
+            return true;
     }
-
-    // The box's change message was posted before this one, so it has been
-    // delivered once this one is.
-    auto delivered = std::make_shared<bool> (false);
-    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-
-    while (! *delivered)
-    {
-        if (! timeLeft())
-            return false;
-
-        messageManager->runDispatchLoopUntil (2);
-    }
-
-    return worker.isIdle();
 }
 
 int UI_Convolution::stepImpulseId (int id, bool forward, int firstCount, int secondCount) noexcept
