@@ -25,23 +25,35 @@ namespace
   --bpm BPM              host tempo (default 120; 0 for none)
   --no-playhead          supply no play head
   --set ID_OR_NAME=TEXT  set a parameter from a plain-value text, or @x for a normalised value (repeatable)
-  --load-state FILE      restore a state chunk (saved from either format) before rendering
+  --load-state FILE      restore a state chunk (saved from either format) before rendering; repeatable:
+                         the states are restored in the order given
+  --settle MS            after each restored state, keep processing silence and running the message
+                         loop for MS milliseconds, so impulses the state names are loaded before the
+                         next state or the render (default 0)
+  --prepare-after-restore
+                         prepare the plug-in again right after each restored state, as a host does
+                         when its settings change while the plug-in may still be loading
+  --quit-after-restore   exit right after the states are restored (and prepared), without rendering:
+                         the plug-in is released and deleted while its loads may still run
   --save-state FILE      save the plug-in's own state chunk after rendering
   --output FILE          write the rendered audio as a 24-bit WAV file
   --list-parameters      print every parameter with its value text
   --screenshot FILE      after rendering, open the editor on the X display while the input keeps
                          playing through the plug-in in real time, and save the window as a PNG file
   --editor-width N       width of the editor for --screenshot (default: the editor's own)
+
+After rendering, the tool prints the tail the plug-in reports ("tail: S seconds").
 )";
 
     struct Options
     {
-        juce::String plugin, input, output, loadState, saveState, screenshot;
+        juce::String plugin, input, output, saveState, screenshot;
+        juce::StringArray loadStates;
         TestSignal::Kind signal = TestSignal::Kind::drums;
         double frequency = 440.0, seconds = 4.0, rate = 48000.0, bpm = 120.0;
         float amplitude = 0.5f;
-        int block = 512, editorWidth = 0;
-        bool playHead = true, listParameters = false;
+        int block = 512, editorWidth = 0, settleMs = 0;
+        bool playHead = true, listParameters = false, prepareAfterRestore = false, quitAfterRestore = false;
         juce::StringPairArray settings;
         juce::StringArray settingOrder;
     };
@@ -64,7 +76,10 @@ namespace
             if (arg == "--plugin")               options.plugin = next();
             else if (arg == "--input")           options.input = next();
             else if (arg == "--output")          options.output = next();
-            else if (arg == "--load-state")      options.loadState = next();
+            else if (arg == "--load-state")      options.loadStates.add (next());
+            else if (arg == "--settle")          options.settleMs = next().getIntValue();
+            else if (arg == "--prepare-after-restore") options.prepareAfterRestore = true;
+            else if (arg == "--quit-after-restore")    options.quitAfterRestore = true;
             else if (arg == "--save-state")      options.saveState = next();
             else if (arg == "--frequency")       options.frequency = next().getDoubleValue();
             else if (arg == "--amplitude")       options.amplitude = next().getFloatValue();
@@ -104,6 +119,8 @@ namespace
             error = "the sample rate and block size must be positive";
         else if (options.editorWidth < 0)
             error = "--editor-width must be positive";
+        else if (options.settleMs < 0)
+            error = "--settle must not be negative";
 
         return error.isEmpty();
     }
@@ -131,6 +148,22 @@ namespace
         buffer.setSize (2, (int) reader->lengthInSamples);
         reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
         return true;
+    }
+
+    /** Processes blocks of silence and runs the message loop for a while of
+        wall-clock time, as a host idles between a state and playback: the
+        plug-in's background loads finish and are handed to its audio thread. */
+    void settle (HostSession& session, int milliseconds)
+    {
+        juce::AudioBuffer<float> silence (2, session.getBlockSize());
+        silence.clear();
+        const auto start = juce::Time::getMillisecondCounter();
+
+        while (juce::Time::getMillisecondCounter() - start < (juce::uint32) milliseconds)
+        {
+            session.render (silence);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        }
     }
 
     bool writeOutput (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
@@ -192,15 +225,38 @@ int main (int argc, char** argv)
     // (and after a state, below) arrives only while the loop runs.
     session.settleLatency();
 
-    if (options.loadState.isNotEmpty())
+    // Each step is printed as it happens (and flushed), so a caller that had to
+    // stop the tool can tell where it stood.
+    for (const auto& loadState : options.loadStates)
     {
-        if (! session.restoreState (juce::File (options.loadState)))
+        std::cout << "restoring: " << loadState << std::endl;
+
+        if (! session.restoreState (juce::File (loadState)))
         {
-            std::cerr << "kalvora_host: cannot read state " << options.loadState << "\n";
+            std::cerr << "kalvora_host: cannot read state " << loadState << "\n";
             return 1;
         }
 
+        std::cout << "restored: " << loadState << std::endl;
+
+        if (options.prepareAfterRestore)
+        {
+            plugin->releaseResources();
+            plugin->prepareToPlay (options.rate, options.block);
+            std::cout << "prepared again" << std::endl;
+        }
+
+        if (options.quitAfterRestore)
+            continue;
+
         session.settleLatency();
+        settle (session, options.settleMs);
+    }
+
+    if (options.quitAfterRestore)
+    {
+        std::cout << "quitting" << std::endl;
+        return 0;
     }
 
     for (const auto& key : options.settingOrder)
@@ -244,6 +300,8 @@ int main (int argc, char** argv)
     // has run); the host hears of it through the message loop.
     if (const auto latencyAfter = session.settleLatency(); latencyAfter != latencyBefore)
         std::cout << "latency: " << latencyAfter << " samples (after rendering)\n";
+
+    std::cout << "tail: " << juce::String (plugin->getTailLengthSeconds(), 6) << " seconds\n";
 
     if (options.output.isNotEmpty())
     {
