@@ -30,6 +30,9 @@ namespace
   --settle MS            after each restored state, keep processing silence and running the message
                          loop for MS milliseconds, so impulses the state names are loaded before the
                          next state or the render (default 0)
+  --wait-for-tail S       after each restored state, first keep processing silence until the plug-in
+                         reports a tail of at least S seconds (a loaded impulse's length counts in
+                         it), for at most five seconds; then --settle follows
   --prepare-after-restore
                          prepare the plug-in again right after each restored state, as a host does
                          when its settings change while the plug-in may still be loading
@@ -50,7 +53,7 @@ After rendering, the tool prints the tail the plug-in reports ("tail: S seconds"
         juce::String plugin, input, output, saveState, screenshot;
         juce::StringArray loadStates;
         TestSignal::Kind signal = TestSignal::Kind::drums;
-        double frequency = 440.0, seconds = 4.0, rate = 48000.0, bpm = 120.0;
+        double frequency = 440.0, seconds = 4.0, rate = 48000.0, bpm = 120.0, waitForTail = 0.0;
         float amplitude = 0.5f;
         int block = 512, editorWidth = 0, settleMs = 0;
         bool playHead = true, listParameters = false, prepareAfterRestore = false, quitAfterRestore = false;
@@ -78,6 +81,7 @@ After rendering, the tool prints the tail the plug-in reports ("tail: S seconds"
             else if (arg == "--output")          options.output = next();
             else if (arg == "--load-state")      options.loadStates.add (next());
             else if (arg == "--settle")          options.settleMs = next().getIntValue();
+            else if (arg == "--wait-for-tail")   options.waitForTail = next().getDoubleValue();
             else if (arg == "--prepare-after-restore") options.prepareAfterRestore = true;
             else if (arg == "--quit-after-restore")    options.quitAfterRestore = true;
             else if (arg == "--save-state")      options.saveState = next();
@@ -153,13 +157,28 @@ After rendering, the tool prints the tail the plug-in reports ("tail: S seconds"
     /** Processes blocks of silence and runs the message loop for a while of
         wall-clock time, as a host idles between a state and playback: the
         plug-in's background loads finish and are handed to its audio thread. */
-    void settle (HostSession& session, int milliseconds)
+    void settle (HostSession& session, int milliseconds, double minimumTail = 0.0)
     {
         juce::AudioBuffer<float> silence (2, session.getBlockSize());
         silence.clear();
         const auto start = juce::Time::getMillisecondCounter();
+        const auto elapsed = [start] { return juce::Time::getMillisecondCounter() - start; };
 
-        while (juce::Time::getMillisecondCounter() - start < (juce::uint32) milliseconds)
+        if (minimumTail > 0.0)
+        {
+            while (session.getPlugin()->getTailLengthSeconds() < minimumTail && elapsed() < 5000)
+            {
+                session.render (silence);
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+            }
+
+            if (const auto tail = session.getPlugin()->getTailLengthSeconds(); tail < minimumTail)
+                std::cout << "the tail stayed at " << juce::String (tail, 6) << " seconds" << std::endl;
+        }
+
+        const auto settleStart = elapsed();
+
+        while (elapsed() - settleStart < (juce::uint32) milliseconds)
         {
             session.render (silence);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
@@ -250,7 +269,7 @@ int main (int argc, char** argv)
             continue;
 
         session.settleLatency();
-        settle (session, options.settleMs);
+        settle (session, options.settleMs, options.waitForTail);
     }
 
     if (options.quitAfterRestore)
