@@ -28,11 +28,16 @@ namespace
   --load-state FILE      restore a state chunk (saved from either format) before rendering; repeatable:
                          the states are restored in the order given
   --settle MS            after each restored state, keep processing silence and running the message
-                         loop for MS milliseconds, so impulses the state names are loaded before the
-                         next state or the render (default 0)
-  --wait-for-tail S       after each restored state, first keep processing silence until the plug-in
+                         loop for MS milliseconds (and at least MS milliseconds of audio), so impulses
+                         the state names are loaded before the next state or the render (default 0)
+  --render-each-state    render the input after each restored state (after --wait-for-tail and
+                         --settle) into FILE-1.wav, FILE-2.wav ... named after --output, which is then
+                         not written, and print the tail after each
+  --latency-settle MS    how long the latency must stay unchanged before it counts as told (default 300)
+  --wait-for-tail S       after a restored state, first keep processing silence until the plug-in
                          reports a tail of at least S seconds (a loaded impulse's length counts in
-                         it), for at most five seconds; then --settle follows
+                         it), for at most five seconds; then --settle follows. Repeatable: the n-th
+                         value is for the n-th state, and a state without one does not wait
   --prepare-after-restore
                          prepare the plug-in again right after each restored state, as a host does
                          when its settings change while the plug-in may still be loading
@@ -52,11 +57,13 @@ After rendering, the tool prints the tail the plug-in reports ("tail: S seconds"
     {
         juce::String plugin, input, output, saveState, screenshot;
         juce::StringArray loadStates;
+        juce::Array<double> waitForTails;
         TestSignal::Kind signal = TestSignal::Kind::drums;
-        double frequency = 440.0, seconds = 4.0, rate = 48000.0, bpm = 120.0, waitForTail = 0.0;
+        double frequency = 440.0, seconds = 4.0, rate = 48000.0, bpm = 120.0;
         float amplitude = 0.5f;
-        int block = 512, editorWidth = 0, settleMs = 0;
-        bool playHead = true, listParameters = false, prepareAfterRestore = false, quitAfterRestore = false;
+        int block = 512, editorWidth = 0, settleMs = 0, latencySettleMs = 300;
+        bool playHead = true, listParameters = false, prepareAfterRestore = false, quitAfterRestore = false,
+             renderEachState = false;
         juce::StringPairArray settings;
         juce::StringArray settingOrder;
     };
@@ -81,7 +88,9 @@ After rendering, the tool prints the tail the plug-in reports ("tail: S seconds"
             else if (arg == "--output")          options.output = next();
             else if (arg == "--load-state")      options.loadStates.add (next());
             else if (arg == "--settle")          options.settleMs = next().getIntValue();
-            else if (arg == "--wait-for-tail")   options.waitForTail = next().getDoubleValue();
+            else if (arg == "--wait-for-tail")   options.waitForTails.add (next().getDoubleValue());
+            else if (arg == "--render-each-state") options.renderEachState = true;
+            else if (arg == "--latency-settle")  options.latencySettleMs = next().getIntValue();
             else if (arg == "--prepare-after-restore") options.prepareAfterRestore = true;
             else if (arg == "--quit-after-restore")    options.quitAfterRestore = true;
             else if (arg == "--save-state")      options.saveState = next();
@@ -123,8 +132,10 @@ After rendering, the tool prints the tail the plug-in reports ("tail: S seconds"
             error = "the sample rate and block size must be positive";
         else if (options.editorWidth < 0)
             error = "--editor-width must be positive";
-        else if (options.settleMs < 0)
-            error = "--settle must not be negative";
+        else if (options.settleMs < 0 || options.latencySettleMs < 0)
+            error = "--settle and --latency-settle must not be negative";
+        else if (options.renderEachState && options.output.isEmpty())
+            error = "--render-each-state needs --output";
 
         return error.isEmpty();
     }
@@ -156,7 +167,9 @@ After rendering, the tool prints the tail the plug-in reports ("tail: S seconds"
 
     /** Processes blocks of silence and runs the message loop for a while of
         wall-clock time, as a host idles between a state and playback: the
-        plug-in's background loads finish and are handed to its audio thread. */
+        plug-in's background loads finish and are handed to its audio thread.
+        At least as much audio as time passes through, however slow the
+        machine, so what rang before has died away. */
     void settle (HostSession& session, int milliseconds, double minimumTail = 0.0)
     {
         juce::AudioBuffer<float> silence (2, session.getBlockSize());
@@ -177,8 +190,10 @@ After rendering, the tool prints the tail the plug-in reports ("tail: S seconds"
         }
 
         const auto settleStart = elapsed();
+        const auto samples = (double) milliseconds * 0.001 * session.getSampleRate();
 
-        while (elapsed() - settleStart < (juce::uint32) milliseconds)
+        for (double done = 0.0; done < samples || elapsed() - settleStart < (juce::uint32) milliseconds;
+             done += silence.getNumSamples())
         {
             session.render (silence);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
@@ -242,12 +257,52 @@ int main (int argc, char** argv)
     auto* plugin = session.getPlugin();
     // What the plug-in tells its host from its message thread after preparing
     // (and after a state, below) arrives only while the loop runs.
-    session.settleLatency();
+    session.settleLatency (options.latencySettleMs);
+
+    juce::AudioBuffer<float> input;
+    if (! readInput (options, input, error))
+    {
+        std::cerr << "kalvora_host: " << error << "\n";
+        return 1;
+    }
+
+    const auto outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.output);
+
+    // Renders the input, prints the latency and the tail, and writes the audio
+    // to the file unless it is none.
+    const auto renderInput = [&] (const juce::File& file) -> bool
+    {
+        const auto latencyBefore = session.settleLatency (options.latencySettleMs);
+        std::cout << "latency: " << latencyBefore << " samples\n";
+        const auto rendered = session.render (input);
+
+        // Processing may change the latency too (an effect that reports it once it
+        // has run); the host hears of it through the message loop.
+        if (const auto latencyAfter = session.settleLatency (options.latencySettleMs); latencyAfter != latencyBefore)
+            std::cout << "latency: " << latencyAfter << " samples (after rendering)\n";
+
+        std::cout << "tail: " << juce::String (plugin->getTailLengthSeconds(), 6) << " seconds" << std::endl;
+
+        if (file == juce::File())
+            return true;
+
+        if (! writeOutput (file, rendered, options.rate))
+        {
+            std::cerr << "kalvora_host: cannot write " << file.getFullPathName() << "\n";
+            return false;
+        }
+
+        std::cout << "output: " << file.getFullPathName() << " (" << rendered.getNumSamples() << " samples, peak "
+                  << juce::Decibels::gainToDecibels (rendered.getMagnitude (0, rendered.getNumSamples())) << " dBFS)"
+                  << std::endl;
+        return true;
+    };
 
     // Each step is printed as it happens (and flushed), so a caller that had to
     // stop the tool can tell where it stood.
-    for (const auto& loadState : options.loadStates)
+    for (int stateNumber = 1; stateNumber <= options.loadStates.size(); ++stateNumber)
     {
+        const auto& loadState = options.loadStates[stateNumber - 1];
         std::cout << "restoring: " << loadState << std::endl;
 
         if (! session.restoreState (juce::File (loadState)))
@@ -268,8 +323,17 @@ int main (int argc, char** argv)
         if (options.quitAfterRestore)
             continue;
 
-        session.settleLatency();
-        settle (session, options.settleMs, options.waitForTail);
+        session.settleLatency (options.latencySettleMs);
+        settle (session, options.settleMs, options.waitForTails[stateNumber - 1]);
+
+        if (options.renderEachState)
+        {
+            const auto file = outputFile.getSiblingFile (outputFile.getFileNameWithoutExtension() + "-"
+                                                         + juce::String (stateNumber) + ".wav");
+            if (! renderInput (file))
+                return 1;
+        }
+
     }
 
     if (options.quitAfterRestore)
@@ -304,37 +368,10 @@ int main (int argc, char** argv)
             std::cout << "  " << p->getParameterIndex() << "\t" << p->getName (256) << "\t"
                       << p->getCurrentValueAsText() << "\n";
 
-    juce::AudioBuffer<float> input;
-    if (! readInput (options, input, error))
-    {
-        std::cerr << "kalvora_host: " << error << "\n";
+    // With a render after each state, the last of those is the render of the
+    // last state.
+    if (! options.renderEachState && ! renderInput (options.output.isNotEmpty() ? outputFile : juce::File()))
         return 1;
-    }
-
-    const auto latencyBefore = session.settleLatency();
-    std::cout << "latency: " << latencyBefore << " samples\n";
-    const auto rendered = session.render (input);
-
-    // Processing may change the latency too (an effect that reports it once it
-    // has run); the host hears of it through the message loop.
-    if (const auto latencyAfter = session.settleLatency(); latencyAfter != latencyBefore)
-        std::cout << "latency: " << latencyAfter << " samples (after rendering)\n";
-
-    std::cout << "tail: " << juce::String (plugin->getTailLengthSeconds(), 6) << " seconds\n";
-
-    if (options.output.isNotEmpty())
-    {
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.output);
-
-        if (! writeOutput (file, rendered, options.rate))
-        {
-            std::cerr << "kalvora_host: cannot write " << file.getFullPathName() << "\n";
-            return 1;
-        }
-
-        std::cout << "output: " << file.getFullPathName() << " (" << rendered.getNumSamples() << " samples, peak "
-                  << juce::Decibels::gainToDecibels (rendered.getMagnitude (0, rendered.getNumSamples())) << " dBFS)\n";
-    }
 
     if (options.saveState.isNotEmpty() && ! session.saveState (juce::File (options.saveState)))
     {
