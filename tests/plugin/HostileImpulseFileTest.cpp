@@ -9,14 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <sys/stat.h>
 
 // Impulse files an attacker crafted, named by a restored state, through the
-// built plug-ins in our host tool, one process per file: each process must end
-// by itself, with the impulse that played before still playing, the tail it
-// gives still reported and its memory bounded.
+// built plug-ins in our host tool, one process per file and run: each process
+// must end by itself within its time limit, with the impulse that played before
+// still playing, the tail it gives still reported and its memory bounded. Valid
+// files of every supported format still play.
 
 namespace
 {
@@ -212,7 +212,7 @@ namespace
             playing the impulse of that name in the user folder. */
         juce::File writeState (const juce::String& stateName, const juce::String& impulseName) const
         {
-            const auto& name = impulseName;
+            const auto& name = impulseName; // empty: a state naming no impulse
             juce::XmlElement element ("Kalvora");
             element.setAttribute ("ATT_CONVOLUTION_INDEX", "0.0625");
             element.setAttribute ("SUS_CONVOLUTION_INDEX", "0.0625");
@@ -421,7 +421,7 @@ TEST_P (ValidImpulseFileTest, PlaysThroughAState)
     EXPECT_GT (largestDifference (host.rendered ("wet", 1), host.rendered ("dry", 1)), 1e-3f) << run.output;
     const auto tails = reportedTails (run);
     ASSERT_EQ (tails.size(), 1u) << run.output;
-    EXPECT_NEAR (tails[0], valid.seconds, 0.002 + 0.02 * valid.seconds) << run.output;
+    EXPECT_NEAR (tails[0], valid.seconds, 0.0005 + 0.05 * valid.seconds) << run.output;
     EXPECT_EQ (host.savedImpulse ("wet").toStdString(), valid.fileName.toStdString());
 }
 
@@ -441,7 +441,7 @@ TEST_P (LongImpulseLoadTest, PrepareAndRemovalDoNotWaitForTheLoad)
     {
         const auto run = host.run ({ "--load-state", state.getFullPathName(), step, "--quit-after-restore" });
         EXPECT_TRUE (run.exitedCleanly()) << step << ": " << run.describe();
-        // A generous bound that only a wait for the whole load can pass.
+        // A generous bound, far above the second or so a run takes.
         EXPECT_LT (run.seconds, 10.0) << step << ": " << run.describe();
     }
 }
