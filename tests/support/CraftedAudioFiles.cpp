@@ -460,7 +460,7 @@ std::vector<Fixture> hostile()
         f.bits = 65;
         f.blockAlign = 0xffff;
         f.data = oneKilobyte;
-        list.push_back (hostileFixture ("wav-65535-channels", ".wav", makeWav (f), "1: 65535 channels of 65 bits"));
+        list.push_back (hostileFixture ("wav-65535-channels", ".wav", makeWav (f), "wrapping channel count: 65535 channels of 65 bits"));
     }
     {
         AiffFields f;
@@ -468,7 +468,7 @@ std::vector<Fixture> hostile()
         f.bits = 65;
         f.frames = 16;
         f.data = oneKilobyte;
-        list.push_back (hostileFixture ("aiff-65535-channels", ".aiff", makeAiff (f), "1: 65535 channels of 65 bits"));
+        list.push_back (hostileFixture ("aiff-65535-channels", ".aiff", makeAiff (f), "wrapping channel count: 65535 channels of 65 bits"));
     }
     {
         WavFields f;
@@ -478,7 +478,7 @@ std::vector<Fixture> hostile()
         f.byteRate = 0x80000000;
         f.blockAlign = 8;
         f.withData = false;
-        list.push_back (hostileFixture ("wav-36-bytes-division", ".wav", makeWav (f), "2: 65 bits, rate 0xFFFFFFFF, byte rate 0x80000000"));
+        list.push_back (hostileFixture ("wav-36-bytes-division", ".wav", makeWav (f), "division by zero: 65 bits, rate 0xFFFFFFFF, byte rate 0x80000000"));
     }
     {
         AiffFields f;
@@ -486,7 +486,7 @@ std::vector<Fixture> hostile()
         f.bits = 4;
         f.frames = 1000;
         f.withData = false;
-        list.push_back (hostileFixture ("aiff-38-bytes-4-bit", ".aiff", makeAiff (f), "2: mono 4-bit, frame size 0"));
+        list.push_back (hostileFixture ("aiff-38-bytes-4-bit", ".aiff", makeAiff (f), "division by zero: mono 4-bit, frame size 0"));
     }
 
     // Metadata a framework reader parses: a deep iXML document, an axml chunk
@@ -501,7 +501,7 @@ std::vector<Fixture> hostile()
         WavFields f;
         f.data = encodeIntegers ({ { 1000, -1000, 0, 5 } }, 16, false, false);
         f.chunksBeforeData.push_back ({ "iXML", std::move (deep) });
-        auto fixture = hostileFixture ("wav-ixml-deep", ".wav", makeWav (f), "3: iXML nested three million deep (9 MB)");
+        auto fixture = hostileFixture ("wav-ixml-deep", ".wav", makeWav (f), "deep recursion: iXML nested three million deep (9 MB)");
         fixture.refused = false;
         list.push_back (std::move (fixture));
     }
@@ -509,7 +509,7 @@ std::vector<Fixture> hostile()
         WavFields f;
         f.data = encodeIntegers ({ { 1000, -1000, 0, 5 } }, 16, false, false);
         f.chunksBeforeData.push_back ({ "axml", bytesOf ("<a><?x?>b</a>") });
-        auto fixture = hostileFixture ("wav-axml-loop", ".wav", makeWav (f), "4: axml <a><?x?>b</a>");
+        auto fixture = hostileFixture ("wav-axml-loop", ".wav", makeWav (f), "endless loop: axml <a><?x?>b</a>");
         fixture.refused = false;
         list.push_back (std::move (fixture));
     }
@@ -523,13 +523,13 @@ std::vector<Fixture> hostile()
         f.chunksAfterData.push_back ({ "LIST", list0.getMemoryBlock(), 0x7fffff00 });
         // The data chunk comes first here, so a walker that stops at the data
         // never sees the LIST; the second variant puts it before the data.
-        list.push_back (hostileFixture ("wav-list-adtl-past-end-after-data", ".wav", makeWav (f), "4: LIST/adtl past the end, after the data"));
+        list.push_back (hostileFixture ("wav-list-adtl-past-end-after-data", ".wav", makeWav (f), "endless loop: LIST/adtl past the end, after the data"));
         list.back().refused = false;
 
         WavFields g = f;
         g.chunksBeforeData = g.chunksAfterData;
         g.chunksAfterData.clear();
-        list.push_back (hostileFixture ("wav-list-adtl-past-end", ".wav", makeWav (g), "4: LIST/adtl past the end"));
+        list.push_back (hostileFixture ("wav-list-adtl-past-end", ".wav", makeWav (g), "endless loop: LIST/adtl past the end"));
     }
     {
         WavFields f;
@@ -538,7 +538,7 @@ std::vector<Fixture> hostile()
         f.blockAlign = 0xfffe;
         f.data = zeros (64);
         f.declaredDataSize = 0xfffffff0;
-        list.push_back (hostileFixture ("wav-wide-frames-huge-data", ".wav", makeWav (f), "4: 65535 channels, data length 0xFFFFFFF0"));
+        list.push_back (hostileFixture ("wav-wide-frames-huge-data", ".wav", makeWav (f), "endless loop: 65535 channels, data length 0xFFFFFFF0"));
     }
     {
         WavFields f;
@@ -546,7 +546,7 @@ std::vector<Fixture> hostile()
         f.bits = 16;
         f.blockAlign = 6000;
         f.data = zeros (6000);
-        list.push_back (hostileFixture ("wav-3000-channels", ".wav", makeWav (f), "4: 3,000 channels"));
+        list.push_back (hostileFixture ("wav-3000-channels", ".wav", makeWav (f), "endless loop: 3,000 channels"));
     }
     {
         AiffFields f;
@@ -554,7 +554,7 @@ std::vector<Fixture> hostile()
         f.bits = 60000;
         f.frames = 4;
         f.data = zeros (256);
-        list.push_back (hostileFixture ("aiff-60000-bits", ".aiff", makeAiff (f), "4: 60,000 bits per sample"));
+        list.push_back (hostileFixture ("aiff-60000-bits", ".aiff", makeAiff (f), "endless loop: 60,000 bits per sample"));
     }
 
     // Gigabytes from tiny files.
@@ -564,18 +564,18 @@ std::vector<Fixture> hostile()
         f.bits = 16;
         f.data = zeros (2);
         f.declaredDataSize = 1ll << 30;
-        list.push_back (hostileFixture ("wav-2ghz-1gib-46-bytes", ".wav", makeWav (f), "6: 2 GHz and 1 GiB of data in 46 bytes"));
+        list.push_back (hostileFixture ("wav-2ghz-1gib-46-bytes", ".wav", makeWav (f), "huge allocation: 2 GHz and 1 GiB of data in 46 bytes"));
     }
     {
         list.push_back (hostileFixture ("flac-1mhz-42-bytes", ".flac", makeFlacHeader (2, 16, 1048575, 0xfffffffffll),
-                                        "6: FLAC header declaring 1,048,575 Hz"));
+                                        "huge allocation: FLAC header declaring 1,048,575 Hz"));
     }
     {
         WavFields f;
         f.sampleRate = 2000000000u;
         f.bits = 16;
         f.declaredDataSize = (1ll << 30) - 44;
-        auto fixture = hostileFixture ("wav-sparse-1gb-2ghz", ".wav", makeWav (f), "6: sparse 1 GB file at 2 GHz");
+        auto fixture = hostileFixture ("wav-sparse-1gb-2ghz", ".wav", makeWav (f), "huge allocation: sparse 1 GB file at 2 GHz");
         fixture.sparseSize = 1ll << 30;
         list.push_back (std::move (fixture));
     }
@@ -583,7 +583,7 @@ std::vector<Fixture> hostile()
         WavFields f;
         f.data = zeros (652);
         f.chunksBeforeData.push_back ({ "bext", zeros (16), 512ll << 20 });
-        list.push_back (hostileFixture ("wav-bext-512mb", ".wav", makeWav (f), "6: bext chunk of 512 MB in a 720-byte file"));
+        list.push_back (hostileFixture ("wav-bext-512mb", ".wav", makeWav (f), "huge allocation: bext chunk of 512 MB in a 720-byte file"));
     }
     {
         AiffFields f;
@@ -594,20 +594,20 @@ std::vector<Fixture> hostile()
         juce::MemoryOutputStream marks;
         marks.writeShortBigEndian ((short) 0xffff);
         f.chunksBeforeData.push_back ({ "MARK", marks.getMemoryBlock() });
-        list.push_back (hostileFixture ("aiff-mark-65535", ".aiff", makeAiff (f), "6: MARK chunk of 65,535 cue points in 48 bytes"));
+        list.push_back (hostileFixture ("aiff-mark-65535", ".aiff", makeAiff (f), "huge allocation: MARK chunk of 65,535 cue points in 48 bytes"));
     }
     {
         WavFields f;
         f.sampleRate = 1;
         f.data = zeros (2);
         f.declaredDataSize = 0xfffffff0;
-        list.push_back (hostileFixture ("wav-1hz-4gb", ".wav", makeWav (f), "7: 1 Hz and 4 GB"));
+        list.push_back (hostileFixture ("wav-1hz-4gb", ".wav", makeWav (f), "false length: 1 Hz and 4 GB"));
     }
     {
         WavFields f;
         f.sampleRate = 8000;
         f.data = zeros (8000 * 2 * 61);
-        list.push_back (hostileFixture ("wav-61-seconds", ".wav", makeWav (f), "6: 61 s at 8 kHz"));
+        list.push_back (hostileFixture ("wav-61-seconds", ".wav", makeWav (f), "huge allocation: 61 s at 8 kHz"));
     }
 
     // Sample widths the framework reader writes nothing for.
@@ -617,13 +617,13 @@ std::vector<Fixture> hostile()
         f.bits = bits;
         f.blockAlign = 1;
         f.data = zeros (100);
-        list.push_back (hostileFixture ("wav-" + juce::String (bits) + "-bit", ".wav", makeWav (f), "9: " + juce::String (bits) + " bits per sample"));
+        list.push_back (hostileFixture ("wav-" + juce::String (bits) + "-bit", ".wav", makeWav (f), "uninitialised samples: " + juce::String (bits) + " bits per sample"));
 
         AiffFields a;
         a.bits = bits;
         a.frames = 100;
         a.data = zeros (100);
-        list.push_back (hostileFixture ("aiff-" + juce::String (bits) + "-bit", ".aiff", makeAiff (a), "9: " + juce::String (bits) + " bits per sample"));
+        list.push_back (hostileFixture ("aiff-" + juce::String (bits) + "-bit", ".aiff", makeAiff (a), "uninitialised samples: " + juce::String (bits) + " bits per sample"));
     }
 
     // FLAC header attacks.
