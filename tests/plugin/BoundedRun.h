@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -114,6 +115,9 @@ inline BoundedRun runBounded (const juce::StringArray& command, const juce::Stri
 
     if (pid == 0)
     {
+        // A child stuck in an endless loop dies with the test program, should
+        // that be stopped first (by ctest's own time-out, say).
+        prctl (PR_SET_PDEATHSIG, SIGKILL);
         dup2 (pipeEnds[1], STDOUT_FILENO);
         dup2 (pipeEnds[1], STDERR_FILENO);
         close (pipeEnds[0]);
