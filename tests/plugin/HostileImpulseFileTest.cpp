@@ -28,6 +28,9 @@ namespace
     constexpr long peakMemoryLimitKilobytes = 600 * 1024;
     /** The length of the valid impulse that plays before a crafted one is named. */
     constexpr double plateSeconds = 0.25;
+    /** The tail that shows the valid impulse has loaded: the loader may trim
+        the last, quietest samples off it. */
+    constexpr double plateLoadedTail = 0.9 * plateSeconds;
 
     //==============================================================================
     /** A file the test puts into the user impulses folder under its name. */
@@ -188,7 +191,8 @@ namespace
         juce::File user() const { return impulses().getChildFile ("User"); }
         juce::File file (const juce::String& name) const { return home.get().getChildFile (name); }
 
-        /** A quarter second of decaying stereo noise at 48 kHz, in 24 bits. */
+        /** A quarter second of stereo noise fading to a quarter of its level, at
+            48 kHz in 24 bits. */
         bool writePlate() const { return writeNoiseImpulse (user().getChildFile ("Plate.wav"), plateSeconds); }
 
         static bool writeNoiseImpulse (const juce::File& target, double seconds)
@@ -199,7 +203,7 @@ namespace
 
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < length; ++i)
-                    samples.setSample (ch, i, 0.5f * std::pow (1.0f - (float) i / (float) length, 3.0f) * (random.nextFloat() * 2.0f - 1.0f));
+                    samples.setSample (ch, i, 0.5f * (1.0f - 0.75f * (float) i / (float) length) * (random.nextFloat() * 2.0f - 1.0f));
 
             target.deleteFile();
             juce::WavAudioFormat wav;
@@ -359,10 +363,10 @@ TEST_P (HostileImpulseFileTest, NamedByAStateAfterAValidImpulse)
 
     const auto plate = host.writeState ("plate.bin", "Plate.wav");
     const auto crafted = host.writeState ("crafted.bin", hostile.fileName);
-    juce::Array<double> minimumTails { plateSeconds };
+    juce::Array<double> minimumTails { plateLoadedTail };
 
     if (hostile.refused)
-        minimumTails.add (plateSeconds);
+        minimumTails.add (plateLoadedTail);
 
     const auto run = host.render ({ plate, crafted }, minimumTails, "render");
     ASSERT_TRUE (run.exitedCleanly()) << hostile.name << ": " << run.describe();
@@ -370,7 +374,7 @@ TEST_P (HostileImpulseFileTest, NamedByAStateAfterAValidImpulse)
 
     const auto tails = reportedTails (run);
     ASSERT_EQ (tails.size(), 2u) << run.output;
-    EXPECT_GE (tails[0], plateSeconds) << "the host is told the valid impulse's tail\n" << run.output;
+    EXPECT_GE (tails[0], plateLoadedTail) << "the host is told the valid impulse's tail\n" << run.output;
 
     if (hostile.refused)
     {
