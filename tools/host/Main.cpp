@@ -27,17 +27,17 @@ namespace
   --set ID_OR_NAME=TEXT  set a parameter from a plain-value text, or @x for a normalised value (repeatable)
   --load-state FILE      restore a state chunk (saved from either format) before rendering; repeatable:
                          the states are restored in the order given
+  --wait-for-tail S      after a restored state, first keep processing silence until the plug-in
+                         reports a tail of at least S seconds (a loaded impulse's length counts in
+                         it), for at most five seconds; then --settle follows. Repeatable: the n-th
+                         value is for the n-th state, and a state without one does not wait
   --settle MS            after each restored state, keep processing silence and running the message
                          loop for MS milliseconds (and at least MS milliseconds of audio), so impulses
                          the state names are loaded before the next state or the render (default 0)
   --render-each-state    render the input after each restored state (after --wait-for-tail and
-                         --settle) into FILE-1.wav, FILE-2.wav ... named after --output, which is then
-                         not written, and print the tail after each
+                         --settle) and print the tail after each: --output out.wav then gives
+                         out-1.wav, out-2.wav ... in place of out.wav
   --latency-settle MS    how long the latency must stay unchanged before it counts as told (default 300)
-  --wait-for-tail S       after a restored state, first keep processing silence until the plug-in
-                         reports a tail of at least S seconds (a loaded impulse's length counts in
-                         it), for at most five seconds; then --settle follows. Repeatable: the n-th
-                         value is for the n-th state, and a state without one does not wait
   --prepare-after-restore
                          prepare the plug-in again right after each restored state, as a host does
                          when its settings change while the plug-in may still be loading
