@@ -25,23 +25,45 @@ namespace
   --bpm BPM              host tempo (default 120; 0 for none)
   --no-playhead          supply no play head
   --set ID_OR_NAME=TEXT  set a parameter from a plain-value text, or @x for a normalised value (repeatable)
-  --load-state FILE      restore a state chunk (saved from either format) before rendering
+  --load-state FILE      restore a state chunk (saved from either format) before rendering; repeatable:
+                         the states are restored in the order given
+  --wait-for-tail S      after a restored state, first keep processing silence until the plug-in
+                         reports a tail of at least S seconds (a loaded impulse's length counts in
+                         it), for at most five seconds; then --settle follows. Repeatable: the n-th
+                         value is for the n-th state, and a state without one does not wait
+  --settle MS            after each restored state, keep processing silence and running the message
+                         loop for MS milliseconds (and at least MS milliseconds of audio), so impulses
+                         the state names are loaded before the next state or the render (default 0)
+  --render-each-state    render the input after each restored state (after --wait-for-tail and
+                         --settle) and print the tail after each: --output out.wav then gives
+                         out-1.wav, out-2.wav ... in place of out.wav
+  --latency-settle MS    how long the latency must stay unchanged before it counts as told (default 300)
+  --prepare-after-restore
+                         prepare the plug-in again right after each restored state, as a host does
+                         when its settings change while the plug-in may still be loading
+  --quit-after-restore   exit right after the states are restored (and prepared), without rendering:
+                         the plug-in is released and deleted while its loads may still run
   --save-state FILE      save the plug-in's own state chunk after rendering
   --output FILE          write the rendered audio as a 24-bit WAV file
   --list-parameters      print every parameter with its value text
   --screenshot FILE      after rendering, open the editor on the X display while the input keeps
                          playing through the plug-in in real time, and save the window as a PNG file
   --editor-width N       width of the editor for --screenshot (default: the editor's own)
+
+After rendering, the tool prints the tail the plug-in reports ("tail: S seconds").
 )";
 
     struct Options
     {
-        juce::String plugin, input, output, loadState, saveState, screenshot;
+        juce::String plugin, input, output, saveState, screenshot;
+        juce::StringArray loadStates;
+        juce::Array<double> waitForTails;
         TestSignal::Kind signal = TestSignal::Kind::drums;
         double frequency = 440.0, seconds = 4.0, rate = 48000.0, bpm = 120.0;
         float amplitude = 0.5f;
-        int block = 512, editorWidth = 0;
-        bool playHead = true, listParameters = false;
+        int block = 512, editorWidth = 0, settleMs = 0, latencySettleMs = 300;
+        bool playHead = true, listParameters = false, prepareAfterRestore = false, quitAfterRestore = false,
+             renderEachState = false;
         juce::StringPairArray settings;
         juce::StringArray settingOrder;
     };
@@ -64,7 +86,13 @@ namespace
             if (arg == "--plugin")               options.plugin = next();
             else if (arg == "--input")           options.input = next();
             else if (arg == "--output")          options.output = next();
-            else if (arg == "--load-state")      options.loadState = next();
+            else if (arg == "--load-state")      options.loadStates.add (next());
+            else if (arg == "--settle")          options.settleMs = next().getIntValue();
+            else if (arg == "--wait-for-tail")   options.waitForTails.add (next().getDoubleValue());
+            else if (arg == "--render-each-state") options.renderEachState = true;
+            else if (arg == "--latency-settle")  options.latencySettleMs = next().getIntValue();
+            else if (arg == "--prepare-after-restore") options.prepareAfterRestore = true;
+            else if (arg == "--quit-after-restore")    options.quitAfterRestore = true;
             else if (arg == "--save-state")      options.saveState = next();
             else if (arg == "--frequency")       options.frequency = next().getDoubleValue();
             else if (arg == "--amplitude")       options.amplitude = next().getFloatValue();
@@ -104,6 +132,10 @@ namespace
             error = "the sample rate and block size must be positive";
         else if (options.editorWidth < 0)
             error = "--editor-width must be positive";
+        else if (options.settleMs < 0 || options.latencySettleMs < 0)
+            error = "--settle and --latency-settle must not be negative";
+        else if (options.renderEachState && options.output.isEmpty())
+            error = "--render-each-state needs --output";
 
         return error.isEmpty();
     }
@@ -131,6 +163,41 @@ namespace
         buffer.setSize (2, (int) reader->lengthInSamples);
         reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
         return true;
+    }
+
+    /** Processes blocks of silence and runs the message loop for a while of
+        wall-clock time, as a host idles between a state and playback: the
+        plug-in's background loads finish and are handed to its audio thread.
+        At least as much audio as time passes through, however slow the
+        machine, so what rang before has died away. */
+    void settle (HostSession& session, int milliseconds, double minimumTail = 0.0)
+    {
+        juce::AudioBuffer<float> silence (2, session.getBlockSize());
+        silence.clear();
+        const auto start = juce::Time::getMillisecondCounter();
+        const auto elapsed = [start] { return juce::Time::getMillisecondCounter() - start; };
+
+        if (minimumTail > 0.0)
+        {
+            while (session.getPlugin()->getTailLengthSeconds() < minimumTail && elapsed() < 5000)
+            {
+                session.render (silence);
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+            }
+
+            if (const auto tail = session.getPlugin()->getTailLengthSeconds(); tail < minimumTail)
+                std::cout << "the tail stayed at " << juce::String (tail, 6) << " seconds" << std::endl;
+        }
+
+        const auto settleStart = elapsed();
+        const auto samples = (double) milliseconds * 0.001 * session.getSampleRate();
+
+        for (double done = 0.0; done < samples || elapsed() - settleStart < (juce::uint32) milliseconds;
+             done += silence.getNumSamples())
+        {
+            session.render (silence);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        }
     }
 
     bool writeOutput (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
@@ -190,17 +257,89 @@ int main (int argc, char** argv)
     auto* plugin = session.getPlugin();
     // What the plug-in tells its host from its message thread after preparing
     // (and after a state, below) arrives only while the loop runs.
-    session.settleLatency();
+    session.settleLatency (options.latencySettleMs);
 
-    if (options.loadState.isNotEmpty())
+    juce::AudioBuffer<float> input;
+    if (! readInput (options, input, error))
     {
-        if (! session.restoreState (juce::File (options.loadState)))
+        std::cerr << "kalvora_host: " << error << "\n";
+        return 1;
+    }
+
+    const auto outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.output);
+
+    // Renders the input, prints the latency and the tail, and writes the audio
+    // to the file unless it is none.
+    const auto renderInput = [&] (const juce::File& file) -> bool
+    {
+        const auto latencyBefore = session.settleLatency (options.latencySettleMs);
+        std::cout << "latency: " << latencyBefore << " samples\n";
+        const auto rendered = session.render (input);
+
+        // Processing may change the latency too (an effect that reports it once it
+        // has run); the host hears of it through the message loop.
+        if (const auto latencyAfter = session.settleLatency (options.latencySettleMs); latencyAfter != latencyBefore)
+            std::cout << "latency: " << latencyAfter << " samples (after rendering)\n";
+
+        std::cout << "tail: " << juce::String (plugin->getTailLengthSeconds(), 6) << " seconds" << std::endl;
+
+        if (file == juce::File())
+            return true;
+
+        if (! writeOutput (file, rendered, options.rate))
         {
-            std::cerr << "kalvora_host: cannot read state " << options.loadState << "\n";
+            std::cerr << "kalvora_host: cannot write " << file.getFullPathName() << "\n";
+            return false;
+        }
+
+        std::cout << "output: " << file.getFullPathName() << " (" << rendered.getNumSamples() << " samples, peak "
+                  << juce::Decibels::gainToDecibels (rendered.getMagnitude (0, rendered.getNumSamples())) << " dBFS)"
+                  << std::endl;
+        return true;
+    };
+
+    // Each step is printed as it happens (and flushed), so a caller that had to
+    // stop the tool can tell where it stood.
+    for (int stateNumber = 1; stateNumber <= options.loadStates.size(); ++stateNumber)
+    {
+        const auto& loadState = options.loadStates[stateNumber - 1];
+        std::cout << "restoring: " << loadState << std::endl;
+
+        if (! session.restoreState (juce::File (loadState)))
+        {
+            std::cerr << "kalvora_host: cannot read state " << loadState << "\n";
             return 1;
         }
 
-        session.settleLatency();
+        std::cout << "restored: " << loadState << std::endl;
+
+        if (options.prepareAfterRestore)
+        {
+            plugin->releaseResources();
+            plugin->prepareToPlay (options.rate, options.block);
+            std::cout << "prepared again" << std::endl;
+        }
+
+        if (options.quitAfterRestore)
+            continue;
+
+        session.settleLatency (options.latencySettleMs);
+        settle (session, options.settleMs, options.waitForTails[stateNumber - 1]);
+
+        if (options.renderEachState)
+        {
+            const auto file = outputFile.getSiblingFile (outputFile.getFileNameWithoutExtension() + "-"
+                                                         + juce::String (stateNumber) + ".wav");
+            if (! renderInput (file))
+                return 1;
+        }
+
+    }
+
+    if (options.quitAfterRestore)
+    {
+        std::cout << "quitting" << std::endl;
+        return 0;
     }
 
     for (const auto& key : options.settingOrder)
@@ -229,35 +368,10 @@ int main (int argc, char** argv)
             std::cout << "  " << p->getParameterIndex() << "\t" << p->getName (256) << "\t"
                       << p->getCurrentValueAsText() << "\n";
 
-    juce::AudioBuffer<float> input;
-    if (! readInput (options, input, error))
-    {
-        std::cerr << "kalvora_host: " << error << "\n";
+    // With a render after each state, the last of those is the render of the
+    // last state.
+    if (! options.renderEachState && ! renderInput (options.output.isNotEmpty() ? outputFile : juce::File()))
         return 1;
-    }
-
-    const auto latencyBefore = session.settleLatency();
-    std::cout << "latency: " << latencyBefore << " samples\n";
-    const auto rendered = session.render (input);
-
-    // Processing may change the latency too (an effect that reports it once it
-    // has run); the host hears of it through the message loop.
-    if (const auto latencyAfter = session.settleLatency(); latencyAfter != latencyBefore)
-        std::cout << "latency: " << latencyAfter << " samples (after rendering)\n";
-
-    if (options.output.isNotEmpty())
-    {
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.output);
-
-        if (! writeOutput (file, rendered, options.rate))
-        {
-            std::cerr << "kalvora_host: cannot write " << file.getFullPathName() << "\n";
-            return 1;
-        }
-
-        std::cout << "output: " << file.getFullPathName() << " (" << rendered.getNumSamples() << " samples, peak "
-                  << juce::Decibels::gainToDecibels (rendered.getMagnitude (0, rendered.getNumSamples())) << " dBFS)\n";
-    }
 
     if (options.saveState.isNotEmpty() && ! session.saveState (juce::File (options.saveState)))
     {
