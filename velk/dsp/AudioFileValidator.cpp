@@ -178,6 +178,46 @@ namespace
     // WAV: RIFF chunks, little-endian sizes, each padded to an even length.
     const uint8 afvGuidTail[12] = { 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
 
+    /** Walks the chunks of a RIFF or IFF file after its 12-byte form header,
+        handing each to visit (tag, body position, size) until finished() holds
+        or no further chunk header fits the file. Chunks are counted, and each
+        must lie inside the file. Gives visit's refusal, or a refusal of its
+        own, or an empty text once the walk has ended. */
+    template <typename Visit, typename Finished>
+    String afvWalkChunks (AfvHeaderReader& reader, bool bigEndian, const char* dataTag, Visit&& visit,
+                          Finished&& finished)
+    {
+        auto position = reader.getStart() + 12;
+
+        for (int chunk = 0; ! finished(); ++chunk)
+        {
+            // A tail too short for another chunk header ends the walk.
+            uint8 header[8];
+            if (! reader.readAt (position, header, 8))
+                break;
+
+            if (chunk >= AudioFileValidator::maximumChunks)
+                return "The file holds more than " + afvNumber (AudioFileValidator::maximumChunks) + " chunks.";
+
+            const auto size = (int64) (bigEndian ? afvBig32 (header + 4) : afvLittle32 (header + 4));
+            const auto body = position + 8;
+
+            if (size > reader.getEnd() - body)
+                return afvIsTag (header, dataTag) ? String ("The file's sample data runs past the end of the file.")
+                                                  : "The file's \"" + afvChunkName (header)
+                                                        + "\" chunk runs past the end of the file.";
+
+            if (auto reason = visit (header, body, size); reason.isNotEmpty())
+                return reason;
+
+            // Every chunk visit does not take (LIST, bext, iXML, axml, cue, MARK,
+            // COMT, ID3 ...) is skipped by its size, never parsed.
+            position = body + size + (size & 1);
+        }
+
+        return {};
+    }
+
     Validation afvValidateWav (AfvHeaderReader& reader, int64 framesToDecode)
     {
         AudioFileValidator::Description d;
@@ -187,40 +227,20 @@ namespace
 
         bool haveFormat = false, haveData = false;
         int64 dataBytes = 0;
-        auto position = reader.getStart() + 12;
 
-        for (int chunk = 0;; ++chunk)
+        const auto visit = [&] (const uint8* header, int64 body, int64 size) -> String
         {
-            if (haveFormat && haveData)
-                break;
-
-            // A tail too short for another chunk header ends the walk.
-            uint8 header[8];
-            if (! reader.readAt (position, header, 8))
-                break;
-
-            if (chunk >= AudioFileValidator::maximumChunks)
-                return afvRefuse ("The file holds more than " + afvNumber (AudioFileValidator::maximumChunks) + " chunks.");
-
-            const auto size = (int64) afvLittle32 (header + 4);
-            const auto body = position + 8;
-
-            if (size > reader.getEnd() - body)
-                return afvRefuse (afvIsTag (header, "data") ? String ("The file's sample data runs past the end of the file.")
-                                                            : "The file's \"" + afvChunkName (header)
-                                                                  + "\" chunk runs past the end of the file.");
-
             if (afvIsTag (header, "fmt "))
             {
                 if (haveFormat)
-                    return afvRefuse ("The file has more than one format chunk.");
+                    return "The file has more than one format chunk.";
 
                 if (size < 16)
-                    return afvRefuse ("The file's format chunk is too short.");
+                    return "The file's format chunk is too short.";
 
                 uint8 format[40] = {};
                 if (! reader.readAt (body, format, (int) std::min<int64> (size, 40)))
-                    return afvRefuse ("The file ends inside its header.");
+                    return "The file ends inside its header.";
 
                 auto tag = afvLittle16 (format);
                 d.numChannels = afvLittle16 (format + 2);
@@ -231,18 +251,18 @@ namespace
                 if (tag == 0xfffe)
                 {
                     if (size < 40 || afvLittle16 (format + 16) < 22)
-                        return afvRefuse ("The file's extended format chunk is too short.");
+                        return "The file's extended format chunk is too short.";
 
                     if (afvLittle16 (format + 18) > d.bitsPerSample
                         || std::memcmp (format + 28, afvGuidTail, sizeof (afvGuidTail)) != 0
                         || afvLittle16 (format + 26) != 0)
-                        return afvRefuse ("The file's sample format is not supported; only PCM and floating-point samples are.");
+                        return "The file's sample format is not supported; only PCM and floating-point samples are.";
 
                     tag = afvLittle16 (format + 24);
                 }
 
                 if (tag != 1 && tag != 3)
-                    return afvRefuse ("The file's sample format (code " + String (tag) + ") is not supported; only PCM and floating-point samples are.");
+                    return "The file's sample format (code " + String (tag) + ") is not supported; only PCM and floating-point samples are.";
 
                 d.encoding = tag == 3 ? Encoding::floatingPoint : Encoding::integer;
                 haveFormat = true;
@@ -250,17 +270,19 @@ namespace
             else if (afvIsTag (header, "data"))
             {
                 if (haveData)
-                    return afvRefuse ("The file has more than one data chunk.");
+                    return "The file has more than one data chunk.";
 
                 d.dataOffset = body;
                 dataBytes = size;
                 haveData = true;
             }
 
-            // Every other chunk (LIST, bext, iXML, axml, cue, smpl, JUNK ...) is
-            // skipped by its size, never parsed.
-            position = body + size + (size & 1);
-        }
+            return {};
+        };
+
+        if (auto reason = afvWalkChunks (reader, false, "data", visit, [&] { return haveFormat && haveData; });
+            reason.isNotEmpty())
+            return afvRefuse (reason);
 
         if (! haveFormat)
             return afvRefuse ("The file has no format chunk.");
@@ -296,38 +318,19 @@ namespace
 
         bool haveCommon = false, haveData = false;
         int64 dataBytes = 0;
-        auto position = reader.getStart() + 12;
 
-        for (int chunk = 0;; ++chunk)
+        const auto visit = [&] (const uint8* header, int64 body, int64 size) -> String
         {
-            if (haveCommon && haveData)
-                break;
-
-            uint8 header[8];
-            if (! reader.readAt (position, header, 8))
-                break;
-
-            if (chunk >= AudioFileValidator::maximumChunks)
-                return afvRefuse ("The file holds more than " + afvNumber (AudioFileValidator::maximumChunks) + " chunks.");
-
-            const auto size = (int64) afvBig32 (header + 4);
-            const auto body = position + 8;
-
-            if (size > reader.getEnd() - body)
-                return afvRefuse (afvIsTag (header, "SSND") ? String ("The file's sample data runs past the end of the file.")
-                                                            : "The file's \"" + afvChunkName (header)
-                                                                  + "\" chunk runs past the end of the file.");
-
             if (afvIsTag (header, "COMM"))
             {
                 if (haveCommon)
-                    return afvRefuse ("The file has more than one format chunk.");
+                    return "The file has more than one format chunk.";
 
                 const auto needed = compressedForm ? 22 : 18;
                 uint8 common[22] = {};
 
                 if (size < needed || ! reader.readAt (body, common, needed))
-                    return afvRefuse ("The file's format chunk is too short.");
+                    return "The file's format chunk is too short.";
 
                 d.numChannels = (int) afvBig16 (common);
                 d.numFrames = (int64) afvBig32 (common + 2);
@@ -352,12 +355,12 @@ namespace
                         const auto width = type[2] == '3' ? 32 : 64;
 
                         if (d.bitsPerSample != width)
-                            return afvRefuse ("The file's compression type \"" + afvChunkName (type) + "\" does not match its "
-                                              + afvNumber (d.bitsPerSample) + "-bit samples.");
+                            return "The file's compression type \"" + afvChunkName (type) + "\" does not match its "
+                                   + afvNumber (d.bitsPerSample) + "-bit samples.";
                     }
                     else
                     {
-                        return afvRefuse ("The file's compression type \"" + afvChunkName (type) + "\" is not supported.");
+                        return "The file's compression type \"" + afvChunkName (type) + "\" is not supported.";
                     }
                 }
 
@@ -366,25 +369,28 @@ namespace
             else if (afvIsTag (header, "SSND"))
             {
                 if (haveData)
-                    return afvRefuse ("The file has more than one data chunk.");
+                    return "The file has more than one data chunk.";
 
                 uint8 sound[8];
                 if (size < 8 || ! reader.readAt (body, sound, 8))
-                    return afvRefuse ("The file's data chunk is too short.");
+                    return "The file's data chunk is too short.";
 
                 const auto offset = (int64) afvBig32 (sound);
 
                 if (offset > size - 8)
-                    return afvRefuse ("The file's sample data starts past the end of its data chunk.");
+                    return "The file's sample data starts past the end of its data chunk.";
 
                 d.dataOffset = body + 8 + offset;
                 dataBytes = size - 8 - offset;
                 haveData = true;
             }
 
-            // MARK, COMT, INST, APPL, ID3 and the rest are skipped by their size.
-            position = body + size + (size & 1);
-        }
+            return {};
+        };
+
+        if (auto reason = afvWalkChunks (reader, true, "SSND", visit, [&] { return haveCommon && haveData; });
+            reason.isNotEmpty())
+            return afvRefuse (reason);
 
         if (! haveCommon)
             return afvRefuse ("The file has no format chunk.");
