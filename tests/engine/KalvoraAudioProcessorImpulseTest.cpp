@@ -48,6 +48,16 @@ namespace
 
         return buffer;
     }
+
+    /** Writes a sound with silent ends and lets the attack half's loader
+        accept it; the file then plays. */
+    juce::File playAttackImpulse (ImpulseFiles& files, KalvoraAudioProcessor& processor)
+    {
+        const auto playing = files.write ("playing", paddedSound(), 44100.0);
+        processor.loadAttackImpulse (playing);
+        EXPECT_TRUE (waitForLoader (processor, ChainHalf::attack));
+        return playing;
+    }
 } // namespace
 
 TEST (KalvoraAudioProcessorImpulses, FoldersLieUnderTheUserConfigurationFolder)
@@ -190,9 +200,7 @@ TEST (KalvoraAudioProcessorImpulses, ALoadInFlightIsWhatTheStateNamesAndARefusal
     ProcessorHarness harness (48000.0, 256);
     auto& processor = harness.processor;
 
-    const auto playing = files.write ("playing", paddedSound(), 44100.0);
-    processor.loadAttackImpulse (playing);
-    ASSERT_TRUE (waitForLoader (processor, ChainHalf::attack));
+    const auto playing = playAttackImpulse (files, processor);
     const auto before = processor.getImpulseStatus (ChainHalf::attack);
 
     for (const auto& refused : { files.writeBytes ("text.wav", juce::MemoryBlock ("just some words\n", 16)),
@@ -246,9 +254,7 @@ TEST (KalvoraAudioProcessorImpulses, APathThatNamesNoFileIsRefusedAtOnceWithoutR
     ProcessorHarness harness (48000.0, 256);
     auto& processor = harness.processor;
 
-    const auto playing = files.write ("playing", paddedSound(), 44100.0);
-    processor.loadAttackImpulse (playing);
-    ASSERT_TRUE (waitForLoader (processor, ChainHalf::attack));
+    const auto playing = playAttackImpulse (files, processor);
 
     // With the loader held, only an answer given on this thread can arrive.
     StuckLoader stuck (loaderOf (processor, ChainHalf::attack));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -17,6 +18,25 @@
 using juce::velk::BackgroundMessageQueue;
 using juce::velk::ConvolutionMessageQueue;
 using juce::velk::ConvolutionProcessor;
+
+namespace
+{
+    /** Decaying stereo noise impulses of the given lengths, then a broken WAV
+        and a missing file: what the loads cycle through. */
+    std::vector<juce::String> writeImpulses (ImpulseFiles& files, std::initializer_list<int> lengths)
+    {
+        std::vector<juce::String> paths;
+
+        for (const int length : lengths)
+            paths.push_back (files.write ("impulse" + juce::String (length),
+                                          ImpulseFiles::decayingNoise (2, length, length / 4.0 + 1.0, length), 48000.0)
+                                 .getFullPathName());
+
+        paths.push_back (files.writeBytes ("broken.wav", juce::MemoryBlock ("RIFFnonsense", 12)).getFullPathName());
+        paths.push_back (files.getFolder().getChildFile ("missing.wav").getFullPathName());
+        return paths;
+    }
+} // namespace
 
 TEST (ConvolutionStress, EveryCommandFromTwoProducersRunsExactlyOnce)
 {
@@ -64,15 +84,7 @@ TEST (ConvolutionStress, EveryCommandFromTwoProducersRunsExactlyOnce)
 TEST (ConvolutionStress, LoadsFromTwoThreadsWhileTheAudioThreadPlays)
 {
     ImpulseFiles files;
-    std::vector<juce::String> paths;
-
-    for (const int length : { 1, 300, 2000, 6000 })
-        paths.push_back (files.write ("impulse" + juce::String (length),
-                                      ImpulseFiles::decayingNoise (2, length, length / 4.0 + 1.0, length), 48000.0)
-                             .getFullPathName());
-
-    paths.push_back (files.writeBytes ("broken.wav", juce::MemoryBlock ("RIFFnonsense", 12)).getFullPathName());
-    paths.push_back (files.getFolder().getChildFile ("missing.wav").getFullPathName());
+    const auto paths = writeImpulses (files, { 1, 300, 2000, 6000 });
 
     auto processor = std::make_unique<ConvolutionProcessor> (256);
     processor->prepare ({ 48000.0, 256, 2 });
@@ -153,15 +165,7 @@ TEST (ConvolutionStress, LoadsFromTwoThreadsWhileTheAudioThreadPlays)
 TEST (ConvolutionStress, EveryRequestIsReportedOnceWhileAudioPlaysAndPrepareMeetsAStuckLoader)
 {
     ImpulseFiles files;
-    std::vector<juce::String> paths;
-
-    for (const int length : { 1, 300, 2000 })
-        paths.push_back (files.write ("impulse" + juce::String (length),
-                                      ImpulseFiles::decayingNoise (2, length, length / 4.0 + 1.0, length), 48000.0)
-                             .getFullPathName());
-
-    paths.push_back (files.writeBytes ("broken.wav", juce::MemoryBlock ("RIFFnonsense", 12)).getFullPathName());
-    paths.push_back (files.getFolder().getChildFile ("missing.wav").getFullPathName());
+    const auto paths = writeImpulses (files, { 1, 300, 2000 });
 
     auto processor = std::make_unique<ConvolutionProcessor> (256);
     processor->prepare ({ 48000.0, 256, 2 });
