@@ -1,8 +1,15 @@
+#include "BoundedRun.h"
 #include "ToolRun.h"
+#include "support/SpecialFiles.h"
+#include "support/TemporaryFolder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <utility>
 
 // Pictures of the plug-in's window taken by the host tool on a virtual display:
 // at the largest width the editor allows, and with the signal playing.
@@ -77,4 +84,43 @@ TEST (HostToolWindow, ThePictureShowsTheSignalPlaying)
 
     // Everything else is the same window.
     EXPECT_LT (differingPixels (silent, drums, { 0, 260, 240, 300 }), 10);
+}
+
+// A preferences file that is no regular file (a FIFO, which blocks whoever opens
+// it for reading, or a link to /dev/zero, which never ends) is passed over: the
+// built plug-in's window opens at its default size and the file is left alone.
+TEST (HostToolWindow, OpensWhenThePreferencesFileIsAFifoOrALinkToAnEndlessDevice)
+{
+    const std::pair<const char*, std::function<bool (const juce::File&)>> cases[] = {
+        { "FIFO", [] (const juce::File& file) { return SpecialFiles::makeFifo (file); } },
+        { "link to /dev/zero", [] (const juce::File& file) { return SpecialFiles::makeLink (file, SpecialFiles::endlessDevice()); } },
+    };
+
+    for (const auto& [label, make] : cases)
+    {
+        SCOPED_TRACE (label);
+        TemporaryFolder home;
+        const auto preferences = home.get().getChildFile ("Ostrelmarque/Kalvora/Preferences/kalvora_preferences.xml");
+        ASSERT_TRUE (preferences.getParentDirectory().createDirectory());
+        ASSERT_TRUE (make (preferences));
+
+        const auto picture = home.get().getChildFile ("window.png");
+        juce::StringPairArray environment;
+        environment.set ("XDG_CONFIG_HOME", home.get().getFullPathName());
+        environment.set ("HOME", home.get().getFullPathName());
+
+        const auto run = runBounded ({ KALVORA_RUN_WITH_DISPLAY, KALVORA_HOST_TOOL, "--plugin", KALVORA_VST3_BUNDLE,
+                                       "--signal", "silence", "--seconds", "0.1", "--screenshot",
+                                       picture.getFullPathName() },
+                                     environment, 60000);
+        ASSERT_TRUE (run.exitedCleanly()) << run.describe();
+
+        const auto image = juce::ImageFileFormat::loadFrom (picture);
+        ASSERT_TRUE (image.isValid()) << run.describe();
+        EXPECT_EQ (image.getWidth(), 960);
+        EXPECT_EQ (image.getHeight(), 640);
+        // Left as it was: nothing was written in its place.
+        EXPECT_NE (std::filesystem::symlink_status (preferences.getFullPathName().toStdString()).type(),
+                   std::filesystem::file_type::regular);
+    }
 }
