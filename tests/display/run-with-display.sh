@@ -12,6 +12,12 @@
 # frame around it and room for the offset it is opened at.
 set -eu
 
+# The software OpenGL driver's shader cache writes to disk on a queue that adds
+# writer threads while it is busy, on a loaded machine long after a context has
+# gone; the window tests count the threads a context leaves behind, and a
+# program under test gains nothing from a cache that starts empty every run.
+export MESA_SHADER_CACHE_DISABLE=true
+
 work=$(mktemp -d)
 xvfb_pid=""
 wm_pid=""
