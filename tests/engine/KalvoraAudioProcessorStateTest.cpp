@@ -563,6 +563,7 @@ TEST_F (KalvoraAudioProcessorStateFiles, AStateSavedWhileItsImpulsesAreReadNames
 
     // Once read, they play and the state goes on naming them.
     EXPECT_EQ (ProcessorHarness::storedImpulseLength (restored, ChainHalf::attack), 400);
+    EXPECT_EQ (ProcessorHarness::storedImpulseLength (restored, ChainHalf::sustain), 200);
     EXPECT_EQ (restored.getImpulseStatus (ChainHalf::attack).playingPath, plate.getFullPathName());
     EXPECT_EQ (restored.getImpulseStatus (ChainHalf::sustain).playingPath, room.getFullPathName());
     EXPECT_EQ (stateOf (restored), resaved);
