@@ -41,12 +41,8 @@ namespace
         int64 start, end;
     };
 
-    uint32 afvLittle32 (const uint8* p) noexcept { return (uint32) p[0] | ((uint32) p[1] << 8) | ((uint32) p[2] << 16) | ((uint32) p[3] << 24); }
-    uint16 afvLittle16 (const uint8* p) noexcept { return (uint16) (p[0] | (p[1] << 8)); }
-    uint32 afvBig32 (const uint8* p) noexcept { return ((uint32) p[0] << 24) | ((uint32) p[1] << 16) | ((uint32) p[2] << 8) | (uint32) p[3]; }
-    uint32 afvBig24 (const uint8* p) noexcept { return ((uint32) p[0] << 16) | ((uint32) p[1] << 8) | (uint32) p[2]; }
-    uint16 afvBig16 (const uint8* p) noexcept { return (uint16) ((p[0] << 8) | p[1]); }
-    uint64 afvLittle64 (const uint8* p) noexcept { return (uint64) afvLittle32 (p) | ((uint64) afvLittle32 (p + 4) << 32); }
+    /** FLAC's unsigned 24-bit big-endian fields (the framework's reading keeps the sign). */
+    uint32 afvBig24 (const uint8* p) noexcept { return (uint32) ByteOrder::bigEndian24Bit (p) & 0xffffffu; }
 
     bool afvIsTag (const uint8* p, const char* tag) noexcept { return std::memcmp (p, tag, 4) == 0; }
 
@@ -199,7 +195,7 @@ namespace
             if (chunk >= AudioFileValidator::maximumChunks)
                 return "The file holds more than " + afvNumber (AudioFileValidator::maximumChunks) + " chunks.";
 
-            const auto size = (int64) (bigEndian ? afvBig32 (header + 4) : afvLittle32 (header + 4));
+            const auto size = (int64) (bigEndian ? ByteOrder::bigEndianInt (header + 4) : ByteOrder::littleEndianInt (header + 4));
             const auto body = position + 8;
 
             if (size > reader.getEnd() - body)
@@ -242,23 +238,23 @@ namespace
                 if (! reader.readAt (body, format, (int) std::min<int64> (size, 40)))
                     return "The file ends inside its header.";
 
-                auto tag = afvLittle16 (format);
-                d.numChannels = afvLittle16 (format + 2);
-                d.sampleRate = (double) afvLittle32 (format + 4);
-                d.bytesPerFrame = afvLittle16 (format + 12);
-                d.bitsPerSample = afvLittle16 (format + 14);
+                auto tag = ByteOrder::littleEndianShort (format);
+                d.numChannels = ByteOrder::littleEndianShort (format + 2);
+                d.sampleRate = (double) ByteOrder::littleEndianInt (format + 4);
+                d.bytesPerFrame = ByteOrder::littleEndianShort (format + 12);
+                d.bitsPerSample = ByteOrder::littleEndianShort (format + 14);
 
                 if (tag == 0xfffe)
                 {
-                    if (size < 40 || afvLittle16 (format + 16) < 22)
+                    if (size < 40 || ByteOrder::littleEndianShort (format + 16) < 22)
                         return "The file's extended format chunk is too short.";
 
-                    if (afvLittle16 (format + 18) > d.bitsPerSample
+                    if (ByteOrder::littleEndianShort (format + 18) > d.bitsPerSample
                         || std::memcmp (format + 28, afvGuidTail, sizeof (afvGuidTail)) != 0
-                        || afvLittle16 (format + 26) != 0)
+                        || ByteOrder::littleEndianShort (format + 26) != 0)
                         return "The file's sample format is not supported; only PCM and floating-point samples are.";
 
-                    tag = afvLittle16 (format + 24);
+                    tag = ByteOrder::littleEndianShort (format + 24);
                 }
 
                 if (tag != 1 && tag != 3)
@@ -300,8 +296,8 @@ namespace
     // AIFF and AIFC: IFF chunks, big-endian sizes, padded to an even length.
     double afvExtendedToDouble (const uint8* p) noexcept
     {
-        const auto exponent = (int) (afvBig16 (p) & 0x7fff);
-        const auto mantissa = ((uint64) afvBig32 (p + 2) << 32) | afvBig32 (p + 6);
+        const auto exponent = (int) (ByteOrder::bigEndianShort (p) & 0x7fff);
+        const auto mantissa = ((uint64) ByteOrder::bigEndianInt (p + 2) << 32) | ByteOrder::bigEndianInt (p + 6);
 
         if (exponent == 0x7fff)
             return std::numeric_limits<double>::quiet_NaN();
@@ -332,9 +328,9 @@ namespace
                 if (size < needed || ! reader.readAt (body, common, needed))
                     return "The file's format chunk is too short.";
 
-                d.numChannels = (int) afvBig16 (common);
-                d.numFrames = (int64) afvBig32 (common + 2);
-                d.bitsPerSample = (int) afvBig16 (common + 6);
+                d.numChannels = (int) ByteOrder::bigEndianShort (common);
+                d.numFrames = (int64) ByteOrder::bigEndianInt (common + 2);
+                d.bitsPerSample = (int) ByteOrder::bigEndianShort (common + 6);
                 d.sampleRate = afvExtendedToDouble (common + 8);
                 d.encoding = Encoding::integer;
 
@@ -375,7 +371,7 @@ namespace
                 if (size < 8 || ! reader.readAt (body, sound, 8))
                     return "The file's data chunk is too short.";
 
-                const auto offset = (int64) afvBig32 (sound);
+                const auto offset = (int64) ByteOrder::bigEndianInt (sound);
 
                 if (offset > size - 8)
                     return "The file's sample data starts past the end of its data chunk.";
@@ -449,12 +445,12 @@ namespace
                 if (length != 34 || ! reader.readAt (body, info, 34))
                     return afvRefuse ("The FLAC file's stream information is damaged.");
 
-                const auto minimumBlock = (int) afvBig16 (info);
-                const auto maximumBlock = (int) afvBig16 (info + 2);
+                const auto minimumBlock = (int) ByteOrder::bigEndianShort (info);
+                const auto maximumBlock = (int) ByteOrder::bigEndianShort (info + 2);
                 const auto rate = (int) (afvBig24 (info + 10) >> 4);
                 const auto channels = (int) ((info[12] >> 1) & 7) + 1;
                 const auto bits = (int) (((info[12] & 1) << 4) | (info[13] >> 4)) + 1;
-                const auto total = ((int64) (info[13] & 0x0f) << 32) | (int64) afvBig32 (info + 14);
+                const auto total = ((int64) (info[13] & 0x0f) << 32) | (int64) ByteOrder::bigEndianInt (info + 14);
 
                 if (auto reason = afvCheckChannels (channels); reason.isNotEmpty())
                     return afvRefuse (reason);
@@ -527,8 +523,8 @@ namespace
                 bodySize += header[27 + i];
 
             const auto type = header[5];
-            const auto granule = (int64) afvLittle64 (header + 6);
-            const auto pageSerial = afvLittle32 (header + 14);
+            const auto granule = (int64) ByteOrder::littleEndianInt64 (header + 6);
+            const auto pageSerial = ByteOrder::littleEndianInt (header + 14);
             const auto body = position + 27 + segments;
 
             if (bodySize > reader.getEnd() - body)
@@ -543,14 +539,14 @@ namespace
                     return afvRefuse ("The Ogg file does not hold a Vorbis stream.");
 
                 const auto blockSizes = id[28];
-                if (afvLittle32 (id + 7) != 0 || (id[29] & 1) == 0 || (blockSizes & 0x0f) < 6 || (blockSizes >> 4) > 13
+                if (ByteOrder::littleEndianInt (id + 7) != 0 || (id[29] & 1) == 0 || (blockSizes & 0x0f) < 6 || (blockSizes >> 4) > 13
                     || (blockSizes & 0x0f) > (blockSizes >> 4))
                     return afvRefuse ("The Ogg file's Vorbis header is damaged.");
 
                 if (auto reason = afvCheckChannels (id[11]); reason.isNotEmpty())
                     return afvRefuse (reason);
 
-                d.sampleRate = (double) afvLittle32 (id + 12);
+                d.sampleRate = (double) ByteOrder::littleEndianInt (id + 12);
 
                 if (auto reason = afvCheckRate (d.sampleRate); reason.isNotEmpty())
                     return afvRefuse (reason);

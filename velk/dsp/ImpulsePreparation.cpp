@@ -58,16 +58,7 @@ namespace
 
     int32 readImpulseInt32 (const uint8* p, bool bigEndian) noexcept
     {
-        const auto value = bigEndian ? ((uint32) p[0] << 24) | ((uint32) p[1] << 16) | ((uint32) p[2] << 8) | (uint32) p[3]
-                                     : ((uint32) p[3] << 24) | ((uint32) p[2] << 16) | ((uint32) p[1] << 8) | (uint32) p[0];
-        return (int32) value;
-    }
-
-    uint64 readImpulseUInt64 (const uint8* p, bool bigEndian) noexcept
-    {
-        const auto first = (uint64) (uint32) readImpulseInt32 (p, bigEndian);
-        const auto second = (uint64) (uint32) readImpulseInt32 (p + 4, bigEndian);
-        return bigEndian ? (first << 32) | second : (second << 32) | first;
+        return (int32) (bigEndian ? ByteOrder::bigEndianInt (p) : ByteOrder::littleEndianInt (p));
     }
 
     void convertImpulseSamples (const ImpulseDescription& d, const uint8* source, int stride, ImpulseFramesTarget destination,
@@ -88,7 +79,7 @@ namespace
             else
                 convertImpulseChannel (source, stride, destination, numFrames, [big] (const uint8* p)
                 {
-                    const auto bits = readImpulseUInt64 (p, big);
+                    const auto bits = big ? ByteOrder::bigEndianInt64 (p) : ByteOrder::littleEndianInt64 (p);
                     double value;
                     std::memcpy (&value, &bits, sizeof (value));
                     return (float) value;
@@ -112,7 +103,7 @@ namespace
             case 16:
                 convertImpulseChannel (source, stride, destination, numFrames, [big] (const uint8* p)
                 {
-                    const auto value = (int16) (big ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0]);
+                    const auto value = (int16) (big ? ByteOrder::bigEndianShort (p) : ByteOrder::littleEndianShort (p));
                     return (float) value * (1.0f / 32768.0f);
                 });
                 break;
@@ -120,8 +111,7 @@ namespace
             case 24:
                 convertImpulseChannel (source, stride, destination, numFrames, [big] (const uint8* p)
                 {
-                    const auto high = (uint32) (big ? p[0] : p[2]), low = (uint32) (big ? p[2] : p[0]);
-                    const auto value = (int32) ((high << 24) | ((uint32) p[1] << 16) | (low << 8)) >> 8; // arithmetic: sign kept
+                    const auto value = big ? ByteOrder::bigEndian24Bit (p) : ByteOrder::littleEndian24Bit (p); // sign kept
                     return (float) value * (1.0f / 8388608.0f);
                 });
                 break;
