@@ -322,9 +322,7 @@ void KalvoraAudioProcessor::restoreImpulsePath (ChainHalf half, const juce::Stri
     // The exact file saved wins over a namesake the lookup by name found first
     // (a user impulse named like a factory one); requesting it makes the state
     // name it.
-    const auto named = half == ChainHalf::attack ? getAttackImpulsePath() : getSustainImpulsePath();
-
-    if (named != file.getFullPathName())
+    if (getImpulseRecord (half)->getNamedPath() != file.getFullPathName())
         loadImpulse (half, file);
 }
 
@@ -349,49 +347,58 @@ void KalvoraAudioProcessor::loadImpulse (ChainHalf half, const juce::File& file)
     const auto id = ++lastImpulseRequestId;
     engineOf (engines->convolution, half).loadImpulse (path, id);
 
-    auto record = std::make_shared<ImpulseRecord> (*getImpulseRecord (half));
-    record->requestedPath = path;
-    record->requestId = id;
-    std::atomic_store (&impulseRecords[(size_t) EffectInfo::toIndex (half)],
-                       std::shared_ptr<const ImpulseRecord> (std::move (record)));
+    changeImpulseRecord (half, [&] (ImpulseRecord& record)
+                         {
+                             record.requestedPath = path;
+                             record.requestId = id;
+                         });
 }
 
 void KalvoraAudioProcessor::onImpulseLoaded (ChainHalf half, const DSP_Convolution::LoadResult& result)
 {
-    const auto h = (size_t) EffectInfo::toIndex (half);
     const std::lock_guard<std::mutex> lock (impulseLock);
-    auto record = std::make_shared<ImpulseRecord> (*getImpulseRecord (half));
-    auto& status = record->status;
 
-    record->finishedId = juce::jmax (record->finishedId, result.requestId);
-    ++status.serial;
+    changeImpulseRecord (half, [&] (ImpulseRecord& record)
+                         {
+                             auto& status = record.status;
+                             record.finishedId = juce::jmax (record.finishedId, result.requestId);
+                             ++status.serial;
 
-    if (result.accepted)
-    {
-        status.playingPath = result.path;
-        status.playingSeconds = result.seconds;
-        status.playingSamples = result.samples;
-        status.playingSampleRate = result.sampleRate;
-        status.refusedPath.clear();
-        status.refusalReason.clear();
-        playingImpulseSeconds[h] = result.seconds;
-    }
-    else
-    {
-        status.refusedPath = result.path;
-        status.refusalReason = result.refusal;
-    }
-
-    std::atomic_store (&impulseRecords[h], std::shared_ptr<const ImpulseRecord> (std::move (record)));
+                             if (result.accepted)
+                             {
+                                 status.playingPath = result.path;
+                                 status.playingSeconds = result.seconds;
+                                 status.playingSamples = result.samples;
+                                 status.playingSampleRate = result.sampleRate;
+                                 status.refusedPath.clear();
+                                 status.refusalReason.clear();
+                                 playingImpulseSeconds[(size_t) EffectInfo::toIndex (half)] = result.seconds;
+                             }
+                             else
+                             {
+                                 status.refusedPath = result.path;
+                                 status.refusalReason = result.refusal;
+                             }
+                         });
 }
 
 void KalvoraAudioProcessor::refuseImpulse (ChainHalf half, const juce::String& path, const juce::String& reason)
 {
     const std::lock_guard<std::mutex> lock (impulseLock);
+
+    changeImpulseRecord (half, [&] (ImpulseRecord& record)
+                         {
+                             ++record.status.serial;
+                             record.status.refusedPath = path;
+                             record.status.refusalReason = reason;
+                         });
+}
+
+template <typename Change>
+void KalvoraAudioProcessor::changeImpulseRecord (ChainHalf half, Change&& change)
+{
     auto record = std::make_shared<ImpulseRecord> (*getImpulseRecord (half));
-    ++record->status.serial;
-    record->status.refusedPath = path;
-    record->status.refusalReason = reason;
+    change (*record);
     std::atomic_store (&impulseRecords[(size_t) EffectInfo::toIndex (half)],
                        std::shared_ptr<const ImpulseRecord> (std::move (record)));
 }
@@ -405,17 +412,9 @@ void KalvoraAudioProcessor::loadAttackImpulse (const juce::File& file) { loadImp
 
 void KalvoraAudioProcessor::loadSustainImpulse (const juce::File& file) { loadImpulse (ChainHalf::sustain, file); }
 
-juce::String KalvoraAudioProcessor::getAttackImpulsePath() const
-{
-    const auto record = getImpulseRecord (ChainHalf::attack);
-    return record->isLoading() ? record->requestedPath : record->status.playingPath;
-}
+juce::String KalvoraAudioProcessor::getAttackImpulsePath() const { return getImpulseRecord (ChainHalf::attack)->getNamedPath(); }
 
-juce::String KalvoraAudioProcessor::getSustainImpulsePath() const
-{
-    const auto record = getImpulseRecord (ChainHalf::sustain);
-    return record->isLoading() ? record->requestedPath : record->status.playingPath;
-}
+juce::String KalvoraAudioProcessor::getSustainImpulsePath() const { return getImpulseRecord (ChainHalf::sustain)->getNamedPath(); }
 
 ImpulseStatus KalvoraAudioProcessor::getImpulseStatus (ChainHalf half) const
 {

@@ -355,9 +355,14 @@ private:
         juce::uint64 finishedId = 0;  // the number of the last request the loader finished
 
         bool isLoading() const noexcept { return requestId > finishedId; }
+        /** The path the state names: the request while it loads, else what plays. */
+        const juce::String& getNamedPath() const noexcept { return isLoading() ? requestedPath : status.playingPath; }
     };
 
     std::shared_ptr<const ImpulseRecord> getImpulseRecord (ChainHalf half) const;
+    /** Replaces a half's record by a changed copy. The caller holds impulseLock. */
+    template <typename Change>
+    void changeImpulseRecord (ChainHalf half, Change&& change);
 
     // Declared before the engines: the loaders report into these until the
     // destructor has stopped them.
