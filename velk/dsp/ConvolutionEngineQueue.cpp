@@ -93,19 +93,6 @@ void ConvolutionEngineQueue::runLoadRequest (const String& path, uint64 requestI
     }
 }
 
-ImpulsePreparation::ReadResult ConvolutionEngineQueue::readImpulseFile (const File& file, int64 maxLength,
-                                                                        String& refusal)
-{
-    // Regular files only, checked before any decoder sees them (a FIFO would
-    // block the loader until a writer appeared, a device may never end).
-    auto read = ImpulsePreparation::loadFileToBuffer (file, maxLength);
-
-    if (! read.isValid())
-        refusal = read.refusal.isNotEmpty() ? read.refusal : String (unusableFileMessage);
-
-    return read;
-}
-
 ConvolutionEngineQueue::LoadResult ConvolutionEngineQueue::loadImpulseFile (const File& file, bool trim,
                                                                             int64 maxLength, bool normalise,
                                                                             bool minimumPhase)
@@ -113,13 +100,13 @@ ConvolutionEngineQueue::LoadResult ConvolutionEngineQueue::loadImpulseFile (cons
     LoadResult result;
     result.path = file.getFullPathName();
 
-    const auto read = readImpulseFile (file, maxLength, result.refusal);
+    // Regular files only, checked before any decoder sees them (a FIFO would
+    // block the loader until a writer appeared, a device may never end).
+    const auto read = ImpulsePreparation::loadFileToBuffer (file, maxLength);
 
     if (! read.isValid())
     {
-        if (result.refusal.isEmpty())
-            result.refusal = unusableFileMessage;
-
+        result.refusal = read.refusal.isNotEmpty() ? read.refusal : String (unusableFileMessage);
         return result;
     }
 

@@ -126,10 +126,6 @@ public:
                          bool minimumPhase) noexcept;
 
 private:
-    /** The loader's one way into an impulse file: the samples, or an invalid
-        result with the reason in refusal. */
-    static ImpulsePreparation::ReadResult readImpulseFile (const File& file, int64 maxLength, String& refusal);
-
     BackgroundMessageQueue& messageQueue;
     ConvolutionEngineBuilder builder;
 
