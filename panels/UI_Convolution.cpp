@@ -133,9 +133,14 @@ void UI_Convolution::resetToDefaults()
     else if (listPending)
         selectFirstWhenListed = true; // the list on its way decides what is first
     else
-        impulseBox.setSelectedId (impulseItemIds.isEmpty() ? 0 : impulseItemIds.getFirst(), juce::sendNotification);
+        selectFirstImpulse();
 
     timerCallback();
+}
+
+void UI_Convolution::selectFirstImpulse()
+{
+    impulseBox.setSelectedId (impulseItemIds.isEmpty() ? 0 : impulseItemIds.getFirst(), juce::sendNotification);
 }
 
 void UI_Convolution::refreshImpulseList (bool selectGivenFile, const juce::String& file)
@@ -178,7 +183,7 @@ void UI_Convolution::applyListing (const ImpulseMenu::Listing& listing, int requ
 
     if (std::exchange (selectFirstWhenListed, false))
     {
-        impulseBox.setSelectedId (impulseItemIds.isEmpty() ? 0 : impulseItemIds.getFirst(), juce::sendNotification);
+        selectFirstImpulse();
         return;
     }
 

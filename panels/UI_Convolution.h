@@ -161,6 +161,9 @@ private:
     /** The box to the item of path without notification; no item when it is not
         listed. */
     void selectItemOf (const juce::String& path);
+    /** Selects the first listed impulse (none when the list is empty), with a
+        change message, as a reset asks. */
+    void selectFirstImpulse();
     void stepImpulse (bool forward);
     void setDropZoneHighlighted (bool shouldBeHighlighted);
 
