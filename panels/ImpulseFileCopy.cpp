@@ -1,7 +1,7 @@
 #include "ImpulseFileCopy.h"
 
 #include "velk/dsp/AudioFileValidator.h"
-#include "velk/processing/BoundedFileReader.h"
+#include "velk/files/BoundedFileReader.h"
 
 #include <filesystem>
 #include <system_error>

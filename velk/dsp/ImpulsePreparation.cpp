@@ -1,6 +1,6 @@
 #include "velk/dsp/ImpulsePreparation.h"
 
-#include "velk/processing/BoundedFileReader.h"
+#include "velk/files/BoundedFileReader.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "BoundedXmlReader.h"
 
-#include "velk/processing/BoundedFileReader.h"
+#include "velk/files/BoundedFileReader.h"
 
 #include <cstring>
 #include <limits>

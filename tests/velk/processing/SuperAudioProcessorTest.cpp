@@ -1,4 +1,4 @@
-#include "velk/processing/BoundedFileReader.h"
+#include "velk/files/BoundedFileReader.h"
 #include "velk/processing/CustomAudioParameterBool.h"
 #include "velk/processing/CustomAudioParameterChoice.h"
 #include "velk/processing/CustomAudioParameterDoubleLog.h"

@@ -39,8 +39,10 @@ public:
     static bool isRegularFile (const File& file);
 
     /** Opens a regular file for reading, or gives nullptr (missing, not a
-        regular file, or the open failed). */
-    static std::unique_ptr<FileInputStream> openRegularFile (const File& file);
+        regular file, or the open failed). The stream's total length is the
+        file's size when it was opened; every read and seek goes to the file
+        that was opened, whatever later happens to its name. */
+    static std::unique_ptr<InputStream> openRegularFile (const File& file);
 
     /** Reads a whole regular file of at most maximumBytes into destination,
         reading no more than maximumBytes + 1 bytes whatever the file reports.

@@ -1,4 +1,4 @@
-#include "velk/processing/BoundedFileReader.h"
+#include "velk/files/BoundedFileReader.h"
 
 #include <filesystem>
 #include <new>
@@ -18,20 +18,28 @@ bool BoundedFileReader::isRegularFile (const File& file)
     return ! error && status.type() == std::filesystem::file_type::regular;
 }
 
-std::unique_ptr<FileInputStream> BoundedFileReader::openRegularFile (const File& file)
+namespace
 {
-    if (! isRegularFile (file))
-        return {};
+    std::unique_ptr<FileInputStream> bfrOpenRegularFile (const File& file)
+    {
+        if (! BoundedFileReader::isRegularFile (file))
+            return {};
 
-    try
-    {
-        auto stream = std::make_unique<FileInputStream> (file);
-        return stream->openedOk() ? std::move (stream) : nullptr;
+        try
+        {
+            auto stream = std::make_unique<FileInputStream> (file);
+            return stream->openedOk() ? std::move (stream) : nullptr;
+        }
+        catch (const std::bad_alloc&)
+        {
+            return {};
+        }
     }
-    catch (const std::bad_alloc&)
-    {
-        return {};
-    }
+} // namespace
+
+std::unique_ptr<InputStream> BoundedFileReader::openRegularFile (const File& file)
+{
+    return bfrOpenRegularFile (file);
 }
 
 bool BoundedFileReader::readAll (InputStream& stream, std::size_t maximumBytes, MemoryBlock& destination)
@@ -89,7 +97,7 @@ BoundedFileReader::Outcome BoundedFileReader::read (const File& file, std::size_
     if (! isRegularFile (file))
         return Outcome::notRegular;
 
-    const auto stream = openRegularFile (file);
+    const auto stream = bfrOpenRegularFile (file);
 
     if (stream == nullptr)
         return Outcome::unreadable;

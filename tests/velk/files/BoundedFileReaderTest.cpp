@@ -1,4 +1,4 @@
-#include "velk/processing/BoundedFileReader.h"
+#include "velk/files/BoundedFileReader.h"
 
 #include "support/SpecialFiles.h"
 #include "support/TemporaryFolder.h"
