@@ -60,14 +60,16 @@ TEST (KalvoraAudioProcessor, RegistersTheSpineParameters)
     EXPECT_FLOAT_EQ (processor.getWaveformDisplay().getSamplesPerPoint(), 1000.0f);
 }
 
-TEST (KalvoraAudioProcessor, AcceptsOnlyMonoOrStereoLayouts)
+// A single output channel would leave the road passing blocks through untouched
+// while the latency it reports says otherwise: only a stereo output is accepted.
+TEST (KalvoraAudioProcessor, AcceptsAMonoOrStereoInputAndAStereoOutputOnly)
 {
     KalvoraAudioProcessor processor;
     using Set = juce::AudioChannelSet;
 
     const std::tuple<Set, Set, bool> cases[] = {
         { Set::stereo(), Set::stereo(), true }, { Set::mono(), Set::stereo(), true },
-        { Set::mono(), Set::mono(), true },     { Set::stereo(), Set::mono(), true },
+        { Set::mono(), Set::mono(), false },    { Set::stereo(), Set::mono(), false },
         { Set::create5point1(), Set::stereo(), false }, { Set::stereo(), Set::quadraphonic(), false },
         { Set::disabled(), Set::stereo(), false },
     };
