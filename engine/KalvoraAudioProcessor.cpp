@@ -131,6 +131,11 @@ void KalvoraAudioProcessor::reportLatencyToHost()
     if (engines == nullptr)
         return;
 
+    // The host may restore on its thread while the editor acts on the message
+    // thread: one report at a time, so the last value worked out is the one told.
+    // Recursive: a host may prepare the plug-in again from inside the notice.
+    const std::lock_guard<std::recursive_mutex> lock (latencyReportLock);
+
     if (const auto latency = computeLatencySamples(); latency != getLatencySamples())
         setLatencySamples (latency);
 }

@@ -445,6 +445,8 @@ private:
 
     // The latency of the last update pass, written on the audio thread.
     std::atomic<int> chainLatency { 0 };
+    // Serialises reportLatencyToHost; never taken on the audio thread.
+    std::recursive_mutex latencyReportLock;
     // Set by a host state restore and by prepareToPlay, taken by the next block.
     std::atomic<bool> impulsesToSettle { false };
     // The Pitch Shifter's latency at the host's rate, worked out by a state
