@@ -44,16 +44,6 @@ namespace
         return sum != 0.0f;
     }
 
-    /** True on the framework's message thread. The thread's identity is read
-        without the lock the framework's own test takes, so that the parameter
-        callbacks, which also run on the audio thread, never wait; it changes
-        only when a host hands its own thread to the framework. */
-    bool onMessageThread() noexcept
-    {
-        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-        return messageManager != nullptr && messageManager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
-    }
-
     /** Seconds a feedback delay of the given time takes to fall by 60 dB, the
         same measure as the Reverb's decay time, counted from the input's end:
         the first repeat comes after one delay time at full level and each
@@ -189,15 +179,12 @@ void KalvoraAudioProcessor::createGlobalParameters()
 //==============================================================================
 void KalvoraAudioProcessor::onParameterChanged() noexcept
 {
+    // Only marked here, on whatever thread sets the value (hosts set automation
+    // on the audio thread, and some run their audio on the message thread): the
+    // message thread's timer works the latency out from the parameters and tells
+    // the host, and a state or preset being applied tells it when it ends.
     paramsDirty.exchange (true);
     presetModified = true;
-
-    // Worked out and told at once when the change comes from the message thread
-    // (the editor, a host's controller); a state or preset being applied tells
-    // the host once, when its hold ends. On the audio thread the change is only
-    // marked, and the timer tells the host.
-    if (stateHolds.load() == 0 && onMessageThread())
-        reportLatencyToHost();
 }
 
 void KalvoraAudioProcessor::onChainIndexChanged()

@@ -135,11 +135,11 @@ public:
         when it differs from what the host was told, so a host reads the right
         value at once, with or without a message loop. Runs wherever the latency
         is worked out off the audio thread: at the end of prepareToPlay, of a host
-        state restore and of the editor's preset actions, after a parameter change
-        made on the message thread, and from a timer on the message thread
-        (started by the first prepareToPlay, every latencyPollMilliseconds) for
-        changes made on other threads. Never on the audio thread, which only marks
-        its parameters dirty: telling the host may lock and allocate. */
+        state restore and of the editor's preset actions, and from a timer on the
+        message thread (started by the first prepareToPlay, every
+        latencyPollMilliseconds) for single parameter changes, which only mark
+        the parameters dirty on whatever thread makes them. Never on the audio
+        thread: telling the host may lock and allocate. */
     void reportLatencyToHost();
 
     /** The longest an offline block waits for the impulses a restored state or a

@@ -1,5 +1,6 @@
 #include "engine/PluginFolders.h"
 #include "support/ImpulseFiles.h"
+#include "support/MessageLoop.h"
 #include "support/PatchedStates.h"
 #include "support/ProcessorHarness.h"
 #include "support/SignalMeasure.h"
@@ -187,11 +188,9 @@ TEST_F (KalvoraAudioProcessorRestore, TheHostReadsTheLatencyOfARestoredStateAtOn
     restoredFirst.prepareToPlay (rate, blockSize);
     EXPECT_EQ (restoredFirst.getLatencySamples(), shifterLatency);
 
-    // A change made on the message thread (this test's) is told at once too.
+    // A single change is told by the message thread's timer, with no block run.
     preparedFirst.setPlain ("POWER", 0.0f);
-    EXPECT_EQ (preparedFirst.processor.getLatencySamples(), 0);
-    preparedFirst.setPlain ("POWER", 1.0f);
-    EXPECT_EQ (preparedFirst.processor.getLatencySamples(), shifterLatency);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return preparedFirst.processor.getLatencySamples() == 0; }, 10000));
 }
 
 // Telling the host may lock and allocate, so the audio thread never does: a
