@@ -22,6 +22,12 @@ struct ImpulseStatus
         the last request finished was accepted. */
     juce::String refusedPath, refusalReason;
 
+    /** While no file plays: the file a restored host state names that could not
+        be used (missing, unreadable or refused), and why, in words for the user.
+        The state goes on naming it, so a state saved again keeps the user's
+        choice; both empty otherwise. */
+    juce::String unplayablePath, unplayableReason;
+
     /** Counts the requests the loader has finished, accepted or refused. */
     juce::uint32 serial = 0;
     /** True while a request waits for the loader or is being read. */

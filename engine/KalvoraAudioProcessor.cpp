@@ -117,9 +117,16 @@ KalvoraAudioProcessor::~KalvoraAudioProcessor()
 
 void KalvoraAudioProcessor::reportLatencyToHost()
 {
-    const auto latency = chainLatency.load();
+    // Before construction has made the engines, the parameters give nothing yet.
+    if (engines == nullptr)
+        return;
 
-    if (latency != getLatencySamples())
+    // The host may restore on its thread while the editor acts on the message
+    // thread: one report at a time, so the last value worked out is the one told.
+    // Recursive: a host may prepare the plug-in again from inside the notice.
+    const std::lock_guard<std::recursive_mutex> lock (latencyReportLock);
+
+    if (const auto latency = computeLatencySamples(); latency != getLatencySamples())
         setLatencySamples (latency);
 }
 
@@ -172,6 +179,10 @@ void KalvoraAudioProcessor::createGlobalParameters()
 //==============================================================================
 void KalvoraAudioProcessor::onParameterChanged() noexcept
 {
+    // Only marked here, on whatever thread sets the value (hosts set automation
+    // on the audio thread, and some run their audio on the message thread): the
+    // message thread's timer works the latency out from the parameters and tells
+    // the host, and a state or preset being applied tells it when it ends.
     paramsDirty.exchange (true);
     presetModified = true;
 }
@@ -192,7 +203,9 @@ KalvoraAudioProcessor::ScopedStateHold::ScopedStateHold (KalvoraAudioProcessor& 
 KalvoraAudioProcessor::ScopedStateHold::~ScopedStateHold()
 {
     processor.stateInitialised = true;
-    processor.stateHolds.fetch_sub (1);
+
+    if (processor.stateHolds.fetch_sub (1) == 1)
+        processor.reportLatencyToHost();
 }
 
 void KalvoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -220,12 +233,24 @@ void KalvoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
     const ScopedStateHold hold (*this);
     const auto element = parseStateBlock (data, sizeInBytes);
 
+    // A host that restores before it prepares may ask for the latency at once
+    // (JUCE's VST3 hosting reads it before the first prepare reaches us): the
+    // Pitch Shifter's is worked out at the rate the host has given so far.
+    if (! preparedOnce.load() && unpreparedShifterLatency.load() == 0.0f)
+        unpreparedShifterLatency = (float) PitchShiftEngine::getLatencyForSampleRate (getSampleRate() > 0.0 ? getSampleRate()
+                                                                                                            : 44100.0);
+
     if (! loadStateFromXml (element.get(), false))
         return;
 
     restorePresetAttributes (*element);
-    restoreImpulsePath (ChainHalf::attack, element->getStringAttribute ("ATTACK_IMPULSE_FULL_PATH"));
-    restoreImpulsePath (ChainHalf::sustain, element->getStringAttribute ("SUSTAIN_IMPULSE_FULL_PATH"));
+    restoreImpulsePath (ChainHalf::attack, element->getStringAttribute ("ATTACK_IMPULSE"),
+                        element->getStringAttribute ("ATTACK_IMPULSE_FULL_PATH"));
+    restoreImpulsePath (ChainHalf::sustain, element->getStringAttribute ("SUSTAIN_IMPULSE"),
+                        element->getStringAttribute ("SUSTAIN_IMPULSE_FULL_PATH"));
+
+    // An offline render that starts now waits for these impulses.
+    impulsesToSettle = true;
 }
 
 std::unique_ptr<juce::XmlElement> KalvoraAudioProcessor::createStateXml()
@@ -244,8 +269,10 @@ bool KalvoraAudioProcessor::loadStateFromXml (const juce::XmlElement* element, b
     restoreChainOrder (ChainHalf::attack);
     restoreChainOrder (ChainHalf::sustain);
 
-    loadAttackImpulse (findImpulseByName (element->getStringAttribute ("ATTACK_IMPULSE")));
-    loadSustainImpulse (findImpulseByName (element->getStringAttribute ("SUSTAIN_IMPULSE")));
+    // A host state's impulses are the user's choice even when they cannot be
+    // used here; a preset's only replace what plays when they can.
+    loadImpulse (ChainHalf::attack, findImpulseByName (element->getStringAttribute ("ATTACK_IMPULSE")), ! presetLoad);
+    loadImpulse (ChainHalf::sustain, findImpulseByName (element->getStringAttribute ("SUSTAIN_IMPULSE")), ! presetLoad);
     return true;
 }
 
@@ -309,25 +336,45 @@ juce::File KalvoraAudioProcessor::findImpulseByName (const juce::String& storedN
     return {};
 }
 
-void KalvoraAudioProcessor::restoreImpulsePath (ChainHalf half, const juce::String& relativePath)
+void KalvoraAudioProcessor::restoreImpulsePath (ChainHalf half, const juce::String& storedName,
+                                               const juce::String& relativePath)
 {
     const auto impulses = getImpulsesFolder();
     const auto file = impulses.getChildFile (relativePath);
-    const auto inside = relativePath.isNotEmpty() && file.existsAsFile() && impulsesFolderExists()
-                        && file.isAChildOf (impulses);
+    const auto inFolder = relativePath.isNotEmpty() && file.isAChildOf (impulses);
 
-    if (! inside)
-        return; // the state names the impulse the name found (being loaded), or the one still playing
+    if (inFolder && impulsesFolderExists() && file.existsAsFile())
+    {
+        // The exact file saved wins over a namesake the lookup by name found first
+        // (a user impulse named like a factory one); requesting it makes the state
+        // name it.
+        if (getImpulseRecord (half)->getNamedPath() != file.getFullPathName())
+            loadImpulse (half, file, true);
 
-    // The exact file saved wins over a namesake the lookup by name found first
-    // (a user impulse named like a factory one); requesting it makes the state
-    // name it.
-    if (getImpulseRecord (half)->getNamedPath() != file.getFullPathName())
-        loadImpulse (half, file);
+        return;
+    }
+
+    // A name that found a file has been requested; no name leaves the half as it is.
+    const auto name = impulseNameOf (storedName);
+
+    if (name.isEmpty() || findImpulseByName (name) != juce::File())
+        return;
+
+    // The state's impulse is not there (another machine, a drive not mounted):
+    // it is remembered where the state put it, or by its name in the folder the
+    // lookup tries first. A path that would leave the folder is never kept.
+    const auto missing = inFolder && file.getFileName() == name ? file
+                                                                 : impulses.getChildFile ("./Factory").getChildFile (name);
+
+    if (! missing.isAChildOf (impulses))
+        return; // a name such as ".."
+
+    refuseImpulse (half, missing.getFullPathName(), missing.exists() ? notAFileImpulseMessage : missingImpulseMessage,
+                   true);
 }
 
 //==============================================================================
-void KalvoraAudioProcessor::loadImpulse (ChainHalf half, const juce::File& file)
+void KalvoraAudioProcessor::loadImpulse (ChainHalf half, const juce::File& file, bool fromState)
 {
     const auto path = file.getFullPathName();
 
@@ -337,7 +384,7 @@ void KalvoraAudioProcessor::loadImpulse (ChainHalf half, const juce::File& file)
     // Only the file system's entry is looked at: the loader opens the file.
     if (! file.existsAsFile())
     {
-        refuseImpulse (half, path, file.exists() ? notAFileImpulseMessage : missingImpulseMessage);
+        refuseImpulse (half, path, file.exists() ? notAFileImpulseMessage : missingImpulseMessage, fromState);
         return;
     }
 
@@ -351,6 +398,9 @@ void KalvoraAudioProcessor::loadImpulse (ChainHalf half, const juce::File& file)
                          {
                              record.requestedPath = path;
                              record.requestId = id;
+
+                             if (fromState)
+                                 record.stateRequestId = id;
                          });
 }
 
@@ -372,17 +422,27 @@ void KalvoraAudioProcessor::onImpulseLoaded (ChainHalf half, const DSP_Convoluti
                                  status.playingSampleRate = result.sampleRate;
                                  status.refusedPath.clear();
                                  status.refusalReason.clear();
+                                 record.unplayablePath.clear();
+                                 record.unplayableReason.clear();
                                  playingImpulseSeconds[(size_t) EffectInfo::toIndex (half)] = result.seconds;
                              }
                              else
                              {
                                  status.refusedPath = result.path;
                                  status.refusalReason = result.refusal;
+
+                                 if (result.requestId != 0 && result.requestId == record.stateRequestId
+                                     && status.playingPath.isEmpty())
+                                 {
+                                     record.unplayablePath = result.path;
+                                     record.unplayableReason = result.refusal;
+                                 }
                              }
                          });
 }
 
-void KalvoraAudioProcessor::refuseImpulse (ChainHalf half, const juce::String& path, const juce::String& reason)
+void KalvoraAudioProcessor::refuseImpulse (ChainHalf half, const juce::String& path, const juce::String& reason,
+                                           bool fromState)
 {
     const std::lock_guard<std::mutex> lock (impulseLock);
 
@@ -391,6 +451,13 @@ void KalvoraAudioProcessor::refuseImpulse (ChainHalf half, const juce::String& p
                              ++record.status.serial;
                              record.status.refusedPath = path;
                              record.status.refusalReason = reason;
+
+                             // A user's impulse that plays stays what the state names.
+                             if (fromState && record.status.playingPath.isEmpty())
+                             {
+                                 record.unplayablePath = path;
+                                 record.unplayableReason = reason;
+                             }
                          });
 }
 
@@ -421,6 +488,13 @@ ImpulseStatus KalvoraAudioProcessor::getImpulseStatus (ChainHalf half) const
     const auto record = getImpulseRecord (half);
     auto status = record->status;
     status.loading = record->isLoading();
+
+    if (status.playingPath.isEmpty())
+    {
+        status.unplayablePath = record->unplayablePath;
+        status.unplayableReason = record->unplayableReason;
+    }
+
     return status;
 }
 
@@ -504,12 +578,12 @@ int KalvoraAudioProcessor::countChainRows (ChainHalf half) const noexcept
 //==============================================================================
 bool KalvoraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    const auto usable = [] (const juce::AudioChannelSet& set)
-    {
-        return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
-    };
-
-    return usable (layouts.getMainInputChannelSet()) && usable (layouts.getMainOutputChannelSet());
+    // The road needs two output channels: with one it can only pass the block
+    // through untouched, while the latency it reports says otherwise. A mono
+    // input feeds both halves of the stereo road.
+    const auto input = layouts.getMainInputChannelSet();
+    return (input == juce::AudioChannelSet::mono() || input == juce::AudioChannelSet::stereo())
+           && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
 }
 
 void KalvoraAudioProcessor::prepareToPlay (double sampleRate, int maxBlockSize)
@@ -567,7 +641,7 @@ void KalvoraAudioProcessor::prepareToPlay (double sampleRate, int maxBlockSize)
     bypassFade.setCurrentAndTargetValue (bypassFade.getTargetValue());
 
     updateParameters();
-    setLatencySamples (chainLatency.load());
+    reportLatencyToHost();
     // The mixer and gain start where the parameters are, with no ramp pending.
     outputGain.setCurrentAndTargetValue (outputGain.getTargetValue());
     dryWetMixer->reset();
@@ -576,6 +650,10 @@ void KalvoraAudioProcessor::prepareToPlay (double sampleRate, int maxBlockSize)
     updateChainOrder (ChainHalf::sustain);
     stateInitialised = true;
     preparedOnce = true;
+
+    // Loads still running after the bounded wait in each convolution's prepare
+    // are waited for by an offline render's first block.
+    impulsesToSettle = true;
 }
 
 //==============================================================================
@@ -590,9 +668,28 @@ void KalvoraAudioProcessor::readHostTempo()
                     hostBpm = *bpm;
 }
 
+void KalvoraAudioProcessor::settleImpulsesBeforeOfflineBlock()
+{
+    // Taken by every block, so that impulses which arrive while the host plays
+    // in real time fade in, and a later offline render does not jump to them.
+    if (! impulsesToSettle.exchange (false) || ! isNonRealtime())
+        return;
+
+    // The two loaders work side by side: one deadline for both.
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + offlineImpulseWaitMilliseconds;
+
+    for (auto half : bothHalves)
+    {
+        auto& convolution = engineOf (engines->convolution, half);
+        convolution.waitForLoader (juce::jmax (0, (int) (deadline - juce::Time::getMillisecondCounterHiRes())));
+        convolution.installLoadedImpulseAtOnce();
+    }
+}
+
 void KalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    settleImpulsesBeforeOfflineBlock();
     bypassFade.setTargetValue (0.0f);
 
     if (prepareHostBlock (buffer))
@@ -604,6 +701,7 @@ void KalvoraAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buff
     // The road keeps running underneath: its delays, alignment and tails stay
     // current, so leaving bypass is as clean as entering it.
     juce::ScopedNoDenormals noDenormals;
+    settleImpulsesBeforeOfflineBlock();
     bypassFade.setTargetValue (1.0f);
 
     if (prepareHostBlock (buffer))
@@ -906,7 +1004,7 @@ void KalvoraAudioProcessor::updateClassifier()
     classifier->setSensitivity (sens->get());
 }
 
-float KalvoraAudioProcessor::getChainLatency (ChainHalf half) const
+float KalvoraAudioProcessor::getChainLatency (ChainHalf half) const noexcept
 {
     const auto& parameters = getChainParameters (half);
     const auto counts = [&parameters] (EffectType type)
@@ -915,13 +1013,18 @@ float KalvoraAudioProcessor::getChainLatency (ChainHalf half) const
     };
 
     // The effects of a chain run one after the other, so their delays add up.
+    // The Limiter's look-ahead comes from its parameter, which the update pass
+    // hands to the engine, so any thread can work it out.
     float latency = 0.0f;
 
-    if (counts (EffectType::limiter))
-        latency += (float) engineOf (engines->limiter, half).getLatencyInSamples();
+    if (counts (EffectType::limiter) && parameters.limiter.lookahead->get())
+        latency += (float) DSP_Compressor::lookaheadSamplesFor (preparedSampleRate);
 
     if (counts (EffectType::pitchShifter))
-        latency += engineOf (engines->pitchShifter, half).getLatencyInSamples();
+    {
+        const auto prepared = engineOf (engines->pitchShifter, half).getLatencyInSamples();
+        latency += prepared > 0.0f ? prepared : unpreparedShifterLatency.load();
+    }
 
     return latency;
 }
@@ -948,9 +1051,19 @@ void KalvoraAudioProcessor::updateLatencyAlignmentAndMix()
     const auto latency = classifier->getLatencyInSamples() + juce::jmax (attackLatency, sustainLatency);
     dryWetMixer->setWetLatency (latency);
 
-    // Telling the host locks and posts a message: the message thread does that
-    // (reportLatencyToHost); the alignment above has switched already.
+    // Telling the host locks and may allocate: that happens off this thread
+    // (reportLatencyToHost), from the same parameters.
     chainLatency = juce::roundToInt (latency);
+}
+
+int KalvoraAudioProcessor::computeLatencySamples() const noexcept
+{
+    if (power == nullptr || ! power->get())
+        return 0;
+
+    const auto latency = classifier->getLatencyInSamples()
+                         + juce::jmax (getChainLatency (ChainHalf::attack), getChainLatency (ChainHalf::sustain));
+    return juce::roundToInt (latency);
 }
 
 //==============================================================================

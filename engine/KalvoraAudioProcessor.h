@@ -121,15 +121,35 @@ public:
     void updateParameters() override;
 
     /** The latency in samples the audio thread worked out at its last update
-        pass; the host is told on the message thread (reportLatencyToHost). Any
-        thread, lock-free. */
+        pass, which its alignment and bypass use. Any thread, lock-free. */
     int getChainLatencySamples() const noexcept { return chainLatency.load(); }
 
-    /** Tells the host the latency the audio thread last worked out, when it
-        differs from what the host was told. A timer on the message thread,
-        started by the first prepareToPlay, calls it every latencyPollMilliseconds;
-        offline drivers may call it between blocks. Message thread only: it may lock and allocate. */
+    /** The latency in samples the chains have with the parameters as they stand:
+        the Limiter's look-ahead and the Pitch Shifter of each half that plays
+        them, the slower half's; 0 with POWER off. The audio thread's update pass
+        and the host's latency both come from it. The Pitch Shifter's part is
+        known once prepareToPlay has run. Any thread; lock- and allocation-free. */
+    int computeLatencySamples() const noexcept;
+
+    /** Tells the host the latency the parameters give now (computeLatencySamples)
+        when it differs from what the host was told, so a host reads the right
+        value at once, with or without a message loop. Runs wherever the latency
+        is worked out off the audio thread: at the end of prepareToPlay, of a host
+        state restore and of the editor's preset actions, and from a timer on the
+        message thread (started by the first prepareToPlay, every
+        latencyPollMilliseconds) for single parameter changes, which only mark
+        the parameters dirty on whatever thread makes them. Never on the audio
+        thread: telling the host may lock and allocate. */
     void reportLatencyToHost();
+
+    /** The longest an offline block waits for the impulses a restored state or a
+        prepareToPlay asked for, in milliseconds. The longest impulse accepted,
+        60 s of stereo at 96 kHz, took 22.5 s to load into both halves' 192 kHz
+        engines (8.7 s at 48 kHz) on eight cores shared with a load of 22: the
+        bound leaves more than twice that for a slower machine. Only a loader that
+        never finishes costs a render the whole bound, once. A realtime block
+        never waits. */
+    static constexpr int offlineImpulseWaitMilliseconds = 60000;
 
     /** Bound of every sample that enters the classifier and the chains: far
         above any real signal (+24 dBFS is about 15.8), yet small enough that
@@ -180,7 +200,8 @@ public:
         and the editor's preset actions each hold one while they run. Holds nest
         and may overlap across threads; renumbering resumes only when the last one
         ends. Ending a hold also counts as the state being set up, as prepareToPlay
-        does. Any thread; lock- and allocation-free.
+        does. Ending the last one tells the host the latency the state gives
+        (reportLatencyToHost), so never on the audio thread.
     */
     class ScopedStateHold
     {
@@ -229,6 +250,14 @@ public:
     static constexpr const char* missingImpulseMessage = "The file cannot be found.";
     /** The reason given when it names something that is not a file. */
     static constexpr const char* notAFileImpulseMessage = "The file cannot be used.";
+
+    /** Before an offline block: when a restored state or a prepareToPlay asked
+        for impulses since the last block, waits for both loaders (at most
+        offlineImpulseWaitMilliseconds together) and puts what they loaded in
+        use without a fade, so the render hears the impulses from its first
+        sample. Realtime blocks only clear the request: impulses arriving while
+        the host plays fade in. Called by processBlock; waits only offline. */
+    void settleImpulsesBeforeOfflineBlock();
 
     //==============================================================================
     /** Every per-effect parameter of one half. */
@@ -312,16 +341,19 @@ private:
         first at firstDelay); the output replaces the signal only when holdBack. */
     void alignHalf (juce::AudioBuffer<float>& halfBuffer, size_t firstDelay, bool holdBack, int numSamples);
     /** The latency one half's chain adds, from its Limiter and Pitch Shifter. */
-    float getChainLatency (ChainHalf half) const;
+    float getChainLatency (ChainHalf half) const noexcept;
     void updateClassifier();
     void updateLatencyAlignmentAndMix();
     void updateDisplayScale (double bpm, int displayWidth);
     void readHostTempo();
-    void loadImpulse (ChainHalf half, const juce::File& file);
+    /** Requests an impulse for a half. fromState: a host state restore asks for
+        it, and should it be refused while no impulse of the user's plays, the
+        state keeps naming it (see ImpulseRecord::unplayablePath). */
+    void loadImpulse (ChainHalf half, const juce::File& file, bool fromState = false);
     /** A convolution's report of one finished request. Loader thread. */
     void onImpulseLoaded (ChainHalf half, const DSP_Convolution::LoadResult& result);
-    /** Records a request refused before it reached the loader. */
-    void refuseImpulse (ChainHalf half, const juce::String& path, const juce::String& reason);
+    /** Records a request refused before it reached the loader (see loadImpulse for fromState). */
+    void refuseImpulse (ChainHalf half, const juce::String& path, const juce::String& reason, bool fromState);
     /** The impulses folder's "Factory" file of this name, else its "User" file;
         an empty File when neither exists. */
     static juce::File findImpulseByName (const juce::String& name);
@@ -329,8 +361,10 @@ private:
         relative path attribute names an existing file inside the impulses
         folder, that file is the one requested; otherwise the request made by
         name (or, without one, the impulse playing) stays the one the state
-        names. Message or host thread; allocates. */
-    void restoreImpulsePath (ChainHalf half, const juce::String& relativePath);
+        names. When the state names an impulse that is not there at all, it is
+        remembered as the state's choice (see ImpulseRecord::unplayablePath).
+        Message or host thread; allocates. */
+    void restoreImpulsePath (ChainHalf half, const juce::String& storedName, const juce::String& relativePath);
     /** Makes the stored rows of one half a dense, distinct order (by stored row,
         ties in EffectType order), so every effect a state puts into the chain
         plays and is saved back as it plays. Rows already dense and distinct are
@@ -349,14 +383,27 @@ private:
         std::atomic_load, so a reader never sees half an update. */
     struct ImpulseRecord
     {
-        ImpulseStatus status;         // loading is worked out when read
+        ImpulseStatus status;         // loading and the unplayable impulse are worked out when read
         juce::String requestedPath;   // the newest file handed to the loader
         juce::uint64 requestId = 0;   // its number, 0 before the first
         juce::uint64 finishedId = 0;  // the number of the last request the loader finished
+        juce::uint64 stateRequestId = 0; // the number of the last request a host state made
+
+        // The impulse a host state named that could not be used (missing,
+        // unreadable or refused) while no impulse of the user's played, and
+        // why: the user's choice, kept until an impulse plays.
+        juce::String unplayablePath, unplayableReason;
 
         bool isLoading() const noexcept { return requestId > finishedId; }
-        /** The path the state names: the request while it loads, else what plays. */
-        const juce::String& getNamedPath() const noexcept { return isLoading() ? requestedPath : status.playingPath; }
+        /** The path the state names: the request while it loads, else what plays,
+            else the state's impulse that could not be used. */
+        const juce::String& getNamedPath() const noexcept
+        {
+            if (isLoading())
+                return requestedPath;
+
+            return status.playingPath.isNotEmpty() ? status.playingPath : unplayablePath;
+        }
     };
 
     std::shared_ptr<const ImpulseRecord> getImpulseRecord (ChainHalf half) const;
@@ -396,9 +443,15 @@ private:
 
     std::unique_ptr<EffectEngines> engines;
 
-    // The latency of the last update pass: written on the audio thread, reported
-    // to the host on the message thread.
+    // The latency of the last update pass, written on the audio thread.
     std::atomic<int> chainLatency { 0 };
+    // Serialises reportLatencyToHost; never taken on the audio thread.
+    std::recursive_mutex latencyReportLock;
+    // Set by a host state restore and by prepareToPlay, taken by the next block.
+    std::atomic<bool> impulsesToSettle { false };
+    // The Pitch Shifter's latency at the host's rate, worked out by a state
+    // restored before the first prepareToPlay (whose engines know theirs).
+    std::atomic<float> unpreparedShifterLatency { 0.0f };
     // Set by the first prepareToPlay: the tail is known from then on.
     std::atomic<bool> preparedOnce { false };
 

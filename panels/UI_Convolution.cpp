@@ -77,6 +77,9 @@ UI_Convolution::UI_Convolution (KalvoraAudioProcessor& processorToEdit, bool att
     shownSamples = status.playingSamples;
     showWaveform (status.playingSamples, status.playingSampleRate);
 
+    if (status.unplayablePath.isNotEmpty())
+        unplayableMessage = describeRefusal (status.unplayablePath, status.unplayableReason);
+
     refreshImpulseList (false, {});
 
     addAndMakeVisible (impulseCaption);
@@ -299,6 +302,16 @@ void UI_Convolution::followImpulseStatus()
     {
         shownSamples = status.playingSamples;
         showWaveform (status.playingSamples, status.playingSampleRate);
+    }
+
+    const auto unplayable = status.unplayablePath.isEmpty()
+                                ? juce::String()
+                                : describeRefusal (status.unplayablePath, status.unplayableReason);
+
+    if (unplayable != unplayableMessage)
+    {
+        unplayableMessage = unplayable;
+        repaint();
     }
 
     if (status.serial == seenStatusSerial)
@@ -564,6 +577,15 @@ void UI_Convolution::paint (juce::Graphics& g)
     g.setColour (waveformColour);
     thumbnail.drawChannels (g, waveformArea.reduced (juce::roundToInt (10.0f * s)), 0.0, thumbnail.getTotalLength(),
                             1.0f);
+
+    // The state's impulse that does not play, and why, where its waveform would be.
+    if (unplayableMessage.isNotEmpty())
+    {
+        g.setColour (juce::Colours::white.withAlpha (0.6f));
+        g.setFont (11.0f * s);
+        g.drawFittedText (unplayableMessage, waveformArea.reduced (juce::roundToInt (12.0f * s)),
+                          juce::Justification::centred, 3);
+    }
 }
 
 void UI_Convolution::resized()

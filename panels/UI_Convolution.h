@@ -31,6 +31,8 @@
     refusals come from the processor's impulse status (what its loader read and
     accepted), polled with the controls every 50 ms: a refused impulse is
     reported in a message box and the box goes back to the impulse that plays.
+    While the impulse a restored state names cannot be used and nothing else
+    plays, the drop zone says so, and why, for as long as it lasts.
 
     Errors are shown in message boxes through juce::velk::DialogFunctions; the
     panel goes on at once. Message thread only.
@@ -125,6 +127,9 @@ public:
     juce::Rectangle<int> getWaveformArea() const noexcept { return waveformArea; }
     juce::Colour getWaveformColour() const noexcept { return waveformColour; }
     bool isDropZoneHighlighted() const noexcept { return dropZoneHighlighted; }
+    /** What the drop zone says of the state's impulse that cannot be used
+        (describeRefusal's words); empty while there is none. */
+    const juce::String& getUnplayableMessage() const noexcept { return unplayableMessage; }
     bool isFileDragInProgress() const noexcept { return fileDragInProgress; }
 
     /** The texts of the message boxes. */
@@ -201,6 +206,7 @@ private:
     // What the impulse status showed at the last poll.
     juce::uint32 seenStatusSerial = 0;
     std::shared_ptr<const juce::AudioBuffer<float>> shownSamples;
+    juce::String unplayableMessage;
 
     // Last, so it is the first member to go; the destructor stops it before that,
     // as its jobs use the thumbnail.

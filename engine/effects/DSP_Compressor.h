@@ -84,6 +84,10 @@ public:
     /** round (rate x 0.005) samples with look-ahead, else 0. */
     int getLatencyInSamples() const noexcept;
 
+    /** The look-ahead in samples at a sample rate: what getLatencyInSamples gives
+        with look-ahead on, known without an engine. */
+    static int lookaheadSamplesFor (double sampleRate) noexcept;
+
     /** The lowest meter-smoothed gain of the last block in dB: 0 or negative, at
         least -100. */
     float getGainReduction() const noexcept { return gainReduction; }
@@ -98,8 +102,6 @@ private:
     void clearRunningState() noexcept;
     void applyLookahead (int numDetectorChannels, int numSamples) noexcept;
     void clearLookahead() noexcept;
-
-    static int lookaheadSamplesFor (double sampleRate) noexcept;
 
     //==============================================================================
     float threshold = 0.0f;       // dB

@@ -72,6 +72,12 @@ public:
         newest. For offline rendering and tests; not for the audio thread. */
     bool waitForLoader (int timeoutMilliseconds) { return convolution->waitForLoader (timeoutMilliseconds); }
 
+    /** Plays the newest impulse the loader finished from the next block on,
+        without the fade from the one it replaces: for an offline render that
+        waited for its impulse and must not be heard with the one before. False
+        when none was waiting. Never concurrently with process; no allocation. */
+    bool installLoadedImpulseAtOnce() noexcept { return convolution->installNewestImpulseAtOnce(); }
+
     //==============================================================================
     /** Pre-delay of the wet signal in ms, 0 .. 250 (clamped; NaN ignored); at once. */
     void setPreDelay (float milliseconds);

@@ -103,6 +103,16 @@ PitchShiftEngine::PitchShiftEngine (bool staggered)
 
 PitchShiftEngine::~PitchShiftEngine() = default;
 
+int PitchShiftEngine::getLatencyForSampleRate (double rate)
+{
+    if (! std::isfinite (rate) || rate <= 0.0)
+        return 0;
+
+    const Stretcher probe ((size_t) juce::jmax (1, juce::roundToInt (rate)), 2, std::make_shared<SilentLogger>(),
+                           stretcherOptions, 1.0, 1.0);
+    return juce::jmax (chunkSize, (int) probe.getStartDelay()) * latencyInFifthStartDelays / 5;
+}
+
 int PitchShiftEngine::getStretcherOptions() noexcept
 {
     return stretcherOptions;

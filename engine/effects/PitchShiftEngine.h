@@ -92,6 +92,12 @@ public:
         thread. */
     float getLatencyInSamples() const noexcept { return (float) latency; }
 
+    /** The latency an engine prepared at sampleRate has (see getLatencyInSamples),
+        worked out without preparing one, for a host that asks before the first
+        prepare; 0 for a rate that is not positive. Builds a stretcher to ask it
+        its start delay: allocates, never on the audio thread. */
+    static int getLatencyForSampleRate (double sampleRate);
+
     /** The clamped transposition last set, in semitones. */
     float getSemitones() const noexcept { return semitones; }
 

@@ -514,12 +514,16 @@ TEST_F (KalvoraAudioProcessorStateFiles, HostStateRestoresTheImpulsePathsInsideT
     EXPECT_EQ (ProcessorHarness::storedImpulseLength (escaping, ChainHalf::attack), 400);
     EXPECT_EQ (ProcessorHarness::storedImpulseLength (escaping, ChainHalf::sustain), 200);
 
-    // Without an impulses folder no path is kept at all.
+    // Without an impulses folder (another machine) nothing is loaded, and the
+    // state goes on naming the files it was saved with, as the user chose them.
     ASSERT_TRUE (getImpulsesFolder().deleteRecursively());
     KalvoraAudioProcessor withoutFolder;
     restore (withoutFolder, block);
-    EXPECT_EQ (withoutFolder.getAttackImpulsePath(), juce::String());
-    EXPECT_EQ (withoutFolder.getSustainImpulsePath(), juce::String());
+    EXPECT_EQ (withoutFolder.getAttackImpulsePath(), plate.getFullPathName());
+    EXPECT_EQ (withoutFolder.getSustainImpulsePath(), room.getFullPathName());
+    EXPECT_TRUE (withoutFolder.getImpulseStatus (ChainHalf::attack).playingPath.isEmpty());
+    EXPECT_EQ (withoutFolder.getImpulseStatus (ChainHalf::attack).unplayableReason,
+               KalvoraAudioProcessor::missingImpulseMessage);
 }
 
 //==============================================================================

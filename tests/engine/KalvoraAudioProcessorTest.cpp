@@ -60,14 +60,16 @@ TEST (KalvoraAudioProcessor, RegistersTheSpineParameters)
     EXPECT_FLOAT_EQ (processor.getWaveformDisplay().getSamplesPerPoint(), 1000.0f);
 }
 
-TEST (KalvoraAudioProcessor, AcceptsOnlyMonoOrStereoLayouts)
+// A single output channel would leave the road passing blocks through untouched
+// while the latency it reports says otherwise: only a stereo output is accepted.
+TEST (KalvoraAudioProcessor, AcceptsAMonoOrStereoInputAndAStereoOutputOnly)
 {
     KalvoraAudioProcessor processor;
     using Set = juce::AudioChannelSet;
 
     const std::tuple<Set, Set, bool> cases[] = {
         { Set::stereo(), Set::stereo(), true }, { Set::mono(), Set::stereo(), true },
-        { Set::mono(), Set::mono(), true },     { Set::stereo(), Set::mono(), true },
+        { Set::mono(), Set::mono(), false },    { Set::stereo(), Set::mono(), false },
         { Set::create5point1(), Set::stereo(), false }, { Set::stereo(), Set::quadraphonic(), false },
         { Set::disabled(), Set::stereo(), false },
     };
@@ -102,35 +104,21 @@ TEST (KalvoraAudioProcessor, MonoInputIsCopiedToBothOutputs)
     }
 }
 
-TEST (KalvoraAudioProcessor, MonoOutputOrMissingPlayHeadLeavesTheBlockAlone)
+// A mono output is refused (see the layouts above); a host that supplies no
+// play head gets its block back untouched.
+TEST (KalvoraAudioProcessor, MissingPlayHeadLeavesTheBlockAlone)
 {
-    {
-        ProcessorHarness harness (rate, 256);
-        harness.processor.setPlayConfigDetails (2, 1, rate, 256);
-        harness.processor.findParameter ("OUTPUT")->setValue (1.0f);
+    ProcessorHarness harness (rate, 256, false);
+    harness.processor.findParameter ("OUTPUT")->setValue (1.0f);
 
-        auto block = ProcessorHarness::noise (256, 0.5f);
-        const auto input = block;
-        juce::MidiBuffer midi;
-        harness.processor.processBlock (block, midi);
+    auto block = ProcessorHarness::noise (256, 3.0f);
+    const auto input = block;
+    juce::MidiBuffer midi;
+    harness.processor.processBlock (block, midi);
 
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 256; ++i)
-                ASSERT_EQ (block.getSample (ch, i), input.getSample (ch, i));
-    }
-    {
-        ProcessorHarness harness (rate, 256, false);
-        harness.processor.findParameter ("OUTPUT")->setValue (1.0f);
-
-        auto block = ProcessorHarness::noise (256, 3.0f);
-        const auto input = block;
-        juce::MidiBuffer midi;
-        harness.processor.processBlock (block, midi);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 256; ++i)
-                ASSERT_EQ (block.getSample (ch, i), input.getSample (ch, i)); // not even clamped
-    }
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (block.getSample (ch, i), input.getSample (ch, i)); // not even clamped
 }
 
 TEST (KalvoraAudioProcessor, OutputGainAppliesAfterItsRamp)

@@ -1078,3 +1078,43 @@ TEST (ConvolutionPanelWithItsLoader, ImpulseTheLoaderRefusesIsReportedAndTheBoxN
     processor.releaseResources();
     getImpulsesFolder().deleteRecursively();
 }
+
+// A session whose impulse is away when it is opened: the drop zone says which
+// file does not play and why, for as long as it is so, though the refusal
+// happened before the panel was built; an impulse that plays ends it.
+TEST (ConvolutionPanelWithItsLoader, TheStatesImpulseThatIsMissingIsNamedWithWhyItDoesNotPlay)
+{
+    FakeDialogs dialogs;
+    ImpulseFiles files;
+    getImpulsesFolder().deleteRecursively();
+    const auto good = getImpulsesFolder().getChildFile ("Factory/Good.wav");
+    ASSERT_TRUE (good.getParentDirectory().createDirectory());
+    ASSERT_TRUE (files.write ("Good", ImpulseFiles::spike (1, 480, 10), 48000.0).moveFileTo (good));
+
+    KalvoraAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    auto element = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    element->setAttribute ("ATTACK_IMPULSE", "Hall.wav");
+    element->setAttribute ("ATTACK_IMPULSE_FULL_PATH", "User/Hall.wav");
+    juce::AudioProcessor::copyXmlToBinary (*element, block);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    {
+        UI_Convolution panel (processor, true);
+        panel.setSize (429, 280);
+        ASSERT_TRUE (panel.waitForPendingWork (10000));
+        EXPECT_EQ (panel.getUnplayableMessage(),
+                   juce::String ("Hall.wav can't be used: ") + KalvoraAudioProcessor::missingImpulseMessage);
+        EXPECT_TRUE (dialogs.boxes.empty());
+
+        processor.loadAttackImpulse (good);
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return panel.getUnplayableMessage().isEmpty(); }, 20000));
+    }
+
+    processor.releaseResources();
+    getImpulsesFolder().deleteRecursively();
+}

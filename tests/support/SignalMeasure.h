@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 
@@ -24,6 +25,27 @@ namespace SignalMeasure
             sum += (double) samples[i] * (double) samples[i];
 
         return toDb (std::sqrt (sum / count));
+    }
+
+    /** The energy of the difference of two renders over the energy of the
+        second, in dB, over the second's channels and length (the first must
+        have at least as many of each). */
+    inline double differenceDb (const juce::AudioBuffer<float>& rendered, const juce::AudioBuffer<float>& reference)
+    {
+        double difference = 0.0, energy = 0.0;
+
+        for (int ch = 0; ch < reference.getNumChannels(); ++ch)
+        {
+            for (int i = 0; i < reference.getNumSamples(); ++i)
+            {
+                const auto r = (double) reference.getSample (ch, i);
+                const auto d = (double) rendered.getSample (ch, i) - r;
+                difference += d * d;
+                energy += r * r;
+            }
+        }
+
+        return 10.0 * std::log10 (std::max (difference, 1.0e-30) / std::max (energy, 1.0e-30));
     }
 
     /** Largest magnitude of a channel over [start, start + count). */

@@ -1,5 +1,11 @@
 #include "HostSession.h"
 
+// FST marks the opcodes whose numbers it has not confirmed as deprecated; the
+// framework's hosting was built against the same numbers, so use them quietly.
+#define FST_DONT_DEPRECATE_UNKNOWN 1
+#include <pluginterfaces/vst2.x/aeffectx.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -17,7 +23,53 @@ HostSession::~HostSession()
         plugin->releaseResources();
 }
 
-juce::String HostSession::load (const juce::File& path, double newSampleRate, int newBlockSize)
+namespace
+{
+    /** The VST2 effect record behind a hosted instance, or nullptr. */
+    AEffect* findVst2Effect (const juce::AudioPluginInstance& instance)
+    {
+        struct Visitor : juce::ExtensionsVisitor
+        {
+            void visitVSTClient (const VSTClient& client) override { effect = client.getAEffectPtr(); }
+            void* effect = nullptr;
+        } visitor;
+
+        instance.getExtensions (visitor);
+        return static_cast<AEffect*> (visitor.effect);
+    }
+
+    /** The VST3 component behind a hosted instance, or nullptr. */
+    Steinberg::Vst::IComponent* findVst3Component (const juce::AudioPluginInstance& instance)
+    {
+        struct Visitor : juce::ExtensionsVisitor
+        {
+            void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+            Steinberg::Vst::IComponent* component = nullptr;
+        } visitor;
+
+        instance.getExtensions (visitor);
+        return visitor.component;
+    }
+
+    /** Asks a VST2 for a layout of mono or stereo buses and returns its answer.
+        JUCE's hosting of a VST2 checks only the channel counts and disregards
+        the answer, so the tool asks itself. */
+    bool vst2AcceptsLayout (AEffect& effect, int inputs, int outputs)
+    {
+        const auto arrangement = [] (int channels)
+        {
+            VstSpeakerArrangement a {};
+            a.type = channels == 1 ? 0 : 1; // the format's mono and stereo arrangements
+            a.numChannels = channels;
+            return a;
+        };
+
+        auto in = arrangement (inputs), out = arrangement (outputs);
+        return effect.dispatcher (&effect, effSetSpeakerArrangement, 0, (VstIntPtr) &in, &out, 0.0f) != 0;
+    }
+} // namespace
+
+juce::String HostSession::load (const juce::File& path, double newSampleRate, int newBlockSize, const Setup& setup)
 {
     sampleRate = newSampleRate;
     blockSize = juce::jmax (1, newBlockSize);
@@ -41,17 +93,67 @@ juce::String HostSession::load (const juce::File& path, double newSampleRate, in
     if (plugin == nullptr)
         return error.isNotEmpty() ? error : juce::String ("The plug-in could not be created");
 
+    const auto channelSet = [] (int channels)
+    { return channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::canonicalChannelSet (channels); };
+
     auto layout = plugin->getBusesLayout();
-    if (layout.inputBuses.size() > 0)  layout.inputBuses.getReference (0) = juce::AudioChannelSet::stereo();
-    if (layout.outputBuses.size() > 0) layout.outputBuses.getReference (0) = juce::AudioChannelSet::stereo();
-    plugin->setBusesLayout (layout);
+    if (layout.inputBuses.size() > 0)  layout.inputBuses.getReference (0) = channelSet (setup.inputChannels);
+    if (layout.outputBuses.size() > 0) layout.outputBuses.getReference (0) = channelSet (setup.outputChannels);
+
+    auto* effect = isVST3() ? nullptr : findVst2Effect (*plugin);
+    const auto accepted = plugin->setBusesLayout (layout)
+                          && (effect == nullptr || vst2AcceptsLayout (*effect, setup.inputChannels, setup.outputChannels));
+
+    if (! accepted)
+    {
+        plugin.reset();
+        return "The plug-in does not accept " + juce::String (setup.inputChannels) + " input and "
+               + juce::String (setup.outputChannels) + " output channels";
+    }
 
     plugin->setPlayHead (this);
+    plugin->setNonRealtime (setup.nonRealtime);
     plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
-    plugin->prepareToPlay (sampleRate, blockSize);
+
+    if (setup.prepare)
+        plugin->prepareToPlay (sampleRate, blockSize);
+
     loopBlock.setSize (juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), blockSize);
     stateParameterIds.clear();
     return {};
+}
+
+void HostSession::prepare()
+{
+    if (plugin == nullptr)
+        return;
+
+    plugin->releaseResources();
+    plugin->prepareToPlay (sampleRate, blockSize);
+}
+
+int HostSession::getFormatLatency() const
+{
+    if (plugin == nullptr)
+        return -1;
+
+    if (! isVST3())
+    {
+        const auto* effect = findVst2Effect (*plugin);
+        return effect != nullptr ? (int) effect->initialDelay : -1;
+    }
+
+    auto* component = findVst3Component (*plugin);
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+
+    if (component == nullptr
+        || component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, (void**) &processor) != Steinberg::kResultOk
+        || processor == nullptr)
+        return -1;
+
+    const auto latency = (int) processor->getLatencySamples();
+    processor->release();
+    return latency;
 }
 
 juce::AudioProcessorParameter* HostSession::findParameter (const juce::String& idOrName) const
@@ -211,33 +313,6 @@ float HostSession::findNormalisedValue (const juce::String& text, int numSteps,
     return juce::jlimit (0.0f, 1.0f, to > from ? 0.5f * (from + to) : from);
 }
 
-namespace
-{
-    /** The start of a VST2 effect's record: its magic number, then its
-        dispatcher, the only entry used here. */
-    struct Vst2EffectStart
-    {
-        juce::int32 magic;
-        juce::pointer_sized_int (*dispatcher) (void* effect, juce::int32 opcode, juce::int32 index,
-                                               juce::pointer_sized_int value, void* ptr, float opt);
-    };
-
-    constexpr juce::int32 vst2GetParamDisplay = 7, vst2VendorSpecific = 50;
-
-    /** The VST2 effect record behind a hosted instance, or nullptr. */
-    Vst2EffectStart* findVst2Effect (juce::AudioPluginInstance& instance)
-    {
-        struct Visitor : juce::ExtensionsVisitor
-        {
-            void visitVSTClient (const VSTClient& client) override { effect = client.getAEffectPtr(); }
-            void* effect = nullptr;
-        } visitor;
-
-        instance.getExtensions (visitor);
-        return static_cast<Vst2EffectStart*> (visitor.effect);
-    }
-} // namespace
-
 juce::String HostSession::vst2TextAt (juce::AudioProcessorParameter& parameter, float value)
 {
     // The display text of any value without changing the parameter, through the
@@ -248,7 +323,7 @@ juce::String HostSession::vst2TextAt (juce::AudioProcessorParameter& parameter, 
     {
         char text[2048] = {};
 
-        if (effect->dispatcher (effect, vst2VendorSpecific, vst2GetParamDisplay, parameter.getParameterIndex(), text,
+        if (effect->dispatcher (effect, effVendorSpecific, effGetParamDisplay, parameter.getParameterIndex(), text,
                                 value)
             != 0)
             return juce::String::fromUTF8 (text);

@@ -16,8 +16,35 @@ public:
     HostSession();
     ~HostSession() override;
 
-    /** Loads the plug-in at path. Returns an error message, empty on success. */
-    juce::String load (const juce::File& path, double sampleRate, int blockSize);
+    /** How load() sets the plug-in up before it is first prepared. */
+    struct Setup
+    {
+        /** Channels of the main input and output bus. */
+        int inputChannels = 2, outputChannels = 2;
+        /** Tells the plug-in that it renders offline (non-realtime). */
+        bool nonRealtime = false;
+        /** False: load() leaves the plug-in unprepared until prepare(). */
+        bool prepare = true;
+    };
+
+    /** Loads the plug-in at path and prepares it, with stereo buses. Returns an
+        error message, empty on success. */
+    juce::String load (const juce::File& path, double sampleRate, int blockSize) { return load (path, sampleRate, blockSize, {}); }
+    /** Loads the plug-in at path as setup says. Returns an error message, empty
+        on success; a layout of the main buses that the plug-in refuses is one. */
+    juce::String load (const juce::File& path, double sampleRate, int blockSize, const Setup& setup);
+
+    /** Releases the plug-in's resources and prepares it again at the session's
+        rate and block size, as a host does when its settings change. */
+    void prepare();
+
+    /** The latency the plug-in states through its format's own interface, read
+        from it at this moment: IAudioProcessor::getLatencySamples of a VST3,
+        initialDelay of a VST2 (-1 when it cannot be read). JUCE's hosting keeps
+        a copy of its own (getLatencySamples of the instance), which it renews
+        when it prepares the plug-in and when the plug-in's notice of a change
+        reaches it, for a VST3 only through the host's message loop. */
+    int getFormatLatency() const;
 
     juce::AudioPluginInstance* getPlugin() const noexcept { return plugin.get(); }
     const juce::PluginDescription& getDescription() const noexcept { return description; }

@@ -12,6 +12,27 @@
 
 namespace
 {
+    /** The rates the tool runs at. */
+    bool isUsableRate (double rate) { return std::isfinite (rate) && rate >= 8000.0 && rate <= 384000.0; }
+
+    /** The signal at another sample rate, through the framework's resampler
+        with its anti-aliasing filter; as long as the signal lasts. */
+    juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& input, double fromRate, double toRate)
+    {
+        const auto length = (int) std::llround ((double) input.getNumSamples() * toRate / fromRate);
+        juce::AudioBuffer<float> output (input.getNumChannels(), length);
+        juce::AudioBuffer<float> copy (input);
+        juce::MemoryAudioSource source (copy, false);
+        juce::ResamplingAudioSource resampler (&source, false, input.getNumChannels());
+        resampler.setResamplingRatio (fromRate / toRate);
+        resampler.prepareToPlay (4096, toRate);
+
+        for (int start = 0; start < length; start += 4096)
+            resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (&output, start, juce::jmin (4096, length - start)));
+
+        return output;
+    }
+
     constexpr auto usage = R"(usage: kalvora_host --plugin PATH [options]
 
   --plugin PATH          VST3 bundle (.vst3) or VST2 library (.so)
@@ -20,10 +41,16 @@ namespace
   --frequency HZ         sine frequency (default 440)
   --amplitude A          signal peak (default 0.5)
   --seconds S            generated length (default 4)
-  --rate HZ              sample rate (default 48000)
+  --rate HZ              sample rate (default: the input file's rate, else 48000); an input file at
+                         another rate is resampled to it, and the tool says so
   --block N              block size (default 512)
   --bpm BPM              host tempo (default 120; 0 for none)
   --no-playhead          supply no play head
+  --layout IN:OUT        channels of the main input and output bus, 1 or 2 each (default 2:2); a
+                         layout the plug-in refuses ends the run with an error
+  --non-realtime         tell the plug-in it renders offline, as a bounce or a batch host does
+  --no-message-loop      never run the message loop, as batch hosts do: latencies are read as they
+                         stand and --settle only processes silence
   --set ID_OR_NAME=TEXT  set a parameter from a plain-value text, or @x for a normalised value (repeatable)
   --load-state FILE      restore a state chunk (saved from either format) before rendering; repeatable:
                          the states are restored in the order given
@@ -41,6 +68,8 @@ namespace
   --prepare-after-restore
                          prepare the plug-in again right after each restored state, as a host does
                          when its settings change while the plug-in may still be loading
+  --restore-before-prepare
+                         restore the states before the plug-in is first prepared, then prepare it
   --quit-after-restore   exit right after the states are restored (and prepared), without rendering:
                          the plug-in is released and deleted while its loads may still run
   --save-state FILE      save the plug-in's own state chunk after rendering
@@ -50,7 +79,9 @@ namespace
                          playing through the plug-in in real time, and save the window as a PNG file
   --editor-width N       width of the editor for --screenshot (default: the editor's own)
 
-After rendering, the tool prints the tail the plug-in reports ("tail: S seconds").
+Before rendering, the tool prints the latency as JUCE's hosting holds it ("latency: N samples")
+and as the plug-in states it through its format ("format latency: N samples"); after rendering,
+the tail the plug-in reports ("tail: S seconds").
 )";
 
     struct Options
@@ -59,11 +90,12 @@ After rendering, the tool prints the tail the plug-in reports ("tail: S seconds"
         juce::StringArray loadStates;
         juce::Array<double> waitForTails;
         TestSignal::Kind signal = TestSignal::Kind::drums;
-        double frequency = 440.0, seconds = 4.0, rate = 48000.0, bpm = 120.0;
+        double frequency = 440.0, seconds = 4.0, rate = 0.0, bpm = 120.0; // rate 0: not given
         float amplitude = 0.5f;
         int block = 512, editorWidth = 0, settleMs = 0, latencySettleMs = 300;
         bool playHead = true, listParameters = false, prepareAfterRestore = false, quitAfterRestore = false,
-             renderEachState = false;
+             renderEachState = false, messageLoop = true, restoreBeforePrepare = false;
+        HostSession::Setup setup;
         juce::StringPairArray settings;
         juce::StringArray settingOrder;
     };
@@ -101,6 +133,19 @@ After rendering, the tool prints the tail the plug-in reports ("tail: S seconds"
             else if (arg == "--block")           options.block = next().getIntValue();
             else if (arg == "--bpm")             options.bpm = next().getDoubleValue();
             else if (arg == "--no-playhead")     options.playHead = false;
+            else if (arg == "--non-realtime")    options.setup.nonRealtime = true;
+            else if (arg == "--no-message-loop") options.messageLoop = false;
+            else if (arg == "--restore-before-prepare") options.restoreBeforePrepare = true;
+            else if (arg == "--layout")
+            {
+                const auto layout = next();
+                options.setup.inputChannels = layout.upToFirstOccurrenceOf (":", false, false).getIntValue();
+                options.setup.outputChannels = layout.fromFirstOccurrenceOf (":", false, false).getIntValue();
+
+                if (error.isEmpty() && ! (layout.containsChar (':') && juce::isPositiveAndNotGreaterThan (options.setup.inputChannels, 2)
+                                          && juce::isPositiveAndNotGreaterThan (options.setup.outputChannels, 2)))
+                    error = "--layout needs IN:OUT with 1 or 2 channels each";
+            }
             else if (arg == "--list-parameters") options.listParameters = true;
             else if (arg == "--screenshot")      options.screenshot = next();
             else if (arg == "--editor-width")    options.editorWidth = next().getIntValue();
@@ -128,8 +173,8 @@ After rendering, the tool prints the tail the plug-in reports ("tail: S seconds"
 
         if (options.plugin.isEmpty())
             error = "--plugin is required";
-        else if (options.rate < 8000.0 || options.block < 1)
-            error = "the sample rate and block size must be positive";
+        else if ((options.rate != 0.0 && ! isUsableRate (options.rate)) || options.block < 1)
+            error = "the sample rate must lie between 8000 and 384000 Hz and the block size must be positive";
         else if (options.editorWidth < 0)
             error = "--editor-width must be positive";
         else if (options.settleMs < 0 || options.latencySettleMs < 0)
@@ -140,10 +185,16 @@ After rendering, the tool prints the tail the plug-in reports ("tail: S seconds"
         return error.isEmpty();
     }
 
-    bool readInput (const Options& options, juce::AudioBuffer<float>& buffer, juce::String& error)
+    /** Generates the input, or reads the input file, at the rate the run uses:
+        the file's own unless --rate names another, to which it is then
+        resampled. Sets options.rate. Says what it does with the rate. */
+    bool readInput (Options& options, juce::AudioBuffer<float>& buffer, juce::String& error)
     {
         if (options.input.isEmpty())
         {
+            if (options.rate == 0.0)
+                options.rate = 48000.0;
+
             const auto length = (int) std::ceil (options.seconds * options.rate);
             buffer = TestSignal::generate (options.signal, 2, length, options.rate, options.frequency,
                                            options.amplitude, options.bpm > 0.0 ? options.bpm : 120.0);
@@ -160,8 +211,29 @@ After rendering, the tool prints the tail the plug-in reports ("tail: S seconds"
             return false;
         }
 
-        buffer.setSize (2, (int) reader->lengthInSamples);
-        reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
+        const auto fileRate = reader->sampleRate;
+
+        if (! isUsableRate (fileRate))
+        {
+            std::cout << "refusing " << options.input << ": its sample rate of " << fileRate
+                      << " Hz lies outside 8000 to 384000 Hz" << std::endl;
+            error = options.input + " has an unusable sample rate";
+            return false;
+        }
+
+        juce::AudioBuffer<float> samples (2, (int) reader->lengthInSamples);
+        reader->read (&samples, 0, (int) reader->lengthInSamples, 0, true, true);
+
+        if (options.rate == 0.0 || options.rate == fileRate)
+        {
+            options.rate = fileRate;
+            std::cout << "rate: " << fileRate << " Hz, the input's" << std::endl;
+            buffer = std::move (samples);
+            return true;
+        }
+
+        std::cout << "resampling the input from " << fileRate << " Hz to " << options.rate << " Hz" << std::endl;
+        buffer = resample (samples, fileRate, options.rate);
         return true;
     }
 
@@ -170,8 +242,14 @@ After rendering, the tool prints the tail the plug-in reports ("tail: S seconds"
         plug-in's background loads finish and are handed to its audio thread.
         At least as much audio as time passes through, however slow the
         machine, so what rang before has died away. */
-    void settle (HostSession& session, int milliseconds, double minimumTail = 0.0)
+    void settle (HostSession& session, int milliseconds, double minimumTail, bool messageLoop)
     {
+        const auto idle = [messageLoop]
+        {
+            if (messageLoop)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        };
+
         juce::AudioBuffer<float> silence (2, session.getBlockSize());
         silence.clear();
         const auto start = juce::Time::getMillisecondCounter();
@@ -182,7 +260,7 @@ After rendering, the tool prints the tail the plug-in reports ("tail: S seconds"
             while (session.getPlugin()->getTailLengthSeconds() < minimumTail && elapsed() < 5000)
             {
                 session.render (silence);
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+                idle();
             }
 
             if (const auto tail = session.getPlugin()->getTailLengthSeconds(); tail < minimumTail)
@@ -196,7 +274,7 @@ After rendering, the tool prints the tail the plug-in reports ("tail: S seconds"
              done += silence.getNumSamples())
         {
             session.render (silence);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+            idle();
         }
     }
 
@@ -243,22 +321,7 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    HostSession session;
-    session.setTempo (options.bpm);
-    error = session.load (juce::File::getCurrentWorkingDirectory().getChildFile (options.plugin), options.rate, options.block);
-
-    if (error.isNotEmpty())
-    {
-        std::cerr << "kalvora_host: " << error << "\n";
-        return 1;
-    }
-
-    session.setPlayHeadEnabled (options.playHead);
-    auto* plugin = session.getPlugin();
-    // What the plug-in tells its host from its message thread after preparing
-    // (and after a state, below) arrives only while the loop runs.
-    session.settleLatency (options.latencySettleMs);
-
+    // The input first: without --rate its file sets the rate the plug-in runs at.
     juce::AudioBuffer<float> input;
     if (! readInput (options, input, error))
     {
@@ -266,19 +329,47 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    HostSession session;
+    session.setTempo (options.bpm);
+    options.setup.prepare = ! options.restoreBeforePrepare;
+    error = session.load (juce::File::getCurrentWorkingDirectory().getChildFile (options.plugin), options.rate,
+                          options.block, options.setup);
+
+    if (error.isNotEmpty())
+    {
+        std::cerr << "kalvora_host: " << error << "\n";
+        return 1;
+    }
+
+    std::cout << "layout: " << options.setup.inputChannels << " in, " << options.setup.outputChannels << " out"
+              << std::endl;
+    session.setPlayHeadEnabled (options.playHead);
+    auto* plugin = session.getPlugin();
+
+    // What the plug-in tells its host from its message thread after preparing
+    // (and after a state, below) arrives only while the loop runs; without the
+    // loop, the latency is what the host holds at that moment.
+    const auto readLatency = [&]
+    {
+        return options.messageLoop ? session.settleLatency (options.latencySettleMs) : plugin->getLatencySamples();
+    };
+
+    readLatency();
+
     const auto outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.output);
 
     // Renders the input, prints the latency and the tail, and writes the audio
     // to the file unless it is none.
     const auto renderInput = [&] (const juce::File& file) -> bool
     {
-        const auto latencyBefore = session.settleLatency (options.latencySettleMs);
-        std::cout << "latency: " << latencyBefore << " samples\n";
+        const auto latencyBefore = readLatency();
+        std::cout << "latency: " << latencyBefore << " samples\n"
+                  << "format latency: " << session.getFormatLatency() << " samples\n";
         const auto rendered = session.render (input);
 
         // Processing may change the latency too (an effect that reports it once it
         // has run); the host hears of it through the message loop.
-        if (const auto latencyAfter = session.settleLatency (options.latencySettleMs); latencyAfter != latencyBefore)
+        if (const auto latencyAfter = readLatency(); latencyAfter != latencyBefore)
             std::cout << "latency: " << latencyAfter << " samples (after rendering)\n";
 
         std::cout << "tail: " << juce::String (plugin->getTailLengthSeconds(), 6) << " seconds" << std::endl;
@@ -313,18 +404,22 @@ int main (int argc, char** argv)
 
         std::cout << "restored: " << loadState << std::endl;
 
-        if (options.prepareAfterRestore)
+        // Not yet prepared: the next state follows at once, and the last one
+        // is followed by the first prepare.
+        if (options.restoreBeforePrepare && stateNumber < options.loadStates.size())
+            continue;
+
+        if (options.prepareAfterRestore || options.restoreBeforePrepare)
         {
-            plugin->releaseResources();
-            plugin->prepareToPlay (options.rate, options.block);
-            std::cout << "prepared again" << std::endl;
+            session.prepare();
+            std::cout << (options.restoreBeforePrepare ? "prepared" : "prepared again") << std::endl;
         }
 
         if (options.quitAfterRestore)
             continue;
 
-        session.settleLatency (options.latencySettleMs);
-        settle (session, options.settleMs, options.waitForTails[stateNumber - 1]);
+        readLatency();
+        settle (session, options.settleMs, options.waitForTails[stateNumber - 1], options.messageLoop);
 
         if (options.renderEachState)
         {
@@ -341,6 +436,9 @@ int main (int argc, char** argv)
         std::cout << "quitting" << std::endl;
         return 0;
     }
+
+    if (options.restoreBeforePrepare && options.loadStates.isEmpty())
+        session.prepare();
 
     for (const auto& key : options.settingOrder)
     {

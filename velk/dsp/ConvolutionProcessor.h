@@ -65,6 +65,10 @@ public:
         ConvolutionState::waitForLoader. Not for the audio thread. */
     bool waitForLoader (int timeoutMilliseconds) { return state->waitForLoader (timeoutMilliseconds); }
 
+    /** Puts the newest loaded impulse in use without a fade; see
+        ConvolutionState::installNewestEngineAtOnce. Never concurrently with process. */
+    bool installNewestImpulseAtOnce() noexcept { return state->installNewestEngineAtOnce(); }
+
     /** The cross-fading engine holder, for inspection. */
     ConvolutionState& getState() noexcept { return *state; }
 

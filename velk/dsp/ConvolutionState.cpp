@@ -155,6 +155,30 @@ void ConvolutionState::installPendingEngine() noexcept
         destroyPreviousEngine(); // a fade of zero samples is over at once
 }
 
+bool ConvolutionState::installNewestEngineAtOnce() noexcept
+{
+    // The one fading out goes first, so that the engine replaced now has a
+    // place to go; without one the fade and the slot stay as they are.
+    destroyPreviousEngine();
+
+    if (previousEngine != nullptr)
+        return false;
+
+    auto engine = engineQueue->takeEngine();
+
+    if (engine == nullptr)
+        return false;
+
+    previousEngine = std::move (currentEngine);
+    currentEngine = std::move (engine);
+    destroyPreviousEngine();
+
+    // At rest with the previous engine's weight at 0: only the new one plays.
+    crossfadeRamp.current = crossfadeRamp.target = crossfadeRamp.start = 0.0f;
+    crossfadeRamp.countdown = 0;
+    return true;
+}
+
 void ConvolutionState::startCrossfade() noexcept
 {
     // The ramp is the previous engine's weight: it jumps to 1 and heads for 0.

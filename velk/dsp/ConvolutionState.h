@@ -86,6 +86,16 @@ public:
         loader's queue has no room. Audio thread: never frees. */
     void destroyPreviousEngine() noexcept;
 
+    /** Puts the newest finished engine in use at once, without a fade, and ends
+        a fade under way: for a block that must not be heard with the engine the
+        new one replaces (an offline render that waited for its impulse). The
+        replaced engines go to the loader for deletion as usual. Waits for the
+        slot while the loader puts an engine there; allocates and frees nothing.
+        Never concurrently with processSamples. True when an engine was put in
+        use; false when none was waiting (or the replaced ones could not be
+        handed over, which leaves everything as it was). */
+    bool installNewestEngineAtOnce() noexcept;
+
     //==============================================================================
     /** Waits until no request is pending, queued or running on the loader, so the
         newest engine is in the slot (or the request was refused). True unless the

@@ -1,0 +1,337 @@
+#include "engine/PluginFolders.h"
+#include "support/ImpulseFiles.h"
+#include "support/MessageLoop.h"
+#include "support/PatchedStates.h"
+#include "support/ProcessorHarness.h"
+#include "support/SignalMeasure.h"
+#include "support/StuckLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+// What a host gets right after it restores a state, with no message loop and
+// before any block has run: an offline render hears the state's impulses from
+// its first sample, whichever of prepare and restore comes first; the latency is
+// the state's at once; and an impulse the state names that cannot be used here
+// stays the state's choice.
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+
+    juce::velk::BackgroundMessageQueue& loaderOf (KalvoraAudioProcessor& processor, ChainHalf half)
+    {
+        return engineOf (processor.getEngines().convolution, half).getConvolution().getState().getMessageQueue();
+    }
+
+    bool waitForLoaders (KalvoraAudioProcessor& processor)
+    {
+        auto& convolutions = processor.getEngines().convolution;
+        return engineOf (convolutions, ChainHalf::attack).waitForLoader (20000)
+               && engineOf (convolutions, ChainHalf::sustain).waitForLoader (20000);
+    }
+
+    /** The state a fresh processor saves, with the Convolution playing the user
+        impulse of that name in both chains and the Pitch Shifter in the attack chain. */
+    juce::MemoryBlock convolutionState (const juce::String& impulseName)
+    {
+        KalvoraAudioProcessor fresh;
+        juce::MemoryBlock saved;
+        fresh.getStateInformation (saved);
+        return PatchedStates::patch (saved, PatchedStates::convolutionAndPitchShifter (impulseName));
+    }
+
+    void restore (KalvoraAudioProcessor& processor, const juce::MemoryBlock& block)
+    {
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    std::unique_ptr<juce::XmlElement> savedState (KalvoraAudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    }
+
+    /** A fresh impulses folder with the user folder in it, removed afterwards. */
+    class KalvoraAudioProcessorRestore : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            getPluginDataFolder().deleteRecursively();
+            ASSERT_TRUE (user.createDirectory());
+        }
+
+        void TearDown() override { getPluginDataFolder().deleteRecursively(); }
+
+        /** Half a second of decaying stereo noise as User/<name>. */
+        juce::File writeHall (const juce::String& name = "Hall.wav")
+        {
+            const auto written = files.write ("hall", ImpulseFiles::decayingNoise (2, 24000, 6000.0), rate);
+            const auto target = user.getChildFile (name);
+            target.deleteRecursively();
+            EXPECT_TRUE (written.moveFileTo (target));
+            return target;
+        }
+
+        ImpulseFiles files;
+        juce::File user = getImpulsesFolder().getChildFile ("User");
+    };
+
+    enum class Order
+    {
+        prepareThenRestore,
+        restoreThenPrepare
+    };
+
+    class OfflineRenderAfterARestore : public KalvoraAudioProcessorRestore,
+                                       public ::testing::WithParamInterface<Order>
+    {
+    };
+} // namespace
+
+//==============================================================================
+// The loaders are held in a long read while the state is restored, and let go
+// a moment after the render has begun: its first block waits for them.
+TEST_P (OfflineRenderAfterARestore, HearsTheStatesImpulseFromItsFirstSample)
+{
+    writeHall();
+    const auto state = convolutionState ("Hall.wav");
+    const auto input = ProcessorHarness::noise (24000, 0.25f);
+
+    // The reference: the impulses loaded and the processor prepared afresh.
+    ProcessorHarness settled (rate, blockSize);
+    restore (settled.processor, state);
+    ASSERT_TRUE (waitForLoaders (settled.processor));
+    settled.processor.prepareToPlay (rate, blockSize);
+    const auto expected = settled.process (input);
+
+    ProcessorHarness host (rate, blockSize); // prepared at once, as hosts do on creation
+    auto& processor = host.processor;
+    processor.setNonRealtime (true);
+
+    {
+        StuckLoader attackStuck (loaderOf (processor, ChainHalf::attack));
+        StuckLoader sustainStuck (loaderOf (processor, ChainHalf::sustain));
+        ASSERT_TRUE (attackStuck.isHolding() && sustainStuck.isHolding());
+
+        restore (processor, state);
+
+        if (GetParam() == Order::restoreThenPrepare)
+            processor.prepareToPlay (rate, blockSize); // its own wait ends at its bound
+
+        auto releasing = std::async (std::launch::async, [&]
+                                     {
+                                         std::this_thread::sleep_for (std::chrono::milliseconds (100));
+                                         attackStuck.release();
+                                         sustainStuck.release();
+                                     });
+
+        const auto rendered = host.process (input);
+        releasing.wait();
+
+        const auto decibels = SignalMeasure::differenceDb (rendered, expected);
+        std::cout << "[ figures  ] offline render right after the restore against the settled one: " << decibels
+                  << " dB\n";
+        EXPECT_LT (decibels, -60.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (KalvoraAudioProcessorOffline, OfflineRenderAfterARestore,
+                          ::testing::Values (Order::prepareThenRestore, Order::restoreThenPrepare),
+                          [] (const ::testing::TestParamInfo<Order>& info)
+                          { return info.param == Order::prepareThenRestore ? "PrepareThenRestore" : "RestoreThenPrepare"; });
+
+// A host that plays in real time is never held up by a loader, however long it
+// reads: the blocks go on with what plays, and the impulse fades in later.
+TEST_F (KalvoraAudioProcessorRestore, ARealtimeBlockNeverWaitsForAStuckLoader)
+{
+    writeHall();
+    ProcessorHarness host (rate, blockSize);
+    auto& processor = host.processor;
+
+    StuckLoader attackStuck (loaderOf (processor, ChainHalf::attack));
+    StuckLoader sustainStuck (loaderOf (processor, ChainHalf::sustain));
+    ASSERT_TRUE (attackStuck.isHolding() && sustainStuck.isHolding());
+    restore (processor, convolutionState ("Hall.wav"));
+
+    // Far less than the offline bound: a block that waited would not be back.
+    auto rendering = std::async (std::launch::async, [&] { host.process (ProcessorHarness::noise (4 * blockSize, 0.25f)); });
+    ASSERT_EQ (rendering.wait_for (std::chrono::seconds (10)), std::future_status::ready);
+    EXPECT_TRUE (processor.getImpulseStatus (ChainHalf::attack).loading);
+}
+
+//==============================================================================
+// The latency a state gives is the host's as soon as the state is restored, with
+// no block processed and no message loop run; prepared first or not.
+TEST_F (KalvoraAudioProcessorRestore, TheHostReadsTheLatencyOfARestoredStateAtOnce)
+{
+    writeHall();
+    const auto state = convolutionState ("Hall.wav");
+
+    ProcessorHarness preparedFirst (rate, blockSize);
+    const auto shifterLatency = juce::roundToInt (
+        engineOf (preparedFirst.processor.getEngines().pitchShifter, ChainHalf::attack).getLatencyInSamples());
+    ASSERT_GT (shifterLatency, 0);
+    EXPECT_EQ (preparedFirst.processor.getLatencySamples(), 0);
+    restore (preparedFirst.processor, state);
+    EXPECT_EQ (preparedFirst.processor.getLatencySamples(), shifterLatency);
+
+    KalvoraAudioProcessor restoredFirst;
+    restore (restoredFirst, state);
+    restoredFirst.setRateAndBufferSizeDetails (rate, blockSize);
+    restoredFirst.prepareToPlay (rate, blockSize);
+    EXPECT_EQ (restoredFirst.getLatencySamples(), shifterLatency);
+
+    // A single change is told by the message thread's timer, with no block run.
+    preparedFirst.setPlain ("POWER", 0.0f);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return preparedFirst.processor.getLatencySamples() == 0; }, 10000));
+}
+
+// Telling the host may lock and allocate, so the audio thread never does: a
+// change it makes (or meets) is told from the message thread.
+TEST (KalvoraAudioProcessorLatencyReport, TheAudioThreadNeverTellsTheHost)
+{
+    struct LatencyListener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.latencyChanged)
+                threads.push_back (std::this_thread::get_id());
+        }
+
+        std::vector<std::thread::id> threads;
+    } listener;
+
+    ProcessorHarness host (rate, blockSize);
+    host.processor.addListener (&listener);
+
+    std::thread audio ([&]
+                       {
+                           host.setChainRow (ChainHalf::attack, EffectType::pitchShifter, 0);
+                           auto block = ProcessorHarness::noise (blockSize, 0.25f);
+                           juce::MidiBuffer midi;
+
+                           for (int i = 0; i < 4; ++i)
+                               host.processor.processBlock (block, midi);
+                       });
+    audio.join();
+
+    EXPECT_TRUE (listener.threads.empty());
+    EXPECT_GT (host.processor.getChainLatencySamples(), 0);
+
+    host.processor.reportLatencyToHost(); // what the message thread's timer does
+    ASSERT_EQ (listener.threads.size(), 1u);
+    EXPECT_EQ (listener.threads[0], std::this_thread::get_id());
+    EXPECT_EQ (host.processor.getLatencySamples(), host.processor.getChainLatencySamples());
+    host.processor.removeListener (&listener);
+}
+
+//==============================================================================
+namespace
+{
+    enum class Unusable
+    {
+        missing,
+        aFolder,
+        notAudio
+    };
+
+    class AStateImpulseThatCannotBeUsed : public KalvoraAudioProcessorRestore,
+                                          public ::testing::WithParamInterface<Unusable>
+    {
+    };
+} // namespace
+
+// A session opened where its impulse is away (another machine, a drive not
+// mounted), unreadable or refused, while nothing else plays: the state saved
+// again still names it, the status says why it does not play, and once the file
+// is back the state saved meanwhile plays it.
+TEST_P (AStateImpulseThatCannotBeUsed, StaysTheStatesChoiceUntilTheFileIsBack)
+{
+    const auto hall = user.getChildFile ("Hall.wav");
+
+    if (GetParam() == Unusable::aFolder)
+    {
+        ASSERT_TRUE (hall.createDirectory());
+    }
+    else if (GetParam() == Unusable::notAudio)
+    {
+        ASSERT_TRUE (hall.replaceWithText ("not a sound"));
+    }
+
+    juce::MemoryBlock savedAway;
+
+    {
+        ProcessorHarness host (rate, blockSize);
+        restore (host.processor, convolutionState ("Hall.wav"));
+        ASSERT_TRUE (waitForLoaders (host.processor));
+
+        for (auto half : { ChainHalf::attack, ChainHalf::sustain })
+        {
+            const auto status = host.processor.getImpulseStatus (half);
+            EXPECT_TRUE (status.playingPath.isEmpty());
+            EXPECT_EQ (status.unplayablePath, hall.getFullPathName());
+            EXPECT_TRUE (status.unplayableReason.isNotEmpty());
+        }
+
+        const auto saved = savedState (host.processor);
+        EXPECT_EQ (saved->getStringAttribute ("ATTACK_IMPULSE"), "Hall.wav");
+        EXPECT_EQ (saved->getStringAttribute ("SUSTAIN_IMPULSE"), "Hall.wav");
+        EXPECT_EQ (saved->getStringAttribute ("ATTACK_IMPULSE_FULL_PATH"), "User/Hall.wav");
+        EXPECT_EQ (saved->getStringAttribute ("SUSTAIN_IMPULSE_FULL_PATH"), "User/Hall.wav");
+        host.processor.getStateInformation (savedAway);
+    }
+
+    hall.deleteRecursively();
+    writeHall();
+
+    ProcessorHarness host (rate, blockSize);
+    restore (host.processor, savedAway);
+    ASSERT_TRUE (waitForLoaders (host.processor));
+
+    for (auto half : { ChainHalf::attack, ChainHalf::sustain })
+    {
+        const auto status = host.processor.getImpulseStatus (half);
+        EXPECT_EQ (status.playingPath, hall.getFullPathName());
+        EXPECT_TRUE (status.unplayablePath.isEmpty());
+    }
+
+    EXPECT_EQ (ProcessorHarness::storedImpulseLength (host.processor, ChainHalf::attack), 24000);
+}
+
+INSTANTIATE_TEST_SUITE_P (KalvoraAudioProcessorRestore, AStateImpulseThatCannotBeUsed,
+                          ::testing::Values (Unusable::missing, Unusable::aFolder, Unusable::notAudio),
+                          [] (const ::testing::TestParamInfo<Unusable>& info)
+                          {
+                              switch (info.param)
+                              {
+                                  case Unusable::missing: return "Missing";
+                                  case Unusable::aFolder: return "AFolder";
+                                  default:                return "NotAudio";
+                              }
+                          });
+
+// The user's impulse that plays is what a state names; a state's impulse that
+// cannot be used while it plays changes nothing of that.
+TEST_F (KalvoraAudioProcessorRestore, AMissingImpulseWhileTheUsersImpulsePlaysLeavesTheStateNamingWhatPlays)
+{
+    const auto plate = writeHall ("Plate.wav");
+    ProcessorHarness host (rate, blockSize);
+    host.processor.loadAttackImpulse (plate);
+    ASSERT_TRUE (waitForLoaders (host.processor));
+
+    restore (host.processor, convolutionState ("Away.wav"));
+    ASSERT_TRUE (waitForLoaders (host.processor));
+
+    const auto status = host.processor.getImpulseStatus (ChainHalf::attack);
+    EXPECT_EQ (status.playingPath, plate.getFullPathName());
+    EXPECT_TRUE (status.unplayablePath.isEmpty());
+    EXPECT_EQ (savedState (host.processor)->getStringAttribute ("ATTACK_IMPULSE"), "Plate.wav");
+}

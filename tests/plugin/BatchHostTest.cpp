@@ -1,0 +1,286 @@
+#include "Deliverables.h"
+#include "HostSession.h"
+#include "support/PatchedStates.h"
+#include "support/SignalMeasure.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// The built plug-ins driven as a batch host drives them: no message loop runs
+// (this program never dispatches one), the host renders offline, and it calls
+// prepare and restore in either order. The render right after the restore hears
+// the state's impulse from its first sample, the latency is the state's at once,
+// every layout accepted reports the latency its output has, and an impulse the
+// state names that is away stays the state's choice.
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    /** The Pitch Shifter's latency at 48 kHz, the only latency in these states. */
+    constexpr int shifterLatency = 4096;
+
+    juce::File impulsesFolder()
+    {
+        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+            .getChildFile ("Ostrelmarque/Kalvora/Impulses");
+    }
+
+    /** Half a second of decaying stereo noise at 48 kHz as User/<name>. */
+    bool writeHall (const juce::String& name)
+    {
+        const auto file = impulsesFolder().getChildFile ("User").getChildFile (name);
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+
+        juce::AudioBuffer<float> samples (2, 24000);
+        juce::Random random (7);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < samples.getNumSamples(); ++i)
+                samples.setSample (ch, i, 0.5f * std::exp (-(float) i / 6000.0f) * (random.nextFloat() * 2.0f - 1.0f));
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (file.createOutputStream().release(), rate, 2, 24, {}, 0));
+        return writer != nullptr && writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+    }
+
+    /** The state a plug-in saves right after it was loaded, with attributes replaced. */
+    juce::MemoryBlock freshStateWith (const HostSession& session, const juce::StringPairArray& attributes)
+    {
+        juce::MemoryBlock saved;
+        return session.getPluginChunk (saved) ? PatchedStates::patch (saved, attributes) : juce::MemoryBlock();
+    }
+
+    juce::AudioBuffer<float> noise (int numSamples)
+    {
+        juce::AudioBuffer<float> buffer (2, numSamples);
+        juce::Random random (3);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < numSamples; ++i)
+                buffer.setSample (ch, i, 0.25f * (random.nextFloat() * 2.0f - 1.0f));
+
+        return buffer;
+    }
+
+    /** Renders silence until the plug-in reports a tail of at least seconds (an
+        impulse counts in it once loaded), for at most ten seconds. */
+    bool waitForTail (HostSession& session, double seconds)
+    {
+        juce::AudioBuffer<float> silence (2, blockSize);
+        silence.clear();
+
+        for (int i = 0; i < 2000 && session.getPlugin()->getTailLengthSeconds() < seconds; ++i)
+        {
+            session.render (silence);
+            juce::Thread::sleep (5);
+        }
+
+        return session.getPlugin()->getTailLengthSeconds() >= seconds;
+    }
+
+    /** A fresh impulses folder, removed afterwards. */
+    class BatchHost : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { impulsesFolder().deleteRecursively(); }
+        void TearDown() override { impulsesFolder().deleteRecursively(); }
+    };
+
+    struct OrderCase
+    {
+        Deliverable deliverable;
+        bool restoreFirst;
+    };
+
+    void PrintTo (const OrderCase& c, std::ostream* stream)
+    {
+        *stream << c.deliverable.label << (c.restoreFirst ? " restore-then-prepare" : " prepare-then-restore");
+    }
+
+    class BatchHostRender : public BatchHost, public ::testing::WithParamInterface<OrderCase>
+    {
+    };
+} // namespace
+
+//==============================================================================
+TEST_P (BatchHostRender, RightAfterTheRestoreEqualsARenderAfterTheLoadSettled)
+{
+    const auto& [deliverable, restoreFirst] = GetParam();
+    ASSERT_TRUE (writeHall ("Hall.wav"));
+    const auto input = noise (24000);
+
+    // The reference: the impulses loaded, then a fresh start.
+    HostSession settled;
+    ASSERT_EQ (settled.load (juce::File (deliverable.path), rate, blockSize), juce::String());
+    const auto state = freshStateWith (settled, PatchedStates::convolutionAndPitchShifter ("Hall.wav"));
+    ASSERT_TRUE (settled.setPluginChunk (state));
+    ASSERT_TRUE (waitForTail (settled, 0.45));
+    settled.prepare();
+    const auto expected = settled.render (input);
+
+    HostSession::Setup setup;
+    setup.nonRealtime = true;
+    setup.prepare = ! restoreFirst;
+
+    HostSession batch;
+    ASSERT_EQ (batch.load (juce::File (deliverable.path), rate, blockSize, setup), juce::String());
+    ASSERT_TRUE (batch.setPluginChunk (state));
+
+    if (restoreFirst)
+        batch.prepare();
+
+    // What a host reads at this moment: the format's own latency, and JUCE's
+    // copy of it (renewed by its prepare; a VST3's notice of a later change
+    // reaches it only through a message loop).
+    const auto formatLatency = batch.getFormatLatency();
+    const auto hostLatency = batch.getPlugin()->getLatencySamples();
+    std::cout << "[ figures  ] " << deliverable.label << (restoreFirst ? " restore, prepare" : " prepare, restore")
+              << ": format latency " << formatLatency << ", JUCE host's copy " << hostLatency << "\n";
+    EXPECT_EQ (formatLatency, shifterLatency);
+
+    if (restoreFirst)
+        EXPECT_EQ (hostLatency, shifterLatency);
+
+    const auto rendered = batch.render (input);
+    const auto decibels = SignalMeasure::differenceDb (rendered, expected);
+    std::cout << "[ figures  ] " << deliverable.label << " render right after the restore against the settled one: "
+              << decibels << " dB\n";
+    EXPECT_LT (decibels, -60.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Deliverables, BatchHostRender,
+                          ::testing::Values (OrderCase { deliverables[0], false }, OrderCase { deliverables[0], true },
+                                             OrderCase { deliverables[1], false }, OrderCase { deliverables[1], true }),
+                          [] (const ::testing::TestParamInfo<OrderCase>& info)
+                          {
+                              return std::string (info.param.deliverable.label)
+                                     + (info.param.restoreFirst ? "RestoreThenPrepare" : "PrepareThenRestore");
+                          });
+
+//==============================================================================
+namespace
+{
+    struct LayoutCase
+    {
+        Deliverable deliverable;
+        int inputs, outputs;
+        bool accepted;
+    };
+
+    void PrintTo (const LayoutCase& c, std::ostream* stream)
+    {
+        *stream << c.deliverable.label << " " << c.inputs << ":" << c.outputs;
+    }
+
+    class BatchHostLayout : public BatchHost, public ::testing::WithParamInterface<LayoutCase>
+    {
+    };
+} // namespace
+
+// Each layout: accepted or not, and for those accepted, the latency reported
+// (by the format and by JUCE's copy after a prepare) against where an impulse
+// comes out with the Pitch Shifter in a chain.
+TEST_P (BatchHostLayout, AnAcceptedLayoutReportsTheLatencyItsOutputHas)
+{
+    const auto& c = GetParam();
+    HostSession::Setup setup;
+    setup.inputChannels = c.inputs;
+    setup.outputChannels = c.outputs;
+    setup.nonRealtime = true;
+
+    HostSession session;
+    const auto error = session.load (juce::File (c.deliverable.path), rate, blockSize, setup);
+    ASSERT_EQ (error.isEmpty(), c.accepted) << error;
+
+    if (! c.accepted)
+        return;
+
+    juce::StringPairArray attributes;
+    attributes.set ("SUS_PITCHSHIFTER_INDEX", "0.0625");
+    attributes.set ("SUS_PITCHSHIFTER_ACTIVE", "1");
+    ASSERT_TRUE (session.setPluginChunk (freshStateWith (session, attributes)));
+    session.prepare();
+
+    juce::AudioBuffer<float> impulse (2, shifterLatency + 4096);
+    impulse.clear();
+    impulse.setSample (0, 0, 0.5f);
+    impulse.setSample (1, 0, 0.5f);
+    const auto output = session.render (impulse);
+
+    int measured = -1;
+    for (int i = 0; i < output.getNumSamples() && measured < 0; ++i)
+        if (std::abs (output.getSample (0, i)) > 1.0e-3f)
+            measured = i;
+
+    std::cout << "[ figures  ] " << c.deliverable.label << " " << c.inputs << ":" << c.outputs << " reports "
+              << session.getFormatLatency() << " (JUCE's copy " << session.getPlugin()->getLatencySamples()
+              << "), the impulse leaves at " << measured << "\n";
+    EXPECT_EQ (measured, shifterLatency);
+    EXPECT_EQ (session.getFormatLatency(), measured);
+    EXPECT_EQ (session.getPlugin()->getLatencySamples(), measured);
+}
+
+INSTANTIATE_TEST_SUITE_P (Deliverables, BatchHostLayout,
+                          ::testing::Values (LayoutCase { deliverables[0], 1, 1, false }, LayoutCase { deliverables[0], 2, 1, false },
+                                             LayoutCase { deliverables[0], 1, 2, true }, LayoutCase { deliverables[0], 2, 2, true },
+                                             LayoutCase { deliverables[1], 1, 1, false }, LayoutCase { deliverables[1], 2, 1, false },
+                                             LayoutCase { deliverables[1], 1, 2, true }, LayoutCase { deliverables[1], 2, 2, true }),
+                          [] (const ::testing::TestParamInfo<LayoutCase>& info)
+                          {
+                              return std::string (info.param.deliverable.label) + "In" + std::to_string (info.param.inputs)
+                                     + "Out" + std::to_string (info.param.outputs);
+                          });
+
+//==============================================================================
+namespace
+{
+    class BatchHostMissingImpulse : public BatchHost, public ::testing::WithParamInterface<Deliverable>
+    {
+    };
+
+    juce::String savedAttribute (const HostSession& session, const char* name)
+    {
+        juce::MemoryBlock chunk;
+
+        if (! session.getPluginChunk (chunk))
+            return "(no state)";
+
+        const auto element = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+        return element != nullptr ? element->getStringAttribute (name) : "(unreadable state)";
+    }
+} // namespace
+
+// Saved after a restore with its impulse away, the state still names it; with
+// the file back, that state loads and plays it.
+TEST_P (BatchHostMissingImpulse, StaysNamedUntilTheFileIsBack)
+{
+    const auto& deliverable = GetParam();
+    juce::MemoryBlock savedAway;
+
+    {
+        HostSession away;
+        ASSERT_EQ (away.load (juce::File (deliverable.path), rate, blockSize), juce::String());
+        ASSERT_TRUE (away.setPluginChunk (freshStateWith (away, PatchedStates::convolutionAndPitchShifter ("Hall.wav"))));
+        EXPECT_EQ (savedAttribute (away, "ATTACK_IMPULSE"), "Hall.wav");
+        EXPECT_EQ (savedAttribute (away, "SUSTAIN_IMPULSE_FULL_PATH"), "User/Hall.wav");
+        ASSERT_TRUE (away.getPluginChunk (savedAway));
+    }
+
+    ASSERT_TRUE (writeHall ("Hall.wav"));
+
+    HostSession back;
+    ASSERT_EQ (back.load (juce::File (deliverable.path), rate, blockSize), juce::String());
+    ASSERT_TRUE (back.setPluginChunk (savedAway));
+    EXPECT_TRUE (waitForTail (back, 0.45)) << "tail " << back.getPlugin()->getTailLengthSeconds();
+    EXPECT_EQ (savedAttribute (back, "ATTACK_IMPULSE"), "Hall.wav");
+    EXPECT_EQ (savedAttribute (back, "ATTACK_IMPULSE_FULL_PATH"), "User/Hall.wav");
+}
+
+INSTANTIATE_TEST_SUITE_P (Deliverables, BatchHostMissingImpulse, ::testing::ValuesIn (deliverables),
+                          [] (const auto& info) { return std::string (info.param.label); });
