@@ -197,12 +197,14 @@ namespace
             return afvRefuse (reason);
 
         // Samples are read by their container: 12 bits in two bytes, 20 in three.
+        const auto statedBits = d.bitsPerSample;
+
         if (d.encoding == Encoding::integer)
             d.bitsPerSample = 8 * afvContainerBytes (d.bitsPerSample);
 
         if (d.bytesPerFrame != d.numChannels * (d.bitsPerSample / 8))
             return afvRefuse ("The file's frame size of " + afvNumber (d.bytesPerFrame) + " bytes does not match its "
-                              + String (d.numChannels) + " channels of " + String (d.bitsPerSample) + " bits.");
+                              + String (d.numChannels) + " channels of " + String (statedBits) + " bits.");
 
         if (d.numFrames < 0)
             d.numFrames = dataBytes / d.bytesPerFrame;
