@@ -4,11 +4,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 // What an impulse file costs the loader thread. Each crafted hostile file is
 // opened, checked and refused through ImpulsePreparation::loadFileToBuffer (the
 // 9 MB iXML file and the metadata-only attacks load their few samples); then a
 // valid 10 s stereo 48 kHz 24-bit WAV is decoded by our reader and by the
-// framework's WAV reader, from the same file.
+// framework's WAV reader, from the same file, and a 10 s stereo 48 kHz 24-bit
+// FLAC (a decaying noise tail, as a room's impulse) by our loader and by the
+// framework's FLAC reader.
 namespace
 {
     using juce::velk::ImpulsePreparation;
@@ -39,13 +43,23 @@ namespace
             wav.fileName = "ten-seconds.wav";
             wav.bytes = CraftedAudioFiles::makeWav (fields);
             tenSeconds = CraftedAudioFiles::write (wav, folder);
+
+            juce::AudioBuffer<float> tail (2, frames);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < frames; ++i)
+                    tail.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * 0.9f * std::exp (-(float) i / 96000.0f));
+
+            CraftedAudioFiles::Fixture flac;
+            flac.fileName = "ten-seconds.flac";
+            flac.bytes = CraftedAudioFiles::makeFlac (tail, 48000.0, 24);
+            tenSecondsFlac = CraftedAudioFiles::write (flac, folder);
         }
 
         ~ImpulseBenchFiles() { folder.deleteRecursively(); }
 
         juce::File folder;
         std::vector<std::pair<juce::String, juce::File>> hostile;
-        juce::File tenSeconds;
+        juce::File tenSeconds, tenSecondsFlac;
     };
 
     ImpulseBenchFiles& benchFiles()
@@ -78,10 +92,9 @@ namespace
     }();
 } // namespace
 
-static void BM_ImpulseWavDecodeOurs (benchmark::State& state)
+/** A 10 s stereo file through our loader: validated, then decoded. */
+static void decodeWithOurLoader (benchmark::State& state, const juce::File& file)
 {
-    const auto& file = benchFiles().tenSeconds;
-
     for (auto _ : state)
     {
         const auto read = ImpulsePreparation::loadFileToBuffer (file, 0);
@@ -91,19 +104,35 @@ static void BM_ImpulseWavDecodeOurs (benchmark::State& state)
     }
 }
 
-static void BM_ImpulseWavDecodeJuce (benchmark::State& state)
+/** The same file through the framework's reader of that format. */
+static void decodeWithFrameworkReader (benchmark::State& state, const juce::File& file, juce::AudioFormat& format)
 {
-    const auto& file = benchFiles().tenSeconds;
-    juce::WavAudioFormat wav;
-
     for (auto _ : state)
     {
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (file.createInputStream().release(), true));
         juce::AudioBuffer<float> samples (2, (int) reader->lengthInSamples);
         reader->read (&samples, 0, samples.getNumSamples(), 0, true, true);
         benchmark::DoNotOptimize (samples.getReadPointer (1)[1000]);
     }
 }
 
+static void BM_ImpulseWavDecodeOurs (benchmark::State& state) { decodeWithOurLoader (state, benchFiles().tenSeconds); }
+
+static void BM_ImpulseWavDecodeJuce (benchmark::State& state)
+{
+    juce::WavAudioFormat wav;
+    decodeWithFrameworkReader (state, benchFiles().tenSeconds, wav);
+}
+
+static void BM_ImpulseFlacDecodeOurs (benchmark::State& state) { decodeWithOurLoader (state, benchFiles().tenSecondsFlac); }
+
+static void BM_ImpulseFlacDecodeJuce (benchmark::State& state)
+{
+    juce::FlacAudioFormat flac;
+    decodeWithFrameworkReader (state, benchFiles().tenSecondsFlac, flac);
+}
+
 BENCHMARK (BM_ImpulseWavDecodeOurs)->Name ("ImpulseWavDecode/ours/10s_stereo_48k_24bit")->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ImpulseWavDecodeJuce)->Name ("ImpulseWavDecode/JUCE/10s_stereo_48k_24bit")->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ImpulseFlacDecodeOurs)->Name ("ImpulseFlacDecode/ours/10s_stereo_48k_24bit")->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ImpulseFlacDecodeJuce)->Name ("ImpulseFlacDecode/JUCE/10s_stereo_48k_24bit")->Unit (benchmark::kMillisecond);

@@ -14,7 +14,7 @@ KALVORA_PACKAGES=(
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libgl1-mesa-dev libgl1-mesa-dri
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libzita-convolver-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libzita-convolver-dev libsndfile1-dev
     clang libclang-rt-14-dev libclang-rt-22-dev
     fonts-font-awesome
     xvfb openbox x11-utils

@@ -37,6 +37,7 @@ namespace
         require (d.numChannels >= 1 && d.numChannels <= AudioFileValidator::maximumChannels);
         require (d.sampleRate >= AudioFileValidator::minimumSampleRate && d.sampleRate <= AudioFileValidator::maximumSampleRate);
         require (d.numFrames >= 1 && d.numFrames <= AudioFileValidator::getMaximumFramesAt (d.sampleRate));
+        require (d.leftChannel >= 0 && d.leftChannel < d.numChannels && d.rightChannel >= 0 && d.rightChannel < d.numChannels);
 
         if (d.encoding != AudioFileValidator::Encoding::compressed)
         {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <system_error>
 
@@ -35,11 +36,11 @@ namespace
     }
 
     juce::MemoryBlock finishForm (const char* form, const char* type, const juce::MemoryOutputStream& body,
-                                  bool bigEndian)
+                                  bool bigEndian, juce::int64 declaredSize = -1)
     {
         juce::MemoryOutputStream out;
         putTag (out, form);
-        putSize (out, 4 + (juce::int64) body.getDataSize(), bigEndian);
+        putSize (out, declaredSize >= 0 ? declaredSize : 4 + (juce::int64) body.getDataSize(), bigEndian);
         putTag (out, type);
         out.write (body.getData(), body.getDataSize());
         return out.getMemoryBlock();
@@ -91,22 +92,6 @@ namespace
     }
 
     //==============================================================================
-    /** Seeded integers across the whole range of bits, the extremes first. */
-    std::vector<std::vector<juce::int64>> integerSamples (int channels, int frames, int bits, juce::int64 seed)
-    {
-        juce::Random random (seed);
-        const auto lowest = -((juce::int64) 1 << (bits - 1));
-        const auto highest = ((juce::int64) 1 << (bits - 1)) - 1;
-        std::vector<std::vector<juce::int64>> samples ((size_t) channels, std::vector<juce::int64> ((size_t) frames));
-
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < frames; ++i)
-                samples[(size_t) c][(size_t) i] = i == 0 ? lowest : i == 1 ? highest : i == 2 ? 0
-                    : lowest + (juce::int64) (random.nextDouble() * (double) (highest - lowest + 1));
-
-        return samples;
-    }
-
     juce::AudioBuffer<float> expectedFromIntegers (const std::vector<std::vector<juce::int64>>& samples, int bits)
     {
         const auto channels = std::min (2, (int) samples.size());
@@ -191,7 +176,8 @@ namespace
     }
 
     Fixture validWav (const juce::String& name, int formatTag, int channels, int bits, juce::uint32 rate,
-                      bool extensible, juce::int64 seed)
+                      bool extensible, juce::int64 seed, const std::function<void (WavFields&)>& adjust = {},
+                      const juce::String& what = {})
     {
         WavFields fields;
         fields.formatTag = formatTag;
@@ -214,9 +200,12 @@ namespace
             expected = expectedFromIntegers (samples, bits);
         }
 
+        if (adjust)
+            adjust (fields);
+
         return validFixture (name, ".wav", makeWav (fields), std::move (expected), rate, 0.0f,
                              juce::String (bits) + "-bit " + (formatTag == 3 ? "float" : "PCM") + " WAV, "
-                                 + juce::String (channels) + " channels");
+                                 + juce::String (channels) + " channels" + what);
     }
 
     Fixture validAiff (const juce::String& name, const juce::String& compression, int channels, int bits,
@@ -283,6 +272,21 @@ namespace
 } // namespace
 
 //==============================================================================
+std::vector<std::vector<juce::int64>> integerSamples (int channels, int frames, int bits, juce::int64 seed)
+{
+    juce::Random random (seed);
+    const auto lowest = -((juce::int64) 1 << (bits - 1));
+    const auto highest = ((juce::int64) 1 << (bits - 1)) - 1;
+    std::vector<std::vector<juce::int64>> samples ((size_t) channels, std::vector<juce::int64> ((size_t) frames));
+
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < frames; ++i)
+            samples[(size_t) c][(size_t) i] = i == 0 ? lowest : i == 1 ? highest : i == 2 ? 0
+                : lowest + (juce::int64) (random.nextDouble() * (double) (highest - lowest + 1));
+
+    return samples;
+}
+
 juce::MemoryBlock encodeIntegers (const std::vector<std::vector<juce::int64>>& channels, int bits, bool bigEndian,
                                   bool unsignedEight)
 {
@@ -324,30 +328,51 @@ juce::MemoryBlock makeWav (const WavFields& fields)
     {
         const juce::uint8 tail[] = { 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
         format.writeShort (22);
-        format.writeShort ((short) fields.bits);
-        format.writeInt (fields.channels == 1 ? 4 : (1 << fields.channels) - 1);
+        format.writeShort ((short) (fields.validBits >= 0 ? fields.validBits : fields.bits));
+        format.writeInt ((int) (juce::uint32) (fields.channelMask >= 0 ? fields.channelMask
+                                               : fields.channels == 1 ? 4 : (1 << fields.channels) - 1));
         format.writeInt (fields.formatTag);
         format.write (tail, sizeof (tail));
     }
 
-    juce::MemoryOutputStream body;
-    putChunk (body, { "fmt ", format.getMemoryBlock() }, false);
+    const auto sixtyFour = fields.form != "RIFF";
+    juce::MemoryOutputStream rest;
+    putChunk (rest, { "fmt ", format.getMemoryBlock() }, false);
 
     for (const auto& chunk : fields.chunksBeforeData)
-        putChunk (body, chunk, false);
+        putChunk (rest, chunk, false);
 
     if (fields.withData)
-        putChunk (body, { "data", fields.data, fields.declaredDataSize }, false);
+        putChunk (rest, { "data", fields.data, fields.declaredDataSize >= 0 ? fields.declaredDataSize
+                                               : sixtyFour ? 0xffffffffll : -1 }, false);
 
     for (const auto& chunk : fields.chunksAfterData)
-        putChunk (body, chunk, false);
+        putChunk (rest, chunk, false);
 
-    return finishForm ("RIFF", "WAVE", body, false);
+    juce::MemoryOutputStream body;
+
+    if (sixtyFour)
+    {
+        // ds64 first: the 64-bit sizes the 32-bit fields of 0xFFFFFFFF stand for.
+        juce::MemoryOutputStream sizes;
+        const auto formSize = 4 + 8 + 28 + (juce::int64) rest.getDataSize();
+        const auto dataSize = (juce::int64) fields.data.getSize();
+        sizes.writeInt64 (fields.ds64FormSize >= 0 ? fields.ds64FormSize : formSize);
+        sizes.writeInt64 (fields.ds64DataSize >= 0 ? fields.ds64DataSize : dataSize);
+        sizes.writeInt64 (fields.ds64SampleCount >= 0 ? fields.ds64SampleCount
+                                                     : dataSize / std::max (1, blockAlign));
+        sizes.writeInt (0); // no table of further sizes
+        putChunk (body, { "ds64", sizes.getMemoryBlock() }, false);
+    }
+
+    body << rest.getMemoryBlock();
+    return finishForm (fields.form.toRawUTF8(), "WAVE", body, false,
+                       fields.declaredFormSize >= 0 ? fields.declaredFormSize : sixtyFour ? 0xffffffffll : -1);
 }
 
 juce::MemoryBlock makeAiff (const AiffFields& fields)
 {
-    const auto frameBytes = fields.channels * (fields.bits / 8);
+    const auto frameBytes = fields.channels * ((fields.bits + 7) / 8);
     const auto frames = fields.frames >= 0 ? fields.frames
                                            : (frameBytes > 0 ? (juce::int64) fields.data.getSize() / frameBytes : 0);
 
@@ -379,7 +404,7 @@ juce::MemoryBlock makeAiff (const AiffFields& fields)
         putChunk (body, { "SSND", sound.getMemoryBlock(), fields.declaredSoundSize }, true);
     }
 
-    return finishForm ("FORM", fields.compression.isEmpty() ? "AIFF" : "AIFC", body, true);
+    return finishForm ("FORM", fields.compression.isEmpty() ? "AIFF" : "AIFC", body, true, fields.declaredFormSize);
 }
 
 juce::MemoryBlock makeFlacHeader (int channels, int bits, int sampleRate, juce::int64 totalSamples, bool last,
@@ -401,6 +426,45 @@ juce::MemoryBlock makeFlacHeader (int channels, int bits, int sampleRate, juce::
     out.writeInt64BigEndian ((juce::int64) packed);
     for (int i = 0; i < 16; ++i)
         out.writeByte (0); // MD5 unknown
+
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock makeFlac (const juce::AudioBuffer<float>& samples, double sampleRate, int bits, bool statedLength)
+{
+    juce::FlacAudioFormat flac;
+    auto bytes = writeWithJuce (flac, samples, sampleRate, bits, 0);
+
+    // STREAMINFO's 36-bit total: the low four bits of byte 21 and bytes 22 to 25.
+    if (! statedLength && bytes.getSize() > 26)
+    {
+        auto* p = static_cast<juce::uint8*> (bytes.getData());
+        p[21] &= 0xf0;
+        std::memset (p + 22, 0, 4);
+    }
+
+    return bytes;
+}
+
+juce::MemoryBlock makeId3Tag (int payloadSize, bool withFooter)
+{
+    juce::MemoryOutputStream out;
+    const juce::uint8 sizeBytes[] = { (juce::uint8) ((payloadSize >> 21) & 0x7f), (juce::uint8) ((payloadSize >> 14) & 0x7f),
+                                      (juce::uint8) ((payloadSize >> 7) & 0x7f), (juce::uint8) (payloadSize & 0x7f) };
+    const auto putHeader = [&] (const char* magic)
+    {
+        out.write (magic, 3);
+        out.writeByte (4); // version 2.4.0
+        out.writeByte (0);
+        out.writeByte ((char) (withFooter ? 0x10 : 0x00));
+        out.write (sizeBytes, 4);
+    };
+
+    putHeader ("ID3");
+    out << zeros ((size_t) payloadSize);
+
+    if (withFooter)
+        putHeader ("3DI");
 
     return out.getMemoryBlock();
 }
@@ -728,6 +792,16 @@ std::vector<Fixture> valid()
     list.push_back (validWav ("wav-16-bit-4-channels", 1, 4, 16, 48000, false, 7));
     list.push_back (validWav ("wav-extensible-24-bit-4-channels", 1, 4, 24, 48000, true, 8));
     list.push_back (validWav ("wav-extensible-float32-stereo", 3, 2, 32, 48000, true, 9));
+    // As a writer to a pipe leaves it: RIFF and data sizes of 0xFFFFFFFF, and a
+    // partial frame at the end, which is dropped.
+    list.push_back (validWav ("wav-streaming-24-bit-stereo", 1, 2, 24, 48000, false, 16, [] (WavFields& f)
+    {
+        f.data.append ("\x7f\x7f", 2);
+        f.declaredDataSize = 0xffffffffll;
+        f.declaredFormSize = 0xffffffffll;
+    }, ", streaming sizes"));
+    list.push_back (validWav ("wav-rf64-16-bit-stereo", 1, 2, 16, 48000, false, 17, [] (WavFields& f) { f.form = "RF64"; },
+                              ", RF64"));
     list.push_back (validAiff ("aiff-8-bit-mono", {}, 1, 8, 22050.0, 10));
     list.push_back (validAiff ("aiff-16-bit-stereo", {}, 2, 16, 44100.0, 11));
     list.push_back (validAiff ("aiff-24-bit-stereo", {}, 2, 24, 48000.0, 12));

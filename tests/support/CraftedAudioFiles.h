@@ -67,10 +67,18 @@ struct WavFields
     int blockAlign = -1;       ///< -1: channels x bits / 8
     juce::int64 byteRate = -1; ///< -1: rate x block align
     bool extensible = false;   ///< WAVE_FORMAT_EXTENSIBLE, formatTag as the sub-format
+    int validBits = -1;        ///< extensible: wValidBitsPerSample; -1: bits
+    juce::int64 channelMask = -1; ///< extensible: -1 gives the first channels' bits (mono: centre)
     juce::MemoryBlock data;
     juce::int64 declaredDataSize = -1;
     bool withData = true;
     std::vector<Chunk> chunksBeforeData, chunksAfterData;
+    /** "RIFF", or "RF64"/"BW64": then a ds64 chunk comes first, and the RIFF
+        and data sizes read 0xFFFFFFFF unless declared. */
+    juce::String form = "RIFF";
+    juce::int64 declaredFormSize = -1;
+    /** ds64's riff size, data size and sample count; -1: the real ones. */
+    juce::int64 ds64FormSize = -1, ds64DataSize = -1, ds64SampleCount = -1;
 };
 
 juce::MemoryBlock makeWav (const WavFields& fields);
@@ -86,6 +94,7 @@ struct AiffFields
     juce::int64 declaredSoundSize = -1;
     bool withData = true;
     std::vector<Chunk> chunksBeforeData;
+    juce::int64 declaredFormSize = -1;
 };
 
 juce::MemoryBlock makeAiff (const AiffFields& fields);
@@ -95,12 +104,23 @@ juce::MemoryBlock makeAiff (const AiffFields& fields);
 juce::MemoryBlock makeFlacHeader (int channels, int bits, int sampleRate, juce::int64 totalSamples, bool last = true,
                                   int minimumBlock = 4096, int maximumBlock = 4096);
 
+/** A FLAC file of these samples from the framework's writer (16 or 24 bits).
+    statedLength false clears STREAMINFO's total, as writers to a pipe leave it. */
+juce::MemoryBlock makeFlac (const juce::AudioBuffer<float>& samples, double sampleRate, int bits, bool statedLength = true);
+
+/** An ID3v2.4 tag of payloadSize zero bytes (padding), with its footer when asked. */
+juce::MemoryBlock makeId3Tag (int payloadSize, bool withFooter);
+
 /** One Ogg page holding packet as its only packet. */
 juce::MemoryBlock makeOggPage (const juce::MemoryBlock& packet, int headerType, juce::int64 granule,
                                juce::uint32 serial, juce::uint32 sequence);
 
 /** A Vorbis identification packet. */
 juce::MemoryBlock makeVorbisIdentification (int channels, juce::uint32 sampleRate);
+
+/** Seeded integers across the whole range of bits, one vector per channel:
+    the lowest, the highest and 0 first, then random values. */
+std::vector<std::vector<juce::int64>> integerSamples (int channels, int frames, int bits, juce::int64 seed);
 
 /** Encodes samples (channel-major, one vector per channel) as interleaved
     integer PCM of bits bits: 8-bit unsigned when unsignedEight (WAV), else

@@ -2,6 +2,7 @@
 
 #include "velk/files/BoundedFileReader.h"
 
+#include <bitset>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -111,10 +112,13 @@ namespace
                                             : "The file uses " + afvNumber (bits)
                                                   + "-bit floating-point samples; only 32 and 64 bits are supported.";
 
-        return bits == 8 || bits == 16 || bits == 24 || bits == 32
+        return bits >= 8 && bits <= 32
                    ? String()
-                   : "The file uses " + afvNumber (bits) + "-bit samples; only 8, 16, 24 and 32 bits are supported.";
+                   : "The file uses " + afvNumber (bits) + "-bit samples; only 8 to 32 bits are supported.";
     }
+
+    /** Bytes of the container an integer sample of bits bits is stored in. */
+    int afvContainerBytes (int bits) noexcept { return (bits + 7) / 8; }
 
     /** The length limits, applied to the frames that will be decoded. */
     String afvCheckLength (int64 numFrames, double rate, int64 framesToDecode)
@@ -146,15 +150,61 @@ namespace
         return {};
     }
 
+    //==============================================================================
+    // Which two channels are the impulse's left and right when a file has three
+    // or more.
+    /** Speaker bits of a WAV channel mask (and of a CoreAudio channel bitmap,
+        which numbers them alike), as left/right pairs in order of preference:
+        front, front of centre, side, back, top front, top back. */
+    const int afvSpeakerPairs[][2] = { { 0, 1 }, { 6, 7 }, { 9, 10 }, { 4, 5 }, { 12, 14 }, { 15, 17 } };
+
+    /** The channels a mask puts the first complete pair of left/right speakers
+        on (channels follow the mask's set bits in order); the first two when the
+        mask names no such pair among the file's channels. */
+    void afvPickChannelsByMask (AudioFileValidator::Description& d, uint32 mask) noexcept
+    {
+        const auto channelOf = [mask] (int bit)
+        {
+            if ((mask & (1u << bit)) == 0)
+                return -1;
+            return (int) std::bitset<32> (mask & ((1u << bit) - 1u)).count();
+        };
+
+        for (const auto& pair : afvSpeakerPairs)
+        {
+            const auto left = channelOf (pair[0]), right = channelOf (pair[1]);
+
+            if (left >= 0 && right >= 0 && left < d.numChannels && right < d.numChannels)
+            {
+                d.leftChannel = left;
+                d.rightChannel = right;
+                return;
+            }
+        }
+    }
+
+    /** The first two channels, or the one channel twice. */
+    void afvDefaultChannels (AudioFileValidator::Description& d) noexcept
+    {
+        d.leftChannel = 0;
+        d.rightChannel = d.numChannels > 1 ? 1 : 0;
+    }
+
     /** The checks of every plain description once its data is found. */
     Validation afvFinishPlain (AudioFileValidator::Description d, int64 dataBytes, int64 framesToDecode)
     {
         if (auto reason = afvCheckFormat (d); reason.isNotEmpty())
             return afvRefuse (reason);
 
+        // Samples are read by their container: 12 bits in two bytes, 20 in three.
+        const auto statedBits = d.bitsPerSample;
+
+        if (d.encoding == Encoding::integer)
+            d.bitsPerSample = 8 * afvContainerBytes (d.bitsPerSample);
+
         if (d.bytesPerFrame != d.numChannels * (d.bitsPerSample / 8))
             return afvRefuse ("The file's frame size of " + afvNumber (d.bytesPerFrame) + " bytes does not match its "
-                              + String (d.numChannels) + " channels of " + String (d.bitsPerSample) + " bits.");
+                              + String (d.numChannels) + " channels of " + String (statedBits) + " bits.");
 
         if (d.numFrames < 0)
             d.numFrames = dataBytes / d.bytesPerFrame;
@@ -174,14 +224,40 @@ namespace
     // WAV: RIFF chunks, little-endian sizes, each padded to an even length.
     const uint8 afvGuidTail[12] = { 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
 
+    /** How a chunk walk treats the chunk that holds the samples. */
+    struct AfvSampleChunk
+    {
+        const char* tag = "data";
+        /** Where samples of no usable size end: the form's end when its own size
+            can be trusted, else the file's. */
+        int64 end = 0;
+        /** RF64 and BW64: the size that a data chunk of size 0xFFFFFFFF stands
+            for (from ds64); negative for none. */
+        int64 largeSize = -1;
+    };
+
+    /** A size field streaming writers leave when they cannot go back: 0,
+        0xFFFFFFFF, or one that runs past the end. */
+    bool afvIsUnfinishedSize (int64 size, int64 room) noexcept { return size == 0 || size == 0xffffffffll || size > room; }
+
+    /** Where a form whose header at start states formSize ends: trusted only
+        when the size is one a finished writer leaves, inside the file. */
+    int64 afvFormEnd (int64 start, int64 formSize, int64 fileEnd) noexcept
+    {
+        return afvIsUnfinishedSize (formSize, fileEnd - start - 8) ? fileEnd : start + 8 + formSize;
+    }
+
     /** Walks the chunks of a RIFF or IFF file after its 12-byte form header,
-        handing each to visit (tag, body position, size) until finished() holds
-        or no further chunk header fits the file. Chunks are counted, and each
-        must lie inside the file. Gives visit's refusal, or a refusal of its
-        own, or an empty text once the walk has ended. */
-    template <typename Visit, typename Finished>
-    String afvWalkChunks (AfvHeaderReader& reader, bool bigEndian, const char* dataTag, Visit&& visit,
-                          Finished&& finished)
+        handing each to visit (tag, body position, size, open-ended) until
+        finished() holds or no further chunk header fits the file. Chunks are
+        counted, and each must lie inside the file, with one exception: the
+        sample chunk the walk ends on (samplesEndTheWalk() holds when it is
+        reached) may carry a size a streaming writer left unfinished, and then
+        runs to samples.end (open-ended). Gives visit's refusal, or a refusal of
+        its own, or an empty text once the walk has ended. */
+    template <typename Visit, typename Finished, typename SamplesEndTheWalk>
+    String afvWalkChunks (AfvHeaderReader& reader, bool bigEndian, const AfvSampleChunk& samples, Visit&& visit,
+                          Finished&& finished, SamplesEndTheWalk&& samplesEndTheWalk)
     {
         auto position = reader.getStart() + 12;
 
@@ -195,15 +271,26 @@ namespace
             if (chunk >= AudioFileValidator::maximumChunks)
                 return "The file holds more than " + afvNumber (AudioFileValidator::maximumChunks) + " chunks.";
 
-            const auto size = (int64) (bigEndian ? ByteOrder::bigEndianInt (header + 4) : ByteOrder::littleEndianInt (header + 4));
+            auto size = (int64) (bigEndian ? ByteOrder::bigEndianInt (header + 4) : ByteOrder::littleEndianInt (header + 4));
             const auto body = position + 8;
+            const auto isSamples = afvIsTag (header, samples.tag);
+            bool openEnded = false;
 
-            if (size > reader.getEnd() - body)
-                return afvIsTag (header, dataTag) ? String ("The file's sample data runs past the end of the file.")
-                                                  : "The file's \"" + afvChunkName (header)
-                                                        + "\" chunk runs past the end of the file.";
+            if (isSamples && size == 0xffffffffll && samples.largeSize >= 0)
+                size = samples.largeSize;
 
-            if (auto reason = visit (header, body, size); reason.isNotEmpty())
+            if (isSamples && samplesEndTheWalk() && afvIsUnfinishedSize (size, reader.getEnd() - body))
+            {
+                size = (samples.end > body ? samples.end : reader.getEnd()) - body;
+                openEnded = true;
+            }
+            else if (size > reader.getEnd() - body)
+            {
+                return isSamples ? String ("The file's sample data runs past the end of the file.")
+                                 : "The file's \"" + afvChunkName (header) + "\" chunk runs past the end of the file.";
+            }
+
+            if (auto reason = visit (header, body, size, openEnded); reason.isNotEmpty())
                 return reason;
 
             // Every chunk visit does not take (LIST, bext, iXML, axml, cue, MARK,
@@ -214,7 +301,10 @@ namespace
         return {};
     }
 
-    Validation afvValidateWav (AfvHeaderReader& reader, int64 framesToDecode)
+    /** WAV, and RF64/BW64 (sixtyFour) whose ds64 chunk, first after the form
+        header, gives the 64-bit sizes that 32-bit fields of 0xFFFFFFFF stand
+        for; each is held to the real file like any other size. */
+    Validation afvValidateWav (AfvHeaderReader& reader, bool sixtyFour, int64 framesToDecode)
     {
         AudioFileValidator::Description d;
         d.container = Container::wav;
@@ -223,9 +313,42 @@ namespace
 
         bool haveFormat = false, haveData = false;
         int64 dataBytes = 0;
+        int chunksSeen = 0;
+        uint32 channelMask = 0;
 
-        const auto visit = [&] (const uint8* header, int64 body, int64 size) -> String
+        uint8 form[8];
+        if (! reader.readAt (reader.getStart(), form, 8))
+            return afvRefuse ("The file ends inside its header.");
+
+        AfvSampleChunk samples;
+        samples.end = afvFormEnd (reader.getStart(), ByteOrder::littleEndianInt (form + 4), reader.getEnd());
+
+        const auto visit = [&] (const uint8* header, int64 body, int64 size, bool) -> String
         {
+            if (sixtyFour && chunksSeen++ == 0)
+            {
+                uint8 sizes[28];
+                if (! afvIsTag (header, "ds64"))
+                    return "The RF64 file has no ds64 chunk.";
+
+                if (size < 28 || ! reader.readAt (body, sizes, 28))
+                    return "The file's ds64 chunk is too short.";
+
+                // Its table of further large chunk sizes must fit the chunk; no
+                // chunk this check reads needs it.
+                if ((int64) ByteOrder::littleEndianInt (sizes + 24) * 12 > size - 28)
+                    return "The file's ds64 chunk is damaged.";
+
+                const auto formSize = (int64) ByteOrder::littleEndianInt64 (sizes);
+                const auto dataSize = (int64) ByteOrder::littleEndianInt64 (sizes + 8);
+
+                if (ByteOrder::littleEndianInt (form + 4) == 0xffffffffu && formSize >= 0)
+                    samples.end = afvFormEnd (reader.getStart(), formSize, reader.getEnd());
+
+                samples.largeSize = dataSize >= 0 ? dataSize : reader.getEnd();
+                return {};
+            }
+
             if (afvIsTag (header, "fmt "))
             {
                 if (haveFormat)
@@ -255,6 +378,7 @@ namespace
                         return "The file's sample format is not supported; only PCM and floating-point samples are.";
 
                     tag = ByteOrder::littleEndianShort (format + 24);
+                    channelMask = ByteOrder::littleEndianInt (format + 20);
                 }
 
                 if (tag != 1 && tag != 3)
@@ -276,9 +400,13 @@ namespace
             return {};
         };
 
-        if (auto reason = afvWalkChunks (reader, false, "data", visit, [&] { return haveFormat && haveData; });
+        if (auto reason = afvWalkChunks (reader, false, samples, visit, [&] { return haveFormat && haveData; },
+                                         [&] { return haveFormat; });
             reason.isNotEmpty())
             return afvRefuse (reason);
+
+        if (sixtyFour && chunksSeen == 0)
+            return afvRefuse ("The RF64 file has no ds64 chunk.");
 
         if (! haveFormat)
             return afvRefuse ("The file has no format chunk.");
@@ -288,6 +416,11 @@ namespace
 
         if (! haveData)
             return afvRefuse ("The file has no sample data.");
+
+        afvDefaultChannels (d);
+
+        if (d.numChannels > 2)
+            afvPickChannelsByMask (d, channelMask);
 
         return afvFinishPlain (d, dataBytes, framesToDecode);
     }
@@ -306,16 +439,82 @@ namespace
         return (p[0] & 0x80) != 0 ? -magnitude : magnitude;
     }
 
+    /** AIFF's own orders: three channels left, centre, right; six channels
+        left, left centre, centre, right, right centre, surround; others (quad
+        among them) left and right first. */
+    void afvPickAiffChannels (AudioFileValidator::Description& d) noexcept
+    {
+        afvDefaultChannels (d);
+
+        if (d.numChannels == 3)
+            d.rightChannel = 2;
+        else if (d.numChannels == 6)
+            d.rightChannel = 3;
+    }
+
+    /** An AIFF "CHAN" chunk (a CoreAudio channel layout): per-channel labels
+        (1 left, 2 right) or a speaker bitmap decide; a named layout puts left
+        and right first, as the layouts writers use for these files do. */
+    void afvPickChannelsByLayout (AfvHeaderReader& reader, AudioFileValidator::Description& d, int64 body, int64 size)
+    {
+        afvDefaultChannels (d);
+
+        uint8 layout[12];
+        if (size < 12 || ! reader.readAt (body, layout, 12))
+            return;
+
+        const auto tag = ByteOrder::bigEndianInt (layout);
+
+        if (tag == 0x10000u)
+        {
+            afvPickChannelsByMask (d, ByteOrder::bigEndianInt (layout + 4));
+            return;
+        }
+
+        if (tag != 0)
+            return;
+
+        const auto described = (int) std::min<int64> ({ (int64) ByteOrder::bigEndianInt (layout + 8), (int64) d.numChannels, (size - 12) / 20 });
+        int left = -1, right = -1;
+
+        for (int channel = 0; channel < described; ++channel)
+        {
+            uint8 label[4];
+            if (! reader.readAt (body + 12 + 20 * channel, label, 4))
+                return;
+
+            const auto value = ByteOrder::bigEndianInt (label);
+            if (value == 1 && left < 0)
+                left = channel;
+            else if (value == 2 && right < 0)
+                right = channel;
+        }
+
+        if (left >= 0 && right >= 0)
+        {
+            d.leftChannel = left;
+            d.rightChannel = right;
+        }
+    }
+
     Validation afvValidateAiff (AfvHeaderReader& reader, bool compressedForm, int64 framesToDecode)
     {
         AudioFileValidator::Description d;
         d.container = Container::aiff;
         d.bigEndian = true;
 
-        bool haveCommon = false, haveData = false;
+        bool haveCommon = false, haveData = false, haveLayout = false;
         int64 dataBytes = 0;
+        uint8 form[8];
 
-        const auto visit = [&] (const uint8* header, int64 body, int64 size) -> String
+        if (! reader.readAt (reader.getStart(), form, 8))
+            return afvRefuse ("The file ends inside its header.");
+
+        AfvSampleChunk samples;
+        samples.tag = "SSND";
+        samples.end = afvFormEnd (reader.getStart(), ByteOrder::bigEndianInt (form + 4), reader.getEnd());
+
+        const auto visit = [&] (const uint8* header, int64 body, int64 size, bool openEnded) -> String
         {
             if (afvIsTag (header, "COMM"))
             {
@@ -379,12 +578,23 @@ namespace
                 d.dataOffset = body + 8 + offset;
                 dataBytes = size - 8 - offset;
                 haveData = true;
+
+                // A streaming writer leaves the frame count unwritten too; the
+                // samples then run to the end.
+                if (openEnded && (d.numFrames == 0 || d.numFrames == 0xffffffffll))
+                    d.numFrames = -1;
+            }
+            else if (afvIsTag (header, "CHAN") && ! haveLayout && haveCommon && d.numChannels > 2)
+            {
+                haveLayout = true;
+                afvPickChannelsByLayout (reader, d, body, size);
             }
 
             return {};
         };
 
-        if (auto reason = afvWalkChunks (reader, true, "SSND", visit, [&] { return haveCommon && haveData; });
+        if (auto reason = afvWalkChunks (reader, true, samples, visit, [&] { return haveCommon && haveData; },
+                                         [&] { return haveCommon; });
             reason.isNotEmpty())
             return afvRefuse (reason);
 
@@ -399,20 +609,24 @@ namespace
         if (! haveData)
             return afvRefuse ("The file has no sample data.");
 
-        d.bytesPerFrame = d.numChannels * (d.bitsPerSample / 8);
+        if (! haveLayout)
+            afvPickAiffChannels (d);
+
+        d.bytesPerFrame = d.numChannels * (d.encoding == Encoding::integer ? afvContainerBytes (d.bitsPerSample) : d.bitsPerSample / 8);
         return afvFinishPlain (d, dataBytes, framesToDecode);
     }
 
     //==============================================================================
-    // FLAC: "fLaC", then metadata blocks, STREAMINFO first.
-    Validation afvValidateFlac (AfvHeaderReader& reader, int64 framesToDecode)
+    // FLAC: "fLaC" at flacStart (after any ID3v2 tag), then metadata blocks,
+    // STREAMINFO first.
+    Validation afvValidateFlac (AfvHeaderReader& reader, int64 flacStart, int64 framesToDecode)
     {
         AudioFileValidator::Description d;
         d.container = Container::flac;
         d.encoding = Encoding::compressed;
-        d.dataOffset = reader.getStart();
+        d.dataOffset = flacStart;
 
-        auto position = reader.getStart() + 4;
+        auto position = flacStart + 4;
         bool last = false;
 
         for (int block = 0; ! last; ++block)
@@ -464,24 +678,32 @@ namespace
                 if (minimumBlock < 16 || maximumBlock < minimumBlock)
                     return afvRefuse ("The FLAC file's stream information is inconsistent.");
 
-                if (total == 0)
-                    return afvRefuse ("The FLAC file does not state its length.");
-
                 d.numChannels = channels;
                 d.bitsPerSample = bits;
                 d.sampleRate = (double) rate;
                 d.numFrames = total;
+
+                // A stream written to a pipe states no length: the decoder finds
+                // it, and stops at the limits.
+                if (total == 0)
+                {
+                    d.lengthIsStated = false;
+                    d.numFrames = AudioFileValidator::getMaximumFramesAt (d.sampleRate);
+                }
             }
 
             position = body + length;
         }
 
-        if (auto reason = afvCheckLength (d.numFrames, d.sampleRate, framesToDecode); reason.isNotEmpty())
-            return afvRefuse (reason);
+        if (d.lengthIsStated)
+            if (auto reason = afvCheckLength (d.numFrames, d.sampleRate, framesToDecode); reason.isNotEmpty())
+                return afvRefuse (reason);
 
         if (position >= reader.getEnd())
             return afvRefuse ("The FLAC file holds no audio.");
 
+        // Every channel order FLAC defines begins with front left and right.
+        afvDefaultChannels (d);
         return { true, d, {} };
     }
 
@@ -611,18 +833,29 @@ AudioFileValidator::Result AudioFileValidator::validate (InputStream& stream, in
         return afvRefuse ("The file cannot be read.");
 
     if (afvIsTag (magic, "fLaC"))
-        return afvValidateFlac (reader, framesToDecode);
+        return afvValidateFlac (reader, start, framesToDecode);
+
+    // An ID3v2 tag that taggers put before FLAC: "ID3", version, flags and a
+    // size of four 7-bit bytes, skipped by that size (and its footer's ten
+    // bytes when the flags say it has one).
+    if (std::memcmp (magic, "ID3", 3) == 0 && total - start >= 10 && magic[3] != 0xff && magic[4] != 0xff
+        && (magic[6] | magic[7] | magic[8] | magic[9]) < 0x80)
+    {
+        const auto tagSize = ((int64) magic[6] << 21) | ((int64) magic[7] << 14) | ((int64) magic[8] << 7) | (int64) magic[9];
+        const auto flacStart = start + 10 + tagSize + ((magic[5] & 0x10) != 0 ? 10 : 0);
+        uint8 flacMagic[4];
+
+        if (reader.readAt (flacStart, flacMagic, 4) && afvIsTag (flacMagic, "fLaC"))
+            return afvValidateFlac (reader, flacStart, framesToDecode);
+    }
 
     if (afvIsTag (magic, "OggS"))
         return afvValidateOgg (reader, framesToDecode);
 
     if (total - start >= 12)
     {
-        if (afvIsTag (magic, "RIFF") && afvIsTag (magic + 8, "WAVE"))
-            return afvValidateWav (reader, framesToDecode);
-
-        if (afvIsTag (magic, "RF64") || afvIsTag (magic, "BW64"))
-            return afvRefuse ("RF64 and BW64 files are not supported.");
+        if ((afvIsTag (magic, "RIFF") || afvIsTag (magic, "RF64") || afvIsTag (magic, "BW64")) && afvIsTag (magic + 8, "WAVE"))
+            return afvValidateWav (reader, ! afvIsTag (magic, "RIFF"), framesToDecode);
 
         if (afvIsTag (magic, "RIFX"))
             return afvRefuse ("Big-endian RIFX files are not supported.");

@@ -13,17 +13,28 @@ namespace juce::velk
     header whose fields disagree with each other or with the file's real size,
     is refused with a reason a user can read.
 
-    - WAV: format tag 1 (PCM), 3 (float) or WAVE_FORMAT_EXTENSIBLE with one of
-      those as its sub-format; block align = channels x bytes per sample; the
-      first "fmt " and "data" chunks are used and every other chunk is skipped
-      by its size, unread. A chunk (data included) running past the end of the
-      file is refused. RF64, BW64 and RIFX are refused.
+    - WAV, RF64 and BW64: format tag 1 (PCM), 3 (float) or
+      WAVE_FORMAT_EXTENSIBLE with one of those as its sub-format; block align =
+      channels x container bytes; the first "fmt " and "data" chunks are used
+      and every other chunk is skipped by its size, unread. RF64/BW64 begin
+      with a ds64 chunk whose 64-bit sizes stand in for 32-bit fields of
+      0xFFFFFFFF. A chunk running past the end of the file is refused, with
+      one exception: the data chunk the walk ends on (the format already read)
+      whose size a streaming writer left at 0, 0xFFFFFFFF or past the end runs
+      to the end of the form (when the RIFF size is a finished one inside the
+      file) or of the file, in whole frames. RIFX is refused.
     - AIFF/AIFC: COMM and SSND, other chunks skipped by size; AIFC compression
       NONE/twos (big-endian), sowt (little-endian), fl32/FL32, fl64/FL64.
-      The frames COMM declares must lie inside SSND.
-    - Integer samples of 8, 16, 24 or 32 bits; floats of 32 or 64 bits.
-    - FLAC: STREAMINFO first, 8 to 32 bits, a stated length, block sizes of at
-      least 16, every metadata block inside the file, audio after them.
+      The frames COMM declares must lie inside SSND. SSND's unfinished sizes
+      are read as WAV's data; a COMM frame count of 0 or 0xFFFFFFFF then means
+      whatever whole frames the data holds.
+    - Integer samples of 8 to 32 bits, read by their container (12 bits in
+      two bytes, 20 in three: bitsPerSample gives the container); floats of 32
+      or 64 bits.
+    - FLAC, also behind an ID3v2 tag (skipped by its stated size): STREAMINFO
+      first, 8 to 32 bits, block sizes of at least 16, every metadata block
+      inside the file, audio after them. A FLAC that states no length is
+      accepted with lengthIsStated false; its decoder holds it to the limits.
     - Ogg Vorbis: one logical stream whose first page holds the identification
       header alone; every page inside the file; the length is the last page's
       granule position.
@@ -79,9 +90,18 @@ public:
         bool bigEndian = false;
         double sampleRate = 0.0;
         int64 numFrames = 0;
-        /** WAV and AIFF: where the first frame starts, and its width in bytes. */
+        /** WAV and AIFF: where the first frame starts, and its width in bytes.
+            FLAC: where "fLaC" starts (after any ID3v2 tag). */
         int64 dataOffset = 0;
         int bytesPerFrame = 0;
+        /** The file's channels that are the impulse's left and right: front left
+            and front right by the file's channel mask or layout, or by its
+            format's own channel order; both 0 for a mono file. */
+        int leftChannel = 0;
+        int rightChannel = 1;
+        /** False for a FLAC that states no length: numFrames is then only the
+            most the limits allow, and the decoder finds the real length. */
+        bool lengthIsStated = true;
 
         double getLengthSeconds() const noexcept { return sampleRate > 0.0 ? (double) numFrames / sampleRate : 0.0; }
     };

@@ -2,6 +2,8 @@
 
 #include "velk/files/BoundedFileReader.h"
 
+#include <FLAC/stream_decoder.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -31,28 +33,33 @@ namespace
     // One channel of interleaved frames to floats, scaled by 2^-(bits - 1) like
     // the framework's converters: full-scale negative is exactly -1.
     /** Frames to one or two channels in one pass over the bytes; second may be
-        null. The second channel's samples lie sampleBytes after the first's. */
+        null. Each channel's sample lies at its offset in the frame. */
     struct ImpulseFramesTarget
     {
         float* first;
         float* second;
-        int sampleBytes;
+        int firstOffset;
+        int secondOffset;
     };
 
     template <typename Decode>
     void convertImpulseChannel (const uint8* source, int stride, ImpulseFramesTarget target, int numFrames, Decode decode) noexcept
     {
+        const auto* first = source + target.firstOffset;
+
         if (target.second == nullptr)
         {
-            for (int i = 0; i < numFrames; ++i, source += stride)
-                target.first[i] = decode (source);
+            for (int i = 0; i < numFrames; ++i, first += stride)
+                target.first[i] = decode (first);
             return;
         }
 
-        for (int i = 0; i < numFrames; ++i, source += stride)
+        const auto* second = source + target.secondOffset;
+
+        for (int i = 0; i < numFrames; ++i, first += stride, second += stride)
         {
-            target.first[i] = decode (source);
-            target.second[i] = decode (source + target.sampleBytes);
+            target.first[i] = decode (first);
+            target.second[i] = decode (second);
         }
     }
 
@@ -151,7 +158,7 @@ namespace
 
             const ImpulseFramesTarget target { samples.getWritePointer (0, done),
                                                numChannels > 1 ? samples.getWritePointer (1, done) : nullptr,
-                                               bytesPerSample };
+                                               d.leftChannel * bytesPerSample, d.rightChannel * bytesPerSample };
             convertImpulseSamples (d, piece.get(), d.bytesPerFrame, target, frames);
 
             done += frames;
@@ -160,6 +167,166 @@ namespace
         ImpulsePreparation::ReadResult result;
         result.samples = std::move (samples);
         result.sampleRate = d.sampleRate;
+        return result;
+    }
+
+    //==============================================================================
+    // FLAC through libFLAC's stream decoder, fed from "fLaC" on (any ID3v2 tag
+    // before it already skipped), frame by frame in order, never seeking.
+    struct FlacImpulseSink
+    {
+        InputStream* stream = nullptr;
+        const ImpulseDescription* description = nullptr;
+        int numChannels = 1;
+        /** Frames kept; decoding stops once the stream has given stopAfter. */
+        int64 wanted = 0, stopAfter = 0;
+        /** Stated length: the buffer sized once. Otherwise one piece per frame
+            of the stream, joined at the end, so memory follows what the file
+            really holds. */
+        AudioBuffer<float> samples;
+        std::vector<AudioBuffer<float>> pieces;
+        int64 decoded = 0;
+        bool mismatch = false;
+    };
+
+    FLAC__StreamDecoderReadStatus readFlacImpulseBytes (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
+                                                        void* client)
+    {
+        auto& sink = *static_cast<FlacImpulseSink*> (client);
+        const auto got = *bytes > 0 ? sink.stream->read (buffer, (int) std::min<size_t> (*bytes, 1 << 20)) : 0;
+
+        if (got <= 0)
+        {
+            *bytes = 0;
+            return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+        }
+
+        *bytes = (size_t) got;
+        return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+    }
+
+    FLAC__StreamDecoderWriteStatus writeFlacImpulseFrame (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                                          const FLAC__int32* const buffer[], void* client)
+    {
+        auto& sink = *static_cast<FlacImpulseSink*> (client);
+        const auto& d = *sink.description;
+        const auto& header = frame->header;
+
+        // Frames must agree with the header that was checked.
+        if ((int) header.channels != d.numChannels || (int) header.bits_per_sample != d.bitsPerSample
+            || (double) header.sample_rate != d.sampleRate)
+        {
+            sink.mismatch = true;
+            return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        }
+
+        const auto keep = (int) jlimit<int64> (0, (int64) header.blocksize, sink.wanted - sink.decoded);
+
+        if (keep > 0)
+        {
+            // Power-of-two scaling, as for PCM: full-scale negative is exactly -1.
+            const auto scale = std::ldexp (1.0f, 1 - d.bitsPerSample);
+            const int channels[2] = { d.leftChannel, d.rightChannel };
+            const auto stated = sink.description->lengthIsStated;
+
+            if (! stated)
+                sink.pieces.emplace_back (sink.numChannels, keep);
+
+            for (int c = 0; c < sink.numChannels; ++c)
+            {
+                const auto* source = buffer[channels[c]];
+                auto* destination = stated ? sink.samples.getWritePointer (c, (int) sink.decoded)
+                                           : sink.pieces.back().getWritePointer (c);
+
+                for (int i = 0; i < keep; ++i)
+                    destination[i] = (float) source[i] * scale;
+            }
+        }
+
+        sink.decoded += header.blocksize;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+
+    void ignoreFlacImpulseError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*)
+    {
+        // Lost sync and damaged frames are resynchronised by the decoder itself;
+        // what it cannot decode stays silent.
+    }
+
+    /** A FLAC stream at d.dataOffset: numFrames frames of the chosen channels.
+        When the file states no length, numFrames is only the limit: the real
+        length is what decodes, and a whole-file load of more than the limit is
+        refused. */
+    ImpulsePreparation::ReadResult readFlacImpulse (InputStream& stream, const ImpulseDescription& d, int numFrames,
+                                                    int numChannels, bool wholeFile)
+    {
+        if (! stream.setPosition (d.dataOffset))
+            return refusedRead (truncatedRefusal);
+
+        FlacImpulseSink sink;
+        sink.stream = &stream;
+        sink.description = &d;
+        sink.numChannels = numChannels;
+        sink.wanted = numFrames;
+        sink.stopAfter = d.lengthIsStated || ! wholeFile ? (int64) numFrames : (int64) numFrames + 1;
+
+        if (d.lengthIsStated)
+        {
+            sink.samples.setSize (numChannels, numFrames);
+            sink.samples.clear();
+        }
+
+        const std::unique_ptr<FLAC__StreamDecoder, void (*) (FLAC__StreamDecoder*)> decoder (FLAC__stream_decoder_new(),
+                                                                                            FLAC__stream_decoder_delete);
+
+        if (decoder == nullptr)
+            return refusedRead (memoryRefusal);
+
+        if (FLAC__stream_decoder_init_stream (decoder.get(), readFlacImpulseBytes, nullptr, nullptr, nullptr, nullptr,
+                                              writeFlacImpulseFrame, nullptr, ignoreFlacImpulseError, &sink)
+            != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+            return refusedRead (undecodableRefusal);
+
+        while (sink.decoded < sink.stopAfter)
+        {
+            if (Thread::currentThreadShouldExit())
+                return refusedRead (stoppedRefusal);
+
+            if (! FLAC__stream_decoder_process_single (decoder.get())
+                || FLAC__stream_decoder_get_state (decoder.get()) == FLAC__STREAM_DECODER_END_OF_STREAM)
+                break;
+        }
+
+        if (sink.mismatch || sink.decoded <= 0)
+            return refusedRead (undecodableRefusal);
+
+        if (! d.lengthIsStated && wholeFile && sink.decoded > numFrames)
+            return refusedRead ("The file holds more than " + String (numFrames) + " sample frames; at most "
+                                + String ((int) AudioFileValidator::maximumSeconds) + " s ("
+                                + String (AudioFileValidator::maximumFrames) + " frames) are supported.");
+
+        ImpulsePreparation::ReadResult result;
+        result.sampleRate = d.sampleRate;
+
+        if (d.lengthIsStated)
+        {
+            // A stream that ends before its stated length leaves the rest silent.
+            result.samples = std::move (sink.samples);
+            return result;
+        }
+
+        result.samples.setSize (numChannels, (int) std::min (sink.decoded, sink.wanted));
+        int position = 0;
+
+        for (auto& piece : sink.pieces)
+        {
+            for (int c = 0; c < numChannels; ++c)
+                result.samples.copyFrom (c, position, piece, c, 0, piece.getNumSamples());
+
+            position += piece.getNumSamples();
+            piece = {};
+        }
+
         return result;
     }
 
@@ -250,6 +417,9 @@ ImpulsePreparation::ReadResult ImpulsePreparation::loadStreamToBuffer (std::uniq
         // here because the buffer below is sized from it.
         if (length <= 0 || length > AudioFileValidator::getMaximumFramesAt (d.sampleRate))
             return refusedRead ("The file holds no samples.");
+
+        if (d.container == AudioFileValidator::Container::flac)
+            return readFlacImpulse (*stream, d, (int) length, numChannels, maxLength <= 0);
 
         if (d.encoding == AudioFileValidator::Encoding::compressed)
             return readCompressedImpulse (std::move (stream), start, d, (int) length, numChannels, maxLength <= 0);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -126,21 +127,23 @@ TEST (AudioFileValidator, RefusesEveryHostileFixtureWithItsReason)
     const std::map<juce::String, juce::String> expectedReasons {
         { "wav-65535-channels", "The file declares 65,535 channels; at most 8 are supported." },
         { "aiff-65535-channels", "The file declares 65,535 channels; at most 8 are supported." },
-        { "wav-36-bytes-division", "The file uses 65-bit samples; only 8, 16, 24 and 32 bits are supported." },
-        { "aiff-38-bytes-4-bit", "The file uses 4-bit samples; only 8, 16, 24 and 32 bits are supported." },
+        { "wav-36-bytes-division", "The file uses 65-bit samples; only 8 to 32 bits are supported." },
+        { "aiff-38-bytes-4-bit", "The file uses 4-bit samples; only 8 to 32 bits are supported." },
         { "wav-list-adtl-past-end", "The file's \"LIST\" chunk runs past the end of the file." },
         { "wav-3000-channels", "The file declares 3,000 channels; at most 8 are supported." },
-        { "aiff-60000-bits", "The file uses 60,000-bit samples; only 8, 16, 24 and 32 bits are supported." },
-        { "wav-2ghz-1gib-46-bytes", "The file's sample data runs past the end of the file." },
+        { "aiff-60000-bits", "The file uses 60,000-bit samples; only 8 to 32 bits are supported." },
+        // Its data runs past the end, which a streaming writer's last chunk may:
+        // the rate refuses it.
+        { "wav-2ghz-1gib-46-bytes", "The file's sample rate of 2,000,000,000 Hz is outside the supported range of 8,000 to 384,000 Hz." },
         { "flac-1mhz-42-bytes", "The file's sample rate of 1,048,575 Hz is outside the supported range of 8,000 to 384,000 Hz." },
         { "wav-sparse-1gb-2ghz", "The file's sample rate of 2,000,000,000 Hz is outside the supported range of 8,000 to 384,000 Hz." },
         { "wav-bext-512mb", "The file's \"bext\" chunk runs past the end of the file." },
         { "aiff-mark-65535", "The file has no sample data." },
         { "wav-61-seconds", "The file is 61.0 s long; at most 60 s are supported." },
-        { "wav-4-bit", "The file uses 4-bit samples; only 8, 16, 24 and 32 bits are supported." },
-        { "wav-7-bit", "The file uses 7-bit samples; only 8, 16, 24 and 32 bits are supported." },
+        { "wav-4-bit", "The file uses 4-bit samples; only 8 to 32 bits are supported." },
+        { "wav-7-bit", "The file uses 7-bit samples; only 8 to 32 bits are supported." },
         { "flac-4-bit", "The file uses 4-bit samples; FLAC files of 8 to 32 bits are supported." },
-        { "flac-unknown-length", "The FLAC file does not state its length." },
+        { "flac-unknown-length", "The FLAC file holds no audio." },
         { "flac-too-long", "The file is 1431655.8 s long; at most 60 s are supported." },
         { "flac-no-audio", "The FLAC file holds no audio." },
         { "flac-bad-block-sizes", "The FLAC file's stream information is inconsistent." },
@@ -155,7 +158,7 @@ TEST (AudioFileValidator, RefusesEveryHostileFixtureWithItsReason)
         { "ogg-two-streams", "The Ogg file holds more than one stream." },
         { "ogg-not-vorbis", "The Ogg file does not hold a Vorbis stream." },
         { "wav-adpcm", "The file's sample format (code 2) is not supported; only PCM and floating-point samples are." },
-        { "wav-rf64", "RF64 and BW64 files are not supported." },
+        { "wav-rf64", "The RF64 file has no ds64 chunk." },
         { "aifc-ima4", "The file's compression type \"ima4\" is not supported." },
         { "aiff-infinite-rate", "The file's sample rate is not a number." },
         { "empty", "The file is empty." },
@@ -376,7 +379,9 @@ TEST (AudioFileValidator, BoundariesOfWhatIsAccepted)
         { "maximumFrames and one at 384 kHz", wavOf (1, 384000, 8, maximumFrames + 1), false, 0 },
         { "one frame", wavOf (1, 48000, 16, 1), true, 1 },
         { "no frames", wavOf (1, 48000, 16, 0), false, 0 },
-        { "data chunk one byte past the end", CraftedAudioFiles::makeWav (pastEnd), false, 0 },
+        // The last chunk's size runs past the end, as streaming writers leave
+        // it: the samples run to the end of the file.
+        { "data chunk one byte past the end", CraftedAudioFiles::makeWav (pastEnd), true, 10 },
         { "odd-sized skipped chunk with its pad byte", withChunkBeforeData ({ "LIST", juce::MemoryBlock ("abc", 3) }), true, 10 },
         { "empty skipped chunk", withChunkBeforeData ({ "JUNK", {} }), true, 10 },
         { "frame size that does not match", CraftedAudioFiles::makeWav (badAlign), false, 0 },
@@ -463,4 +468,210 @@ TEST (AudioFileValidator, MemoryStaysBoundedByWhatIsAccepted)
     ASSERT_TRUE (read.isValid()) << read.refusal;
     const auto impulseBytes = (std::size_t) 2 * 480000 * sizeof (float);
     EXPECT_LT (allocated, 2 * impulseBytes + ((std::size_t) bytes.getSize() + (std::size_t) 1.5e6)) << allocated;
+}
+
+//==============================================================================
+// Sizes that streaming writers leave unfinished, RF64/BW64 sizes, ID3v2 tags
+// before FLAC and sample widths by their container: what is read, and the
+// hostile variants that stay refused.
+TEST (AudioFileValidator, UnfinishedSizesLargeFormsTagsAndWidthsAreHeldToTheFile)
+{
+    const auto wavFields = [] (int frames)
+    {
+        CraftedAudioFiles::WavFields f;
+        f.data = juce::MemoryBlock ((size_t) frames * 2, true);
+        return f;
+    };
+
+    // RIFF, data before fmt: a data chunk that does not end the walk.
+    const auto dataBeforeFormat = [] (juce::uint32 dataSize, size_t dataBytes)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt (4 + 8 + (int) dataBytes + 8 + 16);
+        out.write ("WAVEdata", 8);
+        out.writeInt ((int) dataSize);
+        out << juce::MemoryBlock (dataBytes, true);
+        out.write ("fmt ", 4);
+        out.writeInt (16);
+        out.writeShort (1);
+        out.writeShort (1);
+        out.writeInt (48000);
+        out.writeInt (96000);
+        out.writeShort (2);
+        out.writeShort (16);
+        return out.getMemoryBlock();
+    };
+
+    auto streaming = wavFields (10);
+    streaming.declaredDataSize = 0;
+    streaming.declaredFormSize = 0;
+
+    // A finished RIFF size inside the file bounds samples of unfinished size:
+    // the 8 junk bytes after the form are not samples.
+    auto trailingJunk = wavFields (10);
+    trailingJunk.declaredDataSize = 0xffffffffll;
+    auto trailingJunkBytes = CraftedAudioFiles::makeWav (trailingJunk);
+    trailingJunkBytes.append ("JUNKJUNK", 8);
+
+    auto listPastEndThenStreaming = streaming;
+    listPastEndThenStreaming.chunksBeforeData.push_back ({ "LIST", juce::MemoryBlock (4, true), 0x7fffff00 });
+
+    auto rf64 = wavFields (10);
+    rf64.form = "RF64";
+    auto bw64 = rf64;
+    bw64.form = "BW64";
+    auto rf64Short = rf64;
+    rf64Short.ds64DataSize = 8; // 4 of the 10 frames
+    auto rf64Streaming = rf64;
+    rf64Streaming.ds64DataSize = 0;
+    rf64Streaming.ds64FormSize = 0;
+    auto rf64DataPastEnd = rf64;
+    rf64DataPastEnd.ds64DataSize = 1ll << 40;
+    auto rf64FormPastEnd = rf64;
+    rf64FormPastEnd.ds64FormSize = 1ll << 40;
+
+    auto rf64BadTable = CraftedAudioFiles::makeWav (rf64);
+    static_cast<juce::uint8*> (rf64BadTable.getData())[12 + 8 + 24] = 1; // one table entry, no room for it
+
+    auto rf64Plain = CraftedAudioFiles::makeWav (wavFields (10));
+    std::memcpy (rf64Plain.getData(), "RF64", 4);
+
+    CraftedAudioFiles::WavFields twelveBits;
+    twelveBits.bits = 12;
+    twelveBits.blockAlign = 2;
+    twelveBits.data = juce::MemoryBlock (20, true);
+    auto twelveBitsPacked = twelveBits;
+    twelveBitsPacked.blockAlign = 1;
+    auto thirtyThreeBits = twelveBits;
+    thirtyThreeBits.bits = 33;
+    thirtyThreeBits.blockAlign = 5;
+    auto extensibleTwenty = twelveBits;
+    extensibleTwenty.bits = 24;
+    extensibleTwenty.validBits = 20;
+    extensibleTwenty.blockAlign = 3;
+    extensibleTwenty.extensible = true;
+    extensibleTwenty.data = juce::MemoryBlock (30, true);
+
+    CraftedAudioFiles::AiffFields aiffTwelve;
+    aiffTwelve.bits = 12;
+    aiffTwelve.data = juce::MemoryBlock (20, true);
+    auto aiffStreaming = aiffTwelve;
+    aiffStreaming.frames = 0;
+    aiffStreaming.declaredSoundSize = 0xffffffffll;
+    aiffStreaming.declaredFormSize = 0;
+    auto aiffStatedFramesStreaming = aiffStreaming;
+    aiffStatedFramesStreaming.frames = 6;
+    auto aiffNoFramesFinished = aiffTwelve;
+    aiffNoFramesFinished.frames = 0;
+
+    const auto flac = CraftedAudioFiles::makeFlacHeader (2, 16, 48000, 100, true);
+    const auto withAudio = [] (juce::MemoryBlock header)
+    {
+        header.append (juce::MemoryBlock (64, true).getData(), 64);
+        return header;
+    };
+    auto id3PastEnd = CraftedAudioFiles::makeId3Tag (100, false);
+    static_cast<juce::uint8*> (id3PastEnd.getData())[6] = 0x7f; // 2^27 bytes
+    auto id3NotSyncSafe = CraftedAudioFiles::makeId3Tag (100, false);
+    static_cast<juce::uint8*> (id3NotSyncSafe.getData())[9] |= 0x80;
+
+    const auto join = [] (juce::MemoryBlock a, const juce::MemoryBlock& b)
+    {
+        a.append (b.getData(), b.getSize());
+        return a;
+    };
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        const char* reason; ///< nullptr: accepted
+        juce::int64 frames;
+    } rows[] = {
+        { "data and RIFF sizes 0", CraftedAudioFiles::makeWav (streaming), nullptr, 10 },
+        { "data size 0xFFFFFFFF, RIFF size finished, junk after the form", trailingJunkBytes, nullptr, 10 },
+        { "data before fmt, past the end", dataBeforeFormat (1000, 20), "The file's sample data runs past the end of the file.", 0 },
+        { "data before fmt, size 0", dataBeforeFormat (0, 0), "The file holds no samples.", 0 },
+        { "LIST past the end before streaming data", CraftedAudioFiles::makeWav (listPastEndThenStreaming),
+          "The file's \"LIST\" chunk runs past the end of the file.", 0 },
+        { "RF64", CraftedAudioFiles::makeWav (rf64), nullptr, 10 },
+        { "BW64", CraftedAudioFiles::makeWav (bw64), nullptr, 10 },
+        { "RF64, ds64 data size of 4 frames", CraftedAudioFiles::makeWav (rf64Short), nullptr, 4 },
+        { "RF64 as a streaming writer leaves it", CraftedAudioFiles::makeWav (rf64Streaming), nullptr, 10 },
+        { "RF64, ds64 data size past the end", CraftedAudioFiles::makeWav (rf64DataPastEnd), nullptr, 10 },
+        { "RF64, ds64 form size past the end", CraftedAudioFiles::makeWav (rf64FormPastEnd), nullptr, 10 },
+        { "RF64 without ds64", rf64Plain, "The RF64 file has no ds64 chunk.", 0 },
+        { "RF64, ds64 table past its chunk", rf64BadTable, "The file's ds64 chunk is damaged.", 0 },
+        { "12 bits in 2 bytes", CraftedAudioFiles::makeWav (twelveBits), nullptr, 10 },
+        { "12 bits packed in 1 byte", CraftedAudioFiles::makeWav (twelveBitsPacked),
+          "The file's frame size of 1 bytes does not match its 1 channels of 12 bits.", 0 },
+        { "33 bits", CraftedAudioFiles::makeWav (thirtyThreeBits), "The file uses 33-bit samples; only 8 to 32 bits are supported.", 0 },
+        { "extensible, 20 valid bits in 24", CraftedAudioFiles::makeWav (extensibleTwenty), nullptr, 10 },
+        { "AIFF 12 bits", CraftedAudioFiles::makeAiff (aiffTwelve), nullptr, 10 },
+        { "AIFF streaming, no frame count", CraftedAudioFiles::makeAiff (aiffStreaming), nullptr, 10 },
+        { "AIFF streaming, 6 frames stated", CraftedAudioFiles::makeAiff (aiffStatedFramesStreaming), nullptr, 6 },
+        { "AIFF finished, no frame count", CraftedAudioFiles::makeAiff (aiffNoFramesFinished), "The file holds no samples.", 0 },
+        { "ID3v2 then FLAC", join (CraftedAudioFiles::makeId3Tag (100, false), withAudio (flac)), nullptr, 100 },
+        { "ID3v2 with footer then FLAC", join (CraftedAudioFiles::makeId3Tag (100, true), withAudio (flac)), nullptr, 100 },
+        { "ID3v2 past the end", join (id3PastEnd, withAudio (flac)), "The file is not a WAV, AIFF, FLAC or Ogg Vorbis file.", 0 },
+        { "ID3v2 size not sync-safe", join (id3NotSyncSafe, withAudio (flac)), "The file is not a WAV, AIFF, FLAC or Ogg Vorbis file.", 0 },
+        { "ID3v2 then WAV", join (CraftedAudioFiles::makeId3Tag (10, false), CraftedAudioFiles::makeWav (wavFields (10))),
+          "The file is not a WAV, AIFF, FLAC or Ogg Vorbis file.", 0 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto result = validateBytes (row.bytes);
+
+        if (row.reason != nullptr)
+        {
+            EXPECT_EQ (result.reason, juce::String (row.reason));
+            EXPECT_FALSE (result.accepted);
+            continue;
+        }
+
+        ASSERT_TRUE (result.accepted) << result.reason;
+        EXPECT_EQ (result.description.numFrames, row.frames);
+
+        if (result.description.container != AudioFileValidator::Container::flac)
+        {
+            const auto read = loadBytes (row.bytes);
+            ASSERT_TRUE (read.isValid()) << read.refusal;
+            EXPECT_EQ (read.samples.getNumSamples(), row.frames);
+        }
+    }
+}
+
+// A FLAC that states no length is decoded up to the limits: refused once it
+// holds more when the whole file is wanted, read in part when less is asked.
+TEST (AudioFileValidator, FlacWithoutAStatedLengthIsHeldToTheLimitsWhileDecoding)
+{
+    const auto rate = 8000.0;
+    const auto limit = AudioFileValidator::getMaximumFramesAt (rate);
+    juce::AudioBuffer<float> samples (1, (int) limit + 4096);
+    samples.clear();
+    samples.setSample (0, 0, 0.5f);
+    samples.setSample (0, (int) limit, -0.5f);
+
+    const auto tooLong = CraftedAudioFiles::makeFlac (samples, rate, 16, false);
+    const auto validation = validateBytes (tooLong);
+    ASSERT_TRUE (validation.accepted) << validation.reason;
+    EXPECT_FALSE (validation.description.lengthIsStated);
+
+    const auto whole = loadBytes (tooLong);
+    EXPECT_FALSE (whole.isValid());
+    EXPECT_EQ (whole.refusal, "The file holds more than 480000 sample frames; at most 60 s (5760000 frames) are supported.");
+
+    const auto part = loadBytes (tooLong, 1000);
+    ASSERT_TRUE (part.isValid()) << part.refusal;
+    EXPECT_EQ (part.samples.getNumSamples(), 1000);
+    EXPECT_EQ (part.samples.getSample (0, 0), 0.5f);
+
+    samples.setSize (1, 5000, true);
+    const auto fits = loadBytes (CraftedAudioFiles::makeFlac (samples, rate, 16, false));
+    ASSERT_TRUE (fits.isValid()) << fits.refusal;
+    EXPECT_EQ (fits.samples.getNumSamples(), 5000);
+    EXPECT_EQ (fits.samples.getSample (0, 0), 0.5f);
 }
