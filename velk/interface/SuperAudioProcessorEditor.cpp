@@ -228,6 +228,24 @@ void SuperAudioProcessorEditor::updateValueComponent (int valueComponentIndex)
         component->updateText();
 }
 
+bool SuperAudioProcessorEditor::isChangeOnItsWay (const SwitchNComponent& control) noexcept
+{
+    return control.isChangePending();
+}
+
+bool SuperAudioProcessorEditor::isChangeOnItsWay (const ScrollBar& control) noexcept
+{
+    return control.isUpdatePending();
+}
+
+bool SuperAudioProcessorEditor::isChangeOnItsWay (const ComboBox& control) noexcept
+{
+    // A choice from the box's menu reaches comboBoxChanged through the box's own
+    // asynchronous updater, which the framework keeps as a private base; the
+    // explicit conversion only asks it whether that call is still queued.
+    return ((const AsyncUpdater&) control).isUpdatePending();
+}
+
 void SuperAudioProcessorEditor::updateControls (const String& parameterID)
 {
     const bool all = parameterID.isEmpty();
@@ -252,13 +270,15 @@ void SuperAudioProcessorEditor::updateControls (const String& parameterID)
         }
 
     for (int i = 0; i < comboBoxAttachments.controls.size(); ++i)
-        if (all || comboBoxAttachments.parameterIDs[i] == parameterID)
+        if ((all || comboBoxAttachments.parameterIDs[i] == parameterID)
+            && ! isChangeOnItsWay (*comboBoxAttachments.controls[i]))
             if (auto* choice = dynamic_cast<CustomAudioParameterChoice*> (
                     processor->findParameter (comboBoxAttachments.parameterIDs[i])))
                 comboBoxAttachments.controls[i]->setSelectedId (choice->getIndex() + 1, dontSendNotification);
 
     for (int i = 0; i < scrollBarAttachments.controls.size(); ++i)
-        if (all || scrollBarAttachments.parameterIDs[i] == parameterID)
+        if ((all || scrollBarAttachments.parameterIDs[i] == parameterID)
+            && ! isChangeOnItsWay (*scrollBarAttachments.controls[i]))
             if (auto* parameter = processor->findParameter (scrollBarAttachments.parameterIDs[i]))
             {
                 scrollBarAttachments.controls[i]->setCurrentRangeStart (1.0 - (double) parameter->getNormalisedValue(),
@@ -267,7 +287,8 @@ void SuperAudioProcessorEditor::updateControls (const String& parameterID)
             }
 
     for (int i = 0; i < switchAttachments.controls.size(); ++i)
-        if (all || switchAttachments.parameterIDs[i] == parameterID)
+        if ((all || switchAttachments.parameterIDs[i] == parameterID)
+            && ! isChangeOnItsWay (*switchAttachments.controls[i]))
             if (auto* choice = dynamic_cast<CustomAudioParameterChoice*> (
                     processor->findParameter (switchAttachments.parameterIDs[i])))
                 switchAttachments.controls[i]->setSelectedIndex (choice->getIndex(), dontSendNotification);
@@ -315,22 +336,27 @@ void SuperAudioProcessorEditor::timerCallback()
             updateControls (buttonAttachments.parameterIDs[i]);
     }
 
+    // A control whose change is still on its way differs from its parameter
+    // only for that moment; its notification brings them together.
     for (int i = 0; i < comboBoxAttachments.controls.size(); ++i)
         if (auto* choice = dynamic_cast<CustomAudioParameterChoice*> (
                 processor->findParameter (comboBoxAttachments.parameterIDs[i])))
-            if (choice->getIndex() + 1 != comboBoxAttachments.controls[i]->getSelectedId())
+            if (choice->getIndex() + 1 != comboBoxAttachments.controls[i]->getSelectedId()
+                && ! isChangeOnItsWay (*comboBoxAttachments.controls[i]))
                 updateControls (comboBoxAttachments.parameterIDs[i]);
 
     for (int i = 0; i < scrollBarAttachments.controls.size(); ++i)
         if (auto* parameter = processor->findParameter (scrollBarAttachments.parameterIDs[i]))
             if (parameter->getNormalisedValue()
-                != (float) (1.0 - scrollBarAttachments.controls[i]->getCurrentRangeStart()))
+                    != (float) (1.0 - scrollBarAttachments.controls[i]->getCurrentRangeStart())
+                && ! isChangeOnItsWay (*scrollBarAttachments.controls[i]))
                 updateControls (scrollBarAttachments.parameterIDs[i]);
 
     for (int i = 0; i < switchAttachments.controls.size(); ++i)
         if (auto* choice = dynamic_cast<CustomAudioParameterChoice*> (
                 processor->findParameter (switchAttachments.parameterIDs[i])))
-            if (choice->getIndex() != switchAttachments.controls[i]->getSelectedIndex())
+            if (choice->getIndex() != switchAttachments.controls[i]->getSelectedIndex()
+                && ! isChangeOnItsWay (*switchAttachments.controls[i]))
                 updateControls (switchAttachments.parameterIDs[i]);
 
     // A text editor the user is typing into is left alone.
