@@ -1,5 +1,6 @@
 #include "SuperAudioProcessorEditor.h"
 #include "DialogFunctions.h"
+#include "velk/files/FolderListing.h"
 #include "velk/processing/CustomAudioParameterBool.h"
 #include "velk/processing/CustomAudioParameterChoice.h"
 #include "velk/processing/CustomAudioParameterDoubleLog.h"
@@ -15,8 +16,13 @@ namespace
     constexpr int maxPresetSubFolders = 100;
     constexpr int maxPresetFilesPerFolder = 1000;
 
+    /** A folder is read no further than this many entries, whatever they are:
+        enough for a full folder of presets and sub-folders beside thousands of
+        other files, and a bounded time on the message thread for any folder. */
+    constexpr int maxPresetEntriesRead = 4 * (maxPresetFilesPerFolder + maxPresetSubFolders);
+
     /** Orders names as a Windows file system lists them (ignoring case), so that
-        which entries survive a cut does not depend on the platform's listing. */
+        the menu's order does not depend on the platform's listing. */
     void sortAsListed (Array<File>& files)
     {
         std::sort (files.begin(), files.end(), [] (const File& a, const File& b)
@@ -26,26 +32,30 @@ namespace
         });
     }
 
-    /** The first sub-folders of a folder, hidden ones included, not recursive. */
+    /** The first sub-folders of a folder in listing order, hidden ones included,
+        not recursive, then sorted. */
     Array<File> listSubFolders (const File& folder)
     {
-        auto folders = folder.findChildFiles (File::findDirectories, false);
+        auto folders = FolderListing::readFirst (folder, File::findDirectories, maxPresetSubFolders, {},
+                                                 maxPresetEntriesRead);
         sortAsListed (folders);
-        folders.removeRange (maxPresetSubFolders, folders.size());
         return folders;
     }
 
-    /** The names of the first preset files lying directly in a folder, sorted by
-        character code. */
+    /** The names of the first preset files lying directly in a folder, in
+        listing order, then sorted by character code. */
     StringArray listPresetFileNames (const File& folder, const String& extension)
     {
-        auto files = folder.findChildFiles (File::findFiles, false, "*" + extension);
-        sortAsListed (files);
-        files.removeRange (maxPresetFilesPerFolder, files.size());
+        const auto pattern = "*" + extension;
+        const auto isPreset = [&pattern] (const File& file)
+        {
+            return file.getFileName().matchesWildcard (pattern, ! File::areFileNamesCaseSensitive());
+        };
 
         StringArray names;
 
-        for (const auto& file : files)
+        for (const auto& file : FolderListing::readFirst (folder, File::findFiles, maxPresetFilesPerFolder, isPreset,
+                                                          maxPresetEntriesRead))
             names.add (file.getFileName());
 
         names.sort (false);
