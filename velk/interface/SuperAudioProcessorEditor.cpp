@@ -225,7 +225,14 @@ void SuperAudioProcessorEditor::addLabel (Label* label, CustomAudioParameterGene
 
 void SuperAudioProcessorEditor::startParameterSync()
 {
-    updateControls ({});
+    {
+        // Nothing the user did can be on its way yet: a notification queued while
+        // the subclass set its controls up is its own, and every control starts
+        // from its parameter.
+        const ScopedValueSetter<bool> everyControl (settingEveryControl, true);
+        updateControls ({});
+    }
+
     startTimer (pollIntervalMs);
     timerCallback();
     processor->addChangeListener (this);
@@ -281,14 +288,14 @@ void SuperAudioProcessorEditor::updateControls (const String& parameterID)
 
     for (int i = 0; i < comboBoxAttachments.controls.size(); ++i)
         if ((all || comboBoxAttachments.parameterIDs[i] == parameterID)
-            && ! isChangeOnItsWay (*comboBoxAttachments.controls[i]))
+            && (settingEveryControl || ! isChangeOnItsWay (*comboBoxAttachments.controls[i])))
             if (auto* choice = dynamic_cast<CustomAudioParameterChoice*> (
                     processor->findParameter (comboBoxAttachments.parameterIDs[i])))
                 comboBoxAttachments.controls[i]->setSelectedId (choice->getIndex() + 1, dontSendNotification);
 
     for (int i = 0; i < scrollBarAttachments.controls.size(); ++i)
         if ((all || scrollBarAttachments.parameterIDs[i] == parameterID)
-            && ! isChangeOnItsWay (*scrollBarAttachments.controls[i]))
+            && (settingEveryControl || ! isChangeOnItsWay (*scrollBarAttachments.controls[i])))
             if (auto* parameter = processor->findParameter (scrollBarAttachments.parameterIDs[i]))
             {
                 scrollBarAttachments.controls[i]->setCurrentRangeStart (1.0 - (double) parameter->getNormalisedValue(),
@@ -298,7 +305,7 @@ void SuperAudioProcessorEditor::updateControls (const String& parameterID)
 
     for (int i = 0; i < switchAttachments.controls.size(); ++i)
         if ((all || switchAttachments.parameterIDs[i] == parameterID)
-            && ! isChangeOnItsWay (*switchAttachments.controls[i]))
+            && (settingEveryControl || ! isChangeOnItsWay (*switchAttachments.controls[i])))
             if (auto* choice = dynamic_cast<CustomAudioParameterChoice*> (
                     processor->findParameter (switchAttachments.parameterIDs[i])))
                 switchAttachments.controls[i]->setSelectedIndex (choice->getIndex(), dontSendNotification);

@@ -241,6 +241,8 @@ private:
     static bool isChangeOnItsWay (const SwitchNComponent& control) noexcept;
     static bool isChangeOnItsWay (const ScrollBar& control) noexcept;
     static bool isChangeOnItsWay (const ComboBox& control) noexcept;
+    /** Set while startParameterSync moves every control to its parameter. */
+    bool settingEveryControl = false;
     void showValueBubble (Component& control, const String& text);
 
     /** What the poll and the menu need of the current preset. */
