@@ -157,7 +157,8 @@ namespace
                 {
                     out << "<a";
 
-                    if (names < juce::velk::BoundedXmlReader::maximumAttributeNames)
+                    // One name fewer than the limit: every element also has "x".
+                    if (names < juce::velk::BoundedXmlReader::maximumAttributeNames - 1)
                         out << " n" << juce::String::toHexString (random.nextInt()) << "=\"\"";
 
                     ++names;
@@ -174,7 +175,7 @@ namespace
 
     const char* const fourMegabyteLabels[] = {
         "plain attributes", "800,000 &amp; in one value",   "one long value",
-        "entities in text", "1,024 attributes per element", "4,096 distinct names"
+        "entities in text", "512 attributes per element", "4,096 distinct names"
     };
 } // namespace
 

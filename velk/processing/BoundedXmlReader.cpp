@@ -394,19 +394,19 @@ namespace
 
         std::unique_ptr<XmlElement> build()
         {
-            if (!skipProlog() || pos >= end || text[pos] != '<')
+            if (! skipProlog() || pos >= end || text[pos] != '<')
                 return {};
 
             bool opened = false;
             auto root = readStartTag (opened, true);
 
-            if (root == nullptr || !opened)
+            if (root == nullptr || ! opened)
                 return root;
 
             frames.push_back ({std::move (root), {}});
 
-            while (!frames.empty())
-                if (!readContent())
+            while (! frames.empty())
+                if (! readContent())
                     return {};
 
             return std::move (finished);
@@ -458,12 +458,12 @@ namespace
 
                 if (startsWith (pos, "<!--"))
                 {
-                    if (!skipPast (pos + 4, "-->"))
+                    if (! skipPast (pos + 4, "-->"))
                         return false;
                 }
                 else if (startsWith (pos, "<?"))
                 {
-                    if (!skipPast (pos + 2, "?>"))
+                    if (! skipPast (pos + 2, "?>"))
                         return false;
                 }
                 else
@@ -479,7 +479,7 @@ namespace
         {
             const auto nameStart = ++pos;
 
-            if (!isNameStart (charAt (pos)))
+            if (! isNameStart (charAt (pos)))
                 return {};
 
             while (pos < end && isNameChar (text[pos]))
@@ -516,7 +516,7 @@ namespace
                     return element;
                 }
 
-                if (pos == gapStart || !isNameStart (text[pos]))
+                if (pos == gapStart || ! isNameStart (text[pos]))
                     return {};
 
                 const auto attributeStart = pos;
@@ -541,16 +541,16 @@ namespace
 
                 const auto quote = text[pos];
 
-                if ((quote != '"' && quote != '\'') || !readValue (quote))
+                if ((quote != '"' && quote != '\'') || ! readValue (quote))
                     return {};
 
                 const auto nameIndex = poolName (name);
 
-                if (nameIndex < 0 || ++numAttributes > attributeLimit || nameStamps[(size_t)nameIndex] == elementSerial)
+                if (nameIndex < 0 || ++numAttributes > attributeLimit || nameStamps[(size_t) nameIndex] == elementSerial)
                     return {};
 
-                nameStamps[(size_t)nameIndex] = elementSerial;
-                element->setAttribute (names[(size_t)nameIndex], String::fromUTF8 (buffer.data(), (int)buffer.size()));
+                nameStamps[(size_t) nameIndex] = elementSerial;
+                element->setAttribute (names[(size_t) nameIndex], String::fromUTF8 (buffer.data(), (int) buffer.size()));
             }
         }
 
@@ -560,14 +560,14 @@ namespace
             if (const auto found = nameIndices.find (name); found != nameIndices.end())
                 return found->second;
 
-            if ((int)names.size() >= nameLimit)
+            if ((int) names.size() >= nameLimit)
                 return -1;
 
             names.emplace_back (String::CharPointerType (name.data()),
                                 String::CharPointerType (name.data() + name.size()));
             nameStamps.push_back (0);
-            nameIndices.emplace (name, (int)names.size() - 1);
-            return (int)names.size() - 1;
+            nameIndices.emplace (name, (int) names.size() - 1);
+            return (int) names.size() - 1;
         }
 
         /** At the opening quote: decodes the value into buffer and moves past the
@@ -595,7 +595,7 @@ namespace
                     return true;
                 }
 
-                if (!readReference())
+                if (! readReference())
                     return false;
             }
         }
@@ -660,7 +660,7 @@ namespace
         {
             if (textHasContent)
                 addChild (std::unique_ptr<XmlElement> (
-                    XmlElement::createTextElement (String::fromUTF8 (buffer.data(), (int)buffer.size()))));
+                    XmlElement::createTextElement (String::fromUTF8 (buffer.data(), (int) buffer.size()))));
 
             buffer.clear();
             textHasContent = false;
@@ -682,10 +682,10 @@ namespace
 
                 if (c == '&')
                 {
-                    if (!readReference())
+                    if (! readReference())
                         return false;
 
-                    textHasContent = textHasContent || !isSpace (buffer.back());
+                    textHasContent = textHasContent || ! isSpace (buffer.back());
                     continue;
                 }
 
@@ -703,13 +703,13 @@ namespace
                     }
 
                     buffer.push_back (c);
-                    textHasContent = textHasContent || !isSpace (c);
+                    textHasContent = textHasContent || ! isSpace (c);
                     continue;
                 }
 
                 if (startsWith (pos, "<!--"))
                 {
-                    if (!skipPast (pos + 4, "-->"))
+                    if (! skipPast (pos + 4, "-->"))
                         return false;
 
                     continue;
@@ -721,25 +721,25 @@ namespace
                 {
                     const auto start = pos + 9;
 
-                    if (!skipPast (start, "]]>"))
+                    if (! skipPast (start, "]]>"))
                         return false;
 
                     addChild (std::unique_ptr<XmlElement> (
-                        XmlElement::createTextElement (String::fromUTF8 (text + start, (int)(pos - 3 - start)))));
+                        XmlElement::createTextElement (String::fromUTF8 (text + start, (int) (pos - 3 - start)))));
                     return true;
                 }
 
                 if (charAt (pos + 1) == '/')
                 {
                     // The framework closes the open element whatever the name says.
-                    if (!skipPast (pos, ">"))
+                    if (! skipPast (pos, ">"))
                         return false;
 
                     closeElement();
                     return true;
                 }
 
-                if (!isNameStart (charAt (pos + 1)) || (int)frames.size() >= depthLimit)
+                if (! isNameStart (charAt (pos + 1)) || (int) frames.size() >= depthLimit)
                     return false;
 
                 bool opened = false;
@@ -828,7 +828,7 @@ bool BoundedXmlReader::hasNoInnerProcessingInstruction (const String& text)
 //==============================================================================
 std::unique_ptr<XmlElement> BoundedXmlReader::build (const char* utf8, std::size_t numBytes, bool lenient)
 {
-    if (!isWithinBounds (utf8, numBytes))
+    if (! isWithinBounds (utf8, numBytes))
         return {};
 
     return LinearXmlBuilder (utf8, numBytes, lenient, maximumDepth, maximumAttributesPerElement, maximumAttributeNames)
@@ -880,8 +880,8 @@ std::unique_ptr<XmlElement> BoundedXmlReader::parseUtf8Strictly (const char* byt
 
     // The cheap tests first: an oversized or too deeply nested block is
     // refused before it is validated.
-    if (last == 0 || bytes[last - 1] != '>' || !isWithinBounds (bytes, numBytes) ||
-        !CharPointer_UTF8::isValidString (bytes, (int)numBytes))
+    if (last == 0 || bytes[last - 1] != '>' || ! isWithinBounds (bytes, numBytes)
+        || ! CharPointer_UTF8::isValidString (bytes, (int) numBytes))
         return {};
 
     return build (bytes, numBytes, false);

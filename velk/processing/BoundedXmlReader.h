@@ -54,7 +54,7 @@ public:
     /** Most attributes one element may have. The plug-in's state element has a
         few hundred; an element with more is refused, as the framework's element
         walks its whole list to add each attribute. */
-    static constexpr int maximumAttributesPerElement = 1024;
+    static constexpr int maximumAttributesPerElement = 512;
 
     /** Most distinct attribute names one document may use. Each new name goes
         into the framework's global, sorted name pool, whose insertion moves the

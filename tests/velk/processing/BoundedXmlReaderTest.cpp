@@ -362,8 +362,8 @@ namespace
     {
         juce::String text ("<r>");
 
-        for (int first = 0; first < n; first += 1000)
-            text << withAttributes (juce::jmin (1000, n - first), first);
+        for (int first = 0; first < n; first += 500)
+            text << withAttributes (juce::jmin (500, n - first), first);
 
         return text + "</r>";
     }
@@ -388,5 +388,5 @@ TEST (BoundedXmlReader, AttributeCountsAtTheirLimitsAreRead)
 
     const auto names = BoundedXmlReader::parse (withDistinctNames (BoundedXmlReader::maximumAttributeNames));
     ASSERT_NE (names, nullptr);
-    EXPECT_EQ (names->getNumChildElements(), (BoundedXmlReader::maximumAttributeNames + 999) / 1000);
+    EXPECT_EQ (names->getNumChildElements(), (BoundedXmlReader::maximumAttributeNames + 499) / 500);
 }
