@@ -1,6 +1,7 @@
 #include "ImpulseFolderScan.h"
 
 #include "engine/PluginFolders.h"
+#include "velk/files/FolderListing.h"
 
 #include <algorithm>
 
@@ -22,28 +23,14 @@ namespace
     }
 
     /** The first cap entries of folder of the given kind that pass the test, in
-        listing order; the listing is left as soon as cap entries are found or
-        shouldStop answers true. */
+        listing order, then sorted; the listing is left as soon as cap entries
+        are found or shouldStop answers true. */
     juce::Array<juce::File> readFirstImpulseEntries (const juce::File& folder, int whatToLookFor, int cap,
                                               bool (*wanted) (const juce::File&),
                                               const std::function<bool()>& shouldStop)
     {
-        juce::Array<juce::File> found;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", whatToLookFor))
-        {
-            if (shouldStop != nullptr && shouldStop())
-                break;
-
-            if (wanted (entry.getFile()))
-            {
-                found.add (entry.getFile());
-
-                if (found.size() >= cap)
-                    break;
-            }
-        }
-
+        auto found = juce::velk::FolderListing::readFirst (folder, whatToLookFor, cap, wanted,
+                                                           juce::velk::FolderListing::readToTheEnd, shouldStop);
         sortImpulseFilesByPath (found);
         return found;
     }

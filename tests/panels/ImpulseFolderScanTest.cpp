@@ -200,11 +200,12 @@ TEST_F (ImpulseFolderScan, ListingStopsAtTheCapsAndSortsWhatItTook)
         createFiles ({ juce::String ("Big/notes" + juce::String (i) + ".txt").toRawUTF8() });
     createFiles ({ "Small/a.wav", "Small/b.wav" });
 
-    // Asked before each entry read: the first folder's listing ends at its
+    // Asked before each entry read, of whatever kind (listing the loose files
+    // reads past the two sub-folders): the first folder's listing ends at its
     // 1000th impulse, long before its 1520 entries.
     int entriesRead = 0;
     const auto listing = ImpulseMenu::readListing ([&] { ++entriesRead; return false; });
-    EXPECT_LT (entriesRead, 1000 + 20 + 2 + 2 + 1);
+    EXPECT_LT (entriesRead, 1000 + 20 + 2 + 2 + 2 + 1);
 
     ASSERT_EQ (listing.folders.size(), 2u);
     const auto& big = listing.folders[0].impulses;

@@ -1,5 +1,6 @@
 #include "SuperAudioProcessorEditor.h"
 #include "DialogFunctions.h"
+#include "velk/files/FolderListing.h"
 #include "velk/processing/CustomAudioParameterBool.h"
 #include "velk/processing/CustomAudioParameterChoice.h"
 #include "velk/processing/CustomAudioParameterDoubleLog.h"
@@ -15,8 +16,13 @@ namespace
     constexpr int maxPresetSubFolders = 100;
     constexpr int maxPresetFilesPerFolder = 1000;
 
+    /** A folder is read no further than this many entries, whatever they are:
+        enough for a full folder of presets and sub-folders beside thousands of
+        other files, and a bounded time on the message thread for any folder. */
+    constexpr int maxPresetEntriesRead = 4 * (maxPresetFilesPerFolder + maxPresetSubFolders);
+
     /** Orders names as a Windows file system lists them (ignoring case), so that
-        which entries survive a cut does not depend on the platform's listing. */
+        the menu's order does not depend on the platform's listing. */
     void sortAsListed (Array<File>& files)
     {
         std::sort (files.begin(), files.end(), [] (const File& a, const File& b)
@@ -26,26 +32,30 @@ namespace
         });
     }
 
-    /** The first sub-folders of a folder, hidden ones included, not recursive. */
+    /** The first sub-folders of a folder in listing order, hidden ones included,
+        not recursive, then sorted. */
     Array<File> listSubFolders (const File& folder)
     {
-        auto folders = folder.findChildFiles (File::findDirectories, false);
+        auto folders = FolderListing::readFirst (folder, File::findDirectories, maxPresetSubFolders, {},
+                                                 maxPresetEntriesRead);
         sortAsListed (folders);
-        folders.removeRange (maxPresetSubFolders, folders.size());
         return folders;
     }
 
-    /** The names of the first preset files lying directly in a folder, sorted by
-        character code. */
+    /** The names of the first preset files lying directly in a folder, in
+        listing order, then sorted by character code. */
     StringArray listPresetFileNames (const File& folder, const String& extension)
     {
-        auto files = folder.findChildFiles (File::findFiles, false, "*" + extension);
-        sortAsListed (files);
-        files.removeRange (maxPresetFilesPerFolder, files.size());
+        const auto pattern = "*" + extension;
+        const auto isPreset = [&pattern] (const File& file)
+        {
+            return file.getFileName().matchesWildcard (pattern, ! File::areFileNamesCaseSensitive());
+        };
 
         StringArray names;
 
-        for (const auto& file : files)
+        for (const auto& file : FolderListing::readFirst (folder, File::findFiles, maxPresetFilesPerFolder, isPreset,
+                                                          maxPresetEntriesRead))
             names.add (file.getFileName());
 
         names.sort (false);
@@ -215,7 +225,14 @@ void SuperAudioProcessorEditor::addLabel (Label* label, CustomAudioParameterGene
 
 void SuperAudioProcessorEditor::startParameterSync()
 {
-    updateControls ({});
+    {
+        // Nothing the user did can be on its way yet: a notification queued while
+        // the subclass set its controls up is its own, and every control starts
+        // from its parameter.
+        const ScopedValueSetter<bool> everyControl (settingEveryControl, true);
+        updateControls ({});
+    }
+
     startTimer (pollIntervalMs);
     timerCallback();
     processor->addChangeListener (this);
@@ -226,6 +243,24 @@ void SuperAudioProcessorEditor::updateValueComponent (int valueComponentIndex)
 {
     if (auto* component = valueComponents[valueComponentIndex])
         component->updateText();
+}
+
+bool SuperAudioProcessorEditor::isChangeOnItsWay (const SwitchNComponent& control) noexcept
+{
+    return control.isChangePending();
+}
+
+bool SuperAudioProcessorEditor::isChangeOnItsWay (const ScrollBar& control) noexcept
+{
+    return control.isUpdatePending();
+}
+
+bool SuperAudioProcessorEditor::isChangeOnItsWay (const ComboBox& control) noexcept
+{
+    // A choice from the box's menu reaches comboBoxChanged through the box's own
+    // asynchronous updater, which the framework keeps as a private base; the
+    // explicit conversion only asks it whether that call is still queued.
+    return ((const AsyncUpdater&) control).isUpdatePending();
 }
 
 void SuperAudioProcessorEditor::updateControls (const String& parameterID)
@@ -252,13 +287,15 @@ void SuperAudioProcessorEditor::updateControls (const String& parameterID)
         }
 
     for (int i = 0; i < comboBoxAttachments.controls.size(); ++i)
-        if (all || comboBoxAttachments.parameterIDs[i] == parameterID)
+        if ((all || comboBoxAttachments.parameterIDs[i] == parameterID)
+            && (settingEveryControl || ! isChangeOnItsWay (*comboBoxAttachments.controls[i])))
             if (auto* choice = dynamic_cast<CustomAudioParameterChoice*> (
                     processor->findParameter (comboBoxAttachments.parameterIDs[i])))
                 comboBoxAttachments.controls[i]->setSelectedId (choice->getIndex() + 1, dontSendNotification);
 
     for (int i = 0; i < scrollBarAttachments.controls.size(); ++i)
-        if (all || scrollBarAttachments.parameterIDs[i] == parameterID)
+        if ((all || scrollBarAttachments.parameterIDs[i] == parameterID)
+            && (settingEveryControl || ! isChangeOnItsWay (*scrollBarAttachments.controls[i])))
             if (auto* parameter = processor->findParameter (scrollBarAttachments.parameterIDs[i]))
             {
                 scrollBarAttachments.controls[i]->setCurrentRangeStart (1.0 - (double) parameter->getNormalisedValue(),
@@ -267,7 +304,8 @@ void SuperAudioProcessorEditor::updateControls (const String& parameterID)
             }
 
     for (int i = 0; i < switchAttachments.controls.size(); ++i)
-        if (all || switchAttachments.parameterIDs[i] == parameterID)
+        if ((all || switchAttachments.parameterIDs[i] == parameterID)
+            && (settingEveryControl || ! isChangeOnItsWay (*switchAttachments.controls[i])))
             if (auto* choice = dynamic_cast<CustomAudioParameterChoice*> (
                     processor->findParameter (switchAttachments.parameterIDs[i])))
                 switchAttachments.controls[i]->setSelectedIndex (choice->getIndex(), dontSendNotification);
@@ -315,22 +353,27 @@ void SuperAudioProcessorEditor::timerCallback()
             updateControls (buttonAttachments.parameterIDs[i]);
     }
 
+    // A control whose change is still on its way differs from its parameter
+    // only for that moment; its notification brings them together.
     for (int i = 0; i < comboBoxAttachments.controls.size(); ++i)
         if (auto* choice = dynamic_cast<CustomAudioParameterChoice*> (
                 processor->findParameter (comboBoxAttachments.parameterIDs[i])))
-            if (choice->getIndex() + 1 != comboBoxAttachments.controls[i]->getSelectedId())
+            if (choice->getIndex() + 1 != comboBoxAttachments.controls[i]->getSelectedId()
+                && ! isChangeOnItsWay (*comboBoxAttachments.controls[i]))
                 updateControls (comboBoxAttachments.parameterIDs[i]);
 
     for (int i = 0; i < scrollBarAttachments.controls.size(); ++i)
         if (auto* parameter = processor->findParameter (scrollBarAttachments.parameterIDs[i]))
             if (parameter->getNormalisedValue()
-                != (float) (1.0 - scrollBarAttachments.controls[i]->getCurrentRangeStart()))
+                    != (float) (1.0 - scrollBarAttachments.controls[i]->getCurrentRangeStart())
+                && ! isChangeOnItsWay (*scrollBarAttachments.controls[i]))
                 updateControls (scrollBarAttachments.parameterIDs[i]);
 
     for (int i = 0; i < switchAttachments.controls.size(); ++i)
         if (auto* choice = dynamic_cast<CustomAudioParameterChoice*> (
                 processor->findParameter (switchAttachments.parameterIDs[i])))
-            if (choice->getIndex() != switchAttachments.controls[i]->getSelectedIndex())
+            if (choice->getIndex() != switchAttachments.controls[i]->getSelectedIndex()
+                && ! isChangeOnItsWay (*switchAttachments.controls[i]))
                 updateControls (switchAttachments.parameterIDs[i]);
 
     // A text editor the user is typing into is left alone.

@@ -91,13 +91,18 @@ public:
     void startParameterSync();
 
     /** Sets every control bound to the ID (every bound control for an empty ID)
-        from its parameter, without notification. */
+        from its parameter, without notification. A control whose own change is
+        still on its way to its parameter (a switch, combo box or scroll bar
+        whose asynchronous notification has not arrived yet) is left as the
+        user set it: its notification then writes what the user chose, and the
+        next poll finds it in step. */
     virtual void updateControls (const String& parameterID);
     /** Called after every refresh caused by a change message of the processor. */
     virtual void processorChanged() {}
 
     /** The poll: refreshes the preset box's "*" and moves every control whose
-        parameter no longer matches it. */
+        parameter no longer matches it, except controls whose own change is still
+        on its way (see updateControls). */
     void timerCallback() override;
 
     //==============================================================================
@@ -231,6 +236,13 @@ private:
         index over the Choice parameter's range, the gesture only on a Choice. */
     void writeChoiceIndex (const String& parameterID, int index);
     void updateValueComponent (int valueComponentIndex);
+    /** True while the control's notification of a change made by the user is
+        still queued: until it arrives, its parameter does not know the change. */
+    static bool isChangeOnItsWay (const SwitchNComponent& control) noexcept;
+    static bool isChangeOnItsWay (const ScrollBar& control) noexcept;
+    static bool isChangeOnItsWay (const ComboBox& control) noexcept;
+    /** Set while startParameterSync moves every control to its parameter. */
+    bool settingEveryControl = false;
     void showValueBubble (Component& control, const String& text);
 
     /** What the poll and the menu need of the current preset. */

@@ -62,6 +62,9 @@ public:
         while the switch is inactive. */
     void setSelectedIndex (int index, NotificationType notification);
     int getSelectedIndex() const noexcept { return selectedIndex.load(); }
+    /** True from a selection made with a notification until the listeners have
+        been told of it: the selection is then the user's, not yet passed on. */
+    bool isChangePending() const noexcept { return isUpdatePending(); }
     /** The choice under the mouse, or -1. */
     int getHighlightedIndex() const noexcept { return highlightedIndex.load(); }
     int getNumItems() const noexcept { return itemNames.size(); }

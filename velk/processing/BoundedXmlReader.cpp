@@ -2,9 +2,13 @@
 
 #include "velk/files/BoundedFileReader.h"
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace juce::velk
 {
@@ -347,6 +351,444 @@ namespace
         std::size_t pos = 0;
     };
 
+    /** Builds the framework's element tree from a document that NestingScan has
+        accepted, in time and memory linear in the document's length.
+
+        The framework's own parser appends every decoded reference and every run
+        between two references to the attribute value it builds, and each append
+        copies the whole value again: 700,000 "&amp;" in one value cost minutes.
+        It also adds every child by walking its parent's list to the end. Here
+        each value and text is decoded once into a buffer that grows
+        geometrically, children are collected and linked in one step when their
+        parent closes, and each distinct attribute name is pooled once.
+
+        What it reads is the subset the framework's writer produces: elements,
+        attributes in either quote, text, CDATA sections, comments, the leading
+        declaration, the five predefined entities (in any case, as the framework
+        reads them) and character references to real characters. Anything else
+        is refused, as are an attribute given twice in one element, an element
+        with more than maximumAttributes attributes and a document with more
+        than maximumNames distinct attribute names (both limits keep the
+        framework's own costs per attribute, a walk over the element's list and
+        a sorted insertion into its global name pool, within a constant).
+
+        Text is kept as the framework keeps it: runs between elements that hold
+        nothing but white space are dropped, a line end written as CR LF or CR
+        reads as LF, comments inside text are skipped, and a CDATA section is a
+        text element of its own. Attribute values are taken exactly as decoded.
+
+        When lenient, a text that ends inside the root's start tag gives the root
+        with the attributes read so far (a document cut short, as the framework
+        reads it); any other early end gives nothing. */
+    class LinearXmlBuilder
+    {
+    public:
+        LinearXmlBuilder (const char* utf8, std::size_t numBytes, bool acceptCutShortRoot, int maximumDepth,
+                          int maximumAttributes, int maximumNames)
+            : text (utf8), end (numBytes), lenient (acceptCutShortRoot), depthLimit (maximumDepth),
+              attributeLimit (maximumAttributes), nameLimit (maximumNames)
+        {
+            if (const auto* nul = static_cast<const char*> (std::memchr (utf8, 0, numBytes)))
+                end = (std::size_t) (nul - utf8);
+        }
+
+        std::unique_ptr<XmlElement> build()
+        {
+            if (! skipProlog() || pos >= end || text[pos] != '<')
+                return {};
+
+            bool opened = false;
+            auto root = readStartTag (opened, true);
+
+            if (root == nullptr || ! opened)
+                return root;
+
+            frames.push_back ({std::move (root), {}});
+
+            while (! frames.empty())
+                if (! readContent())
+                    return {};
+
+            return std::move (finished);
+        }
+
+    private:
+        struct Frame
+        {
+            std::unique_ptr<XmlElement> element;
+            std::vector<std::unique_ptr<XmlElement>> children;
+        };
+
+        char charAt (std::size_t i) const noexcept { return i < end ? text[i] : 0; }
+
+        bool startsWith (std::size_t i, const char* token) const noexcept
+        {
+            const auto length = std::strlen (token);
+            return end - i >= length && std::memcmp (text + i, token, length) == 0;
+        }
+
+        /** Moves past the next token after from; false when there is none. */
+        bool skipPast (std::size_t from, const char* token) noexcept
+        {
+            const auto found = std::string_view (text, end).find (token, from);
+
+            if (found == std::string_view::npos)
+                return false;
+
+            pos = found + std::strlen (token);
+            return true;
+        }
+
+        void skipSpace() noexcept
+        {
+            while (pos < end && isSpace (text[pos]))
+                ++pos;
+        }
+
+        static bool isNameStart (char c) noexcept
+        {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+        }
+
+        bool skipProlog() noexcept
+        {
+            for (;;)
+            {
+                skipSpace();
+
+                if (startsWith (pos, "<!--"))
+                {
+                    if (! skipPast (pos + 4, "-->"))
+                        return false;
+                }
+                else if (startsWith (pos, "<?"))
+                {
+                    if (! skipPast (pos + 2, "?>"))
+                        return false;
+                }
+                else
+                {
+                    return true;
+                }
+            }
+        }
+
+        /** At '<' followed by a name: the element with its attributes, or nullptr
+            for anything malformed. opened tells whether content follows. */
+        std::unique_ptr<XmlElement> readStartTag (bool& opened, bool isRoot)
+        {
+            const auto nameStart = ++pos;
+
+            if (! isNameStart (charAt (pos)))
+                return {};
+
+            while (pos < end && isNameChar (text[pos]))
+                ++pos;
+
+            auto element = std::make_unique<XmlElement> (String::CharPointerType (text + nameStart),
+                                                         String::CharPointerType (text + pos));
+            ++elementSerial;
+            int numAttributes = 0;
+
+            for (;;)
+            {
+                const auto gapStart = pos;
+                skipSpace();
+
+                // Cut short inside the root's tag: what was read completely stays.
+                if (pos >= end)
+                    return lenient && isRoot ? std::move (element) : nullptr;
+
+                if (text[pos] == '>')
+                {
+                    ++pos;
+                    opened = true;
+                    return element;
+                }
+
+                if (text[pos] == '/')
+                {
+                    if (charAt (pos + 1) != '>')
+                        return pos + 1 >= end && lenient && isRoot ? std::move (element) : nullptr;
+
+                    pos += 2;
+                    opened = false;
+                    return element;
+                }
+
+                if (pos == gapStart || ! isNameStart (text[pos]))
+                    return {};
+
+                const auto attributeStart = pos;
+
+                while (pos < end && isNameChar (text[pos]))
+                    ++pos;
+
+                const std::string_view name (text + attributeStart, pos - attributeStart);
+                skipSpace();
+
+                if (pos >= end)
+                    return lenient && isRoot ? std::move (element) : nullptr;
+
+                if (text[pos] != '=')
+                    return {};
+
+                ++pos;
+                skipSpace();
+
+                if (pos >= end)
+                    return lenient && isRoot ? std::move (element) : nullptr;
+
+                const auto quote = text[pos];
+
+                if ((quote != '"' && quote != '\'') || ! readValue (quote))
+                    return {};
+
+                const auto nameIndex = poolName (name);
+
+                if (nameIndex < 0 || ++numAttributes > attributeLimit || nameStamps[(size_t) nameIndex] == elementSerial)
+                    return {};
+
+                nameStamps[(size_t) nameIndex] = elementSerial;
+                element->setAttribute (names[(size_t) nameIndex], String::fromUTF8 (buffer.data(), (int) buffer.size()));
+            }
+        }
+
+        /** The index of the pooled name, -1 once the document has too many. */
+        int poolName (std::string_view name)
+        {
+            if (const auto found = nameIndices.find (name); found != nameIndices.end())
+                return found->second;
+
+            if ((int) names.size() >= nameLimit)
+                return -1;
+
+            names.emplace_back (String::CharPointerType (name.data()),
+                                String::CharPointerType (name.data() + name.size()));
+            nameStamps.push_back (0);
+            nameIndices.emplace (name, (int) names.size() - 1);
+            return (int) names.size() - 1;
+        }
+
+        /** At the opening quote: decodes the value into buffer and moves past the
+            closing quote. */
+        bool readValue (char quote)
+        {
+            buffer.clear();
+            ++pos;
+
+            for (;;)
+            {
+                const auto runStart = pos;
+
+                while (pos < end && text[pos] != quote && text[pos] != '&')
+                    ++pos;
+
+                buffer.append (text + runStart, pos - runStart);
+
+                if (pos >= end)
+                    return false;
+
+                if (text[pos] == quote)
+                {
+                    ++pos;
+                    return true;
+                }
+
+                if (! readReference())
+                    return false;
+            }
+        }
+
+        /** At '&': appends the character it stands for to buffer. */
+        bool readReference()
+        {
+            static constexpr std::pair<const char*, char> predefined[] = {
+                {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
+
+            for (const auto& [name, character] : predefined)
+            {
+                const auto length = std::strlen (name);
+
+                if (end - pos - 1 >= length && equalsIgnoringCase (text + pos + 1, name, length))
+                {
+                    buffer.push_back (character);
+                    pos += 1 + length;
+                    return true;
+                }
+            }
+
+            if (charAt (pos + 1) != '#')
+                return false;
+
+            auto i = pos + 2;
+            const auto hex = charAt (i) == 'x' || charAt (i) == 'X';
+            i += hex ? 1 : 0;
+            const auto first = i;
+            std::uint64_t code = 0;
+
+            for (; i < end && i - first <= 12; ++i)
+            {
+                const auto c = text[i];
+                const auto digit = c >= '0' && c <= '9'          ? c - '0'
+                                   : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                   : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                 : -1;
+                if (digit < 0)
+                    break;
+
+                code = code * (hex ? 16u : 10u) + (std::uint64_t)digit;
+            }
+
+            // Only references to characters a string can hold: no NUL, no
+            // surrogate halves, nothing past the last code point.
+            if (i == first || i - first > (hex ? 8u : 12u) || charAt (i) != ';' || code == 0 || code > 0x10ffff ||
+                (code >= 0xd800 && code <= 0xdfff))
+                return false;
+
+            char encoded[4];
+            const auto numBytes = CharPointer_UTF8 (encoded).getBytesRequiredFor ((juce_wchar)code);
+            CharPointer_UTF8 (encoded).write ((juce_wchar)code);
+            buffer.append (encoded, numBytes);
+            pos = i + 1;
+            return true;
+        }
+
+        void addChild (std::unique_ptr<XmlElement> child) { frames.back().children.push_back (std::move (child)); }
+
+        void flushText()
+        {
+            if (textHasContent)
+                addChild (std::unique_ptr<XmlElement> (
+                    XmlElement::createTextElement (String::fromUTF8 (buffer.data(), (int) buffer.size()))));
+
+            buffer.clear();
+            textHasContent = false;
+        }
+
+        /** The innermost open element's content, up to and including the next
+            start or end tag, or the next CDATA section. */
+        bool readContent()
+        {
+            buffer.clear();
+            textHasContent = false;
+
+            for (;;)
+            {
+                if (pos >= end)
+                    return false;
+
+                const auto c = text[pos];
+
+                if (c == '&')
+                {
+                    if (! readReference())
+                        return false;
+
+                    textHasContent = textHasContent || ! isSpace (buffer.back());
+                    continue;
+                }
+
+                if (c != '<')
+                {
+                    ++pos;
+
+                    if (c == '\r')
+                    {
+                        if (charAt (pos) == '\n')
+                            continue;
+
+                        buffer.push_back ('\n');
+                        continue;
+                    }
+
+                    buffer.push_back (c);
+                    textHasContent = textHasContent || ! isSpace (c);
+                    continue;
+                }
+
+                if (startsWith (pos, "<!--"))
+                {
+                    if (! skipPast (pos + 4, "-->"))
+                        return false;
+
+                    continue;
+                }
+
+                flushText();
+
+                if (startsWith (pos, "<![CDATA["))
+                {
+                    const auto start = pos + 9;
+
+                    if (! skipPast (start, "]]>"))
+                        return false;
+
+                    addChild (std::unique_ptr<XmlElement> (
+                        XmlElement::createTextElement (String::fromUTF8 (text + start, (int) (pos - 3 - start)))));
+                    return true;
+                }
+
+                if (charAt (pos + 1) == '/')
+                {
+                    // The framework closes the open element whatever the name says.
+                    if (! skipPast (pos, ">"))
+                        return false;
+
+                    closeElement();
+                    return true;
+                }
+
+                if (! isNameStart (charAt (pos + 1)) || (int) frames.size() >= depthLimit)
+                    return false;
+
+                bool opened = false;
+                auto child = readStartTag (opened, false);
+
+                if (child == nullptr)
+                    return false;
+
+                if (opened)
+                    frames.push_back ({std::move (child), {}});
+                else
+                    addChild (std::move (child));
+
+                return true;
+            }
+        }
+
+        void closeElement()
+        {
+            auto frame = std::move (frames.back());
+            frames.pop_back();
+
+            // Prepending costs nothing, where appending walks the list.
+            for (auto child = frame.children.rbegin(); child != frame.children.rend(); ++child)
+                frame.element->prependChildElement (child->release());
+
+            if (frames.empty())
+                finished = std::move (frame.element);
+            else
+                addChild (std::move (frame.element));
+        }
+
+        const char* text;
+        std::size_t end;
+        std::size_t pos = 0;
+        const bool lenient;
+        const int depthLimit, attributeLimit, nameLimit;
+
+        std::vector<Frame> frames;
+        std::unique_ptr<XmlElement> finished;
+        std::string buffer;
+        bool textHasContent = false;
+
+        std::unordered_map<std::string_view, int> nameIndices;
+        std::vector<Identifier> names;
+        std::vector<std::uint32_t> nameStamps;
+        std::uint32_t elementSerial = 0;
+    };
+
     bool hasNoProcessingInstructionAfterStart (const char* utf8, std::size_t numBytes) noexcept
     {
         const std::string_view text (utf8, numBytes);
@@ -384,12 +826,18 @@ bool BoundedXmlReader::hasNoInnerProcessingInstruction (const String& text)
 }
 
 //==============================================================================
-std::unique_ptr<XmlElement> BoundedXmlReader::parse (const String& text)
+std::unique_ptr<XmlElement> BoundedXmlReader::build (const char* utf8, std::size_t numBytes, bool lenient)
 {
-    if (! isWithinBounds (text))
+    if (! isWithinBounds (utf8, numBytes))
         return {};
 
-    return parseXML (text);
+    return LinearXmlBuilder (utf8, numBytes, lenient, maximumDepth, maximumAttributesPerElement, maximumAttributeNames)
+        .build();
+}
+
+std::unique_ptr<XmlElement> BoundedXmlReader::parse (const String& text)
+{
+    return build (text.toRawUTF8(), text.getNumBytesAsUTF8(), true);
 }
 
 std::unique_ptr<XmlElement> BoundedXmlReader::parse (const File& file)
@@ -406,12 +854,7 @@ std::unique_ptr<XmlElement> BoundedXmlReader::parse (const File& file)
 
 std::unique_ptr<XmlElement> BoundedXmlReader::parseStrictly (const String& text)
 {
-    if (! text.trimEnd().endsWithChar ('>') || ! isWithinBounds (text))
-        return {};
-
-    XmlDocument document (text);
-    auto element = document.getDocumentElement();
-    return document.getLastParseError().isEmpty() ? std::move (element) : nullptr;
+    return parseUtf8Strictly (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 std::unique_ptr<XmlElement> BoundedXmlReader::parseUtf8Strictly (const char* bytes, std::size_t numBytes)
@@ -425,13 +868,23 @@ std::unique_ptr<XmlElement> BoundedXmlReader::parseUtf8Strictly (const char* byt
         numBytes -= 3;
     }
 
+    // The text must end its last element: a NUL counts as the end, as it does
+    // for the framework's strings, and trailing white space is allowed.
+    if (const auto* nul = static_cast<const char*> (std::memchr (bytes, 0, numBytes)))
+        numBytes = (std::size_t) (nul - bytes);
+
+    auto last = numBytes;
+
+    while (last > 0 && isSpace (bytes[last - 1]))
+        --last;
+
     // The cheap tests first: an oversized or too deeply nested block is
-    // refused before it is validated or copied.
-    if (numBytes == 0 || ! isWithinBounds (bytes, numBytes)
+    // refused before it is validated.
+    if (last == 0 || bytes[last - 1] != '>' || ! isWithinBounds (bytes, numBytes)
         || ! CharPointer_UTF8::isValidString (bytes, (int) numBytes))
         return {};
 
-    return parseStrictly (String::fromUTF8 (bytes, (int) numBytes));
+    return build (bytes, numBytes, false);
 }
 
 std::unique_ptr<XmlElement> BoundedXmlReader::parseFileStrictly (const File& file)

@@ -26,6 +26,15 @@ namespace juce::velk
     with any processing instruction but the leading XML declaration is
     refused too.
 
+    Within those bounds the framework's parser still costs time quadratic in
+    the number of references in one attribute value (700,000 "&amp;" in a
+    preferences file took minutes), so the tree is built here instead, in one
+    pass whose time and memory grow linearly with the document: elements,
+    attributes, text, CDATA, comments, the five predefined entities and
+    character references, everything the framework's writer produces, read
+    back exactly. Any other construct, an attribute given twice in one
+    element, and counts of attributes past the limits below are refused.
+
     All functions are static, may be called on any thread but the audio
     thread, and allocate. None throws; every refusal gives nullptr. */
 class BoundedXmlReader
@@ -41,6 +50,16 @@ public:
         impulse paths is a few tens of kilobytes; 4 MB is a hundred times that
         and still parses in a few tens of milliseconds. */
     static constexpr std::size_t maximumBytes = 4 * 1024 * 1024;
+
+    /** Most attributes one element may have. The plug-in's state element has a
+        few hundred; an element with more is refused, as the framework's element
+        walks its whole list to add each attribute. */
+    static constexpr int maximumAttributesPerElement = 512;
+
+    /** Most distinct attribute names one document may use. Each new name goes
+        into the framework's global, sorted name pool, whose insertion moves the
+        names after it; the plug-in's documents use a few hundred. */
+    static constexpr int maximumAttributeNames = 4096;
 
     //==============================================================================
     /** True when the UTF-8 text is no longer than maximumBytes, nests no deeper
@@ -58,8 +77,9 @@ public:
     static bool hasNoInnerProcessingInstruction (const String& text);
 
     //==============================================================================
-    /** Parses the text as the framework does (which accepts some cut-off
-        documents), or gives nullptr for text that isWithinBounds refuses. */
+    /** Parses the text, accepting a document cut off inside its root's start
+        tag as the framework does (the root with the attributes read whole), or
+        gives nullptr for text that isWithinBounds or the builder refuses. */
     static std::unique_ptr<XmlElement> parse (const String& text);
 
     /** Reads the whole file as text and parses it as above; nullptr when the
@@ -70,8 +90,8 @@ public:
 
     //==============================================================================
     /** Parses a complete document only: nullptr unless the text ends its last
-        element ("<Tag A=" is refused) and the framework reports no error, or
-        when isWithinBounds refuses it. */
+        element ("<Tag A=" is refused) and is well formed, or when
+        isWithinBounds refuses it. */
     static std::unique_ptr<XmlElement> parseStrictly (const String& text);
 
     /** Parses UTF-8 bytes strictly as above. Bytes that are not valid UTF-8 are
@@ -87,6 +107,10 @@ public:
     static std::unique_ptr<XmlElement> parseFileStrictly (const File& file);
 
 private:
+    /** Checks the bounds, then builds the tree in one linear pass; lenient
+        accepts a text that ends inside the root's start tag. */
+    static std::unique_ptr<XmlElement> build (const char* utf8, std::size_t numBytes, bool lenient);
+
     /** The whole file, when it is a regular file of at most maximumBytes (plus a
         byte-order mark). */
     static bool readSmallFile (const File& file, MemoryBlock& bytes);

@@ -150,6 +150,34 @@ TEST_F (PresetBoxTest, MenuListsDefaultCommandsSubFoldersThenLooseFiles)
     EXPECT_EQ (editor->presetBox.getText(), "Warm");
 }
 
+// A crowded folder is read only up to the cap: the menu takes the first 1000
+// presets as the file system lists them (and sorts those), where reading the
+// whole folder first would have kept the 1000 names that sort first.
+TEST_F (PresetBoxTest, AnOverFullFolderIsListedOnlyUpToItsCap)
+{
+    for (int i = 0; i < 1500; ++i)
+        ASSERT_TRUE (presetsFolder().getChildFile (juce::String (i).paddedLeft ('0', 4) + ".kvp").create());
+
+    editor->rebuildPresetMenu();
+
+    juce::StringArray expected;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (presetsFolder(), false, "*.kvp"))
+        if (expected.size() < 1000)
+            expected.add (entry.getFile().getFullPathName());
+
+    expected.sort (false);
+
+    juce::StringArray listed;
+    const auto& files = editor->getPresetItemFiles();
+
+    for (int i = 0; i < files.size(); ++i)
+        if (juce::File (files[i]).getParentDirectory() == presetsFolder())
+            listed.add (files[i]);
+
+    EXPECT_EQ (listed, expected);
+}
+
 TEST_F (PresetBoxTest, SeparateFactoryAndUserFoldersGetAMenuEach)
 {
     editor.reset();

@@ -214,6 +214,7 @@ TEST_F (SuperAudioProcessorEditorTest, ScrollBarsAndSwitchesWriteAndFollowTheirP
     plain.addScrollBar (&scrollBar, processor.gain);
     plain.addSwitch (&shapeSwitch, processor.shape);
     plain.startParameterSync();
+    plain.stopTimer(); // the test runs the poll itself, at the worst moments
 
     // The bar's range start runs opposite to the value.
     EXPECT_DOUBLE_EQ (scrollBar.getCurrentRangeStart(), 1.0 - processor.gain->getValue());
@@ -228,7 +229,12 @@ TEST_F (SuperAudioProcessorEditorTest, ScrollBarsAndSwitchesWriteAndFollowTheirP
     ASSERT_EQ (shapeSwitch.getNumItems(), 3);
     shapeSwitch.setBounds (0, 0, 30, 90);
     shapeSwitch.mouseDown (makeMouseEvent (shapeSwitch, { 5.0f, 89.0f }));
-    runMessageLoopUntil ([&] { return processor.shape->getIndex() == 2; });
+
+    // The click's notification is asynchronous: a poll that runs before it
+    // arrives leaves the click alone, and the notification writes it.
+    plain.timerCallback();
+    EXPECT_EQ (shapeSwitch.getSelectedIndex(), 2);
+    runMessageLoopUntil ([&] { return ! shapeSwitch.isChangePending(); });
     EXPECT_EQ (processor.shape->getIndex(), 2);
 
     processor.shape->setValue (0.5f);
@@ -237,6 +243,41 @@ TEST_F (SuperAudioProcessorEditorTest, ScrollBarsAndSwitchesWriteAndFollowTheirP
 
     EXPECT_THAT (host.events, ElementsAre ("begin GAIN", "value GAIN 0.7500", "end GAIN", //
                                            "begin SHAPE", "value SHAPE 1.0000", "end SHAPE"));
+}
+
+// A choice from a combo box's menu and a drag of a scroll bar reach their
+// parameters asynchronously too: neither the poll nor a full refresh that runs
+// in between may put the control back and so have the late notification write
+// the old value.
+TEST_F (SuperAudioProcessorEditorTest, ComboBoxesAndScrollBarsKeepAChangeStillOnItsWay)
+{
+    juce::ComboBox box;
+    juce::ScrollBar scrollBar (true);
+    SuperAudioProcessorEditor plain (&processor);
+
+    scrollBar.setCurrentRange (0.0, 0.1);
+    plain.addComboBox (&box, processor.shape);
+    plain.addScrollBar (&scrollBar, processor.gain);
+    plain.startParameterSync();
+    plain.stopTimer();
+
+    box.setSelectedId (3, juce::sendNotificationAsync);                 // as the menu does
+    scrollBar.setCurrentRangeStart (0.25, juce::sendNotificationAsync); // as a drag does
+    plain.timerCallback();
+    plain.updateControls ({});
+
+    EXPECT_EQ (box.getSelectedId(), 3);
+    EXPECT_DOUBLE_EQ (scrollBar.getCurrentRangeStart(), 0.25);
+    runMessageLoopUntil ([&] { return processor.shape->getIndex() == 2 && processor.gain->getValue() == 0.75f; });
+    EXPECT_EQ (processor.shape->getIndex(), 2);
+    EXPECT_FLOAT_EQ (processor.gain->getValue(), 0.75f);
+
+    // Once delivered, the controls follow their parameters again.
+    processor.shape->setValue (0.0f);
+    processor.gain->setValue (0.4f);
+    plain.timerCallback();
+    EXPECT_EQ (box.getSelectedId(), 1);
+    EXPECT_NEAR (scrollBar.getCurrentRangeStart(), 0.6, 1.0e-6);
 }
 
 TEST_F (SuperAudioProcessorEditorTest, TextEditorsWriteOnReturnAndEscapeRestoresTheParameterText)

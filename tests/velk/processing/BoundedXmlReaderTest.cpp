@@ -1,5 +1,6 @@
 #include "velk/processing/BoundedXmlReader.h"
 
+#include "support/AllocationCounter.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -235,4 +236,157 @@ TEST (BoundedXmlReader, DocumentsCutShortParseAsTheFrameworkReadsThem)
     ASSERT_NE (lenient, nullptr);
     EXPECT_EQ (lenient->getStringAttribute ("SIZE"), "1.5");
     EXPECT_EQ (BoundedXmlReader::parseStrictly (text), nullptr);
+}
+
+//==============================================================================
+namespace
+{
+    /** A document whose one part holds n copies of the unit. */
+    struct RepeatedPart
+    {
+        const char* label;
+        const char* before;
+        const char* unit;
+        const char* after;
+
+        juce::String make (int n) const { return before + juce::String::repeatedString (unit, n) + after; }
+    };
+
+    class BoundedXmlReaderLinearity : public ::testing::TestWithParam<RepeatedPart>
+    {
+    };
+
+    int allocationsToParse (const juce::String& text)
+    {
+        AllocationCounter counter;
+        const auto element = BoundedXmlReader::parseStrictly (text);
+        EXPECT_NE (element, nullptr);
+        return counter.count();
+    }
+} // namespace
+
+// The work is measured without a clock: a reader that copies what it has built
+// for every reference it decodes (as the framework's parser did, one copy per
+// "&amp;" of an attribute value) allocates once per reference, so doubling
+// them doubles the count. A linear reader grows its buffers geometrically and
+// needs only a few more allocations for twice the text.
+TEST_P (BoundedXmlReaderLinearity, AllocationsDoNotGrowWithTheReferencesInOnePart)
+{
+    const auto& part = GetParam();
+    const auto once = allocationsToParse (part.make (10000));
+    const auto twice = allocationsToParse (part.make (20000));
+
+    EXPECT_LT (once, 200);
+    EXPECT_LE (twice - once, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Documents, BoundedXmlReaderLinearity,
+    ::testing::Values (RepeatedPart { "EntitiesInAnAttribute", "<Kalvora A=\"", "&amp;", "\"/>" },
+                       RepeatedPart { "RunsBetweenEntities", "<Kalvora A='", "ab&quot;", "'/>" },
+                       RepeatedPart { "CharacterReferences", "<Kalvora A=\"", "&#233;&#x1F600;", "\"/>" },
+                       RepeatedPart { "EntitiesInText", "<Kalvora>", "x &lt;&#10;", "</Kalvora>" }),
+    [] (const auto& info) { return std::string (info.param.label); });
+
+// Whatever the framework's writer makes of the plug-in's elements reads back as
+// the same element: quotes, markup characters, line ends, tabs and characters
+// beyond ASCII in values and text, with or without header and line wrapping.
+TEST (BoundedXmlReader, DocumentsThePlugInWritesReadBackExactly)
+{
+    juce::String awkward;
+
+    for (const juce::juce_wchar c : std::initializer_list<juce::juce_wchar> { 'a', '&', '"', '\'', '<', '>', '\n', '\t',
+                                                                              ';', '#', 0xe9, 0x20ac, 0x1f600, ' ' })
+        awkward += juce::String::charToString (c);
+
+    juce::XmlElement state ("Kalvora");
+    state.setAttribute ("SENS", 0.25);
+    state.setAttribute ("FILEPRESET", "Rock & Roll/\"Live\" <1> " + awkward + "\r");
+    state.setAttribute ("ATTACK_IMPULSE", juce::String());
+    state.createNewChildElement ("Child")->setAttribute ("x", "it's");
+    state.addTextElement (awkward + " text");
+    state.createNewChildElement ("Empty");
+
+    for (const auto& format : { juce::XmlElement::TextFormat(), juce::XmlElement::TextFormat().singleLine(),
+                                juce::XmlElement::TextFormat().withoutHeader() })
+    {
+        auto wrapped = format;
+        wrapped.lineWrapLength = 60;
+        wrapped.newLineChars = "\r\n";
+        const auto text = state.toString (wrapped);
+        const auto* bytes = text.toRawUTF8();
+
+        for (const auto& read : { BoundedXmlReader::parse (text), BoundedXmlReader::parseStrictly (text),
+                                  BoundedXmlReader::parseUtf8Strictly (bytes, text.getNumBytesAsUTF8()) })
+        {
+            ASSERT_NE (read, nullptr) << text;
+            EXPECT_TRUE (read->isEquivalentTo (&state, false)) << text;
+        }
+    }
+}
+
+struct RefusedCase
+{
+    const char* label;
+    juce::String text;
+};
+
+class BoundedXmlReaderRefusal : public ::testing::TestWithParam<RefusedCase>
+{
+};
+
+// References that are no character, attributes given twice, and counts of
+// attributes past the limits: each makes the whole document refused.
+TEST_P (BoundedXmlReaderRefusal, RefusesTheWholeDocument)
+{
+    const auto& text = GetParam().text;
+    EXPECT_EQ (BoundedXmlReader::parse (text), nullptr);
+    EXPECT_EQ (BoundedXmlReader::parseStrictly (text), nullptr);
+}
+
+namespace
+{
+    /** An element with n attributes named by their index, from first on. */
+    juce::String withAttributes (int n, int first = 0)
+    {
+        juce::String text ("<a");
+
+        for (int i = 0; i < n; ++i)
+            text << " n" << (first + i) << "=\"1\"";
+
+        return text + "/>";
+    }
+
+    /** Elements under one root whose attribute names together count n. */
+    juce::String withDistinctNames (int n)
+    {
+        juce::String text ("<r>");
+
+        for (int first = 0; first < n; first += 500)
+            text << withAttributes (juce::jmin (500, n - first), first);
+
+        return text + "</r>";
+    }
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (
+    Documents, BoundedXmlReaderRefusal,
+    ::testing::Values (
+        RefusedCase { "NulReference", "<a x=\"&#0;\"/>" }, RefusedCase { "SurrogateReference", "<a x=\"&#xD800;\"/>" },
+        RefusedCase { "ReferenceBeyondUnicode", "<a x=\"&#x110000;\"/>" },
+        RefusedCase { "ReferenceWithoutDigits", "<a>&#x;</a>" }, RefusedCase { "UnknownEntity", "<a>&nbsp;</a>" },
+        RefusedCase { "AttributeTwice", "<a x=\"1\" y=\"2\" x=\"3\"/>" },
+        RefusedCase { "TooManyAttributes", withAttributes (BoundedXmlReader::maximumAttributesPerElement + 1) },
+        RefusedCase { "TooManyNames", withDistinctNames (BoundedXmlReader::maximumAttributeNames + 1) }),
+    [] (const auto& info) { return std::string (info.param.label); });
+
+TEST (BoundedXmlReader, AttributeCountsAtTheirLimitsAreRead)
+{
+    const auto element = BoundedXmlReader::parse (withAttributes (BoundedXmlReader::maximumAttributesPerElement));
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (element->getNumAttributes(), BoundedXmlReader::maximumAttributesPerElement);
+
+    const auto names = BoundedXmlReader::parse (withDistinctNames (BoundedXmlReader::maximumAttributeNames));
+    ASSERT_NE (names, nullptr);
+    EXPECT_EQ (names->getNumChildElements(), (BoundedXmlReader::maximumAttributeNames + 499) / 500);
 }

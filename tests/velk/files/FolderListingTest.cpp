@@ -1,0 +1,82 @@
+#include "velk/files/FolderListing.h"
+
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+using juce::velk::FolderListing;
+
+namespace
+{
+    /** 1500 files ".kvp", 200 files ".txt" and 20 sub-folders. */
+    class FolderListingTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            for (int i = 0; i < 1500; ++i)
+                ASSERT_TRUE ((folder / (juce::String (i).paddedLeft ('0', 4) + ".kvp")).create());
+
+            for (int i = 0; i < 200; ++i)
+                ASSERT_TRUE ((folder / ("notes" + juce::String (i) + ".txt")).create());
+
+            for (int i = 0; i < 20; ++i)
+                ASSERT_TRUE ((folder / ("Folder" + juce::String (i))).createDirectory());
+        }
+
+        static bool isPreset (const juce::File& file) { return file.hasFileExtension ("kvp"); }
+
+        TemporaryFolder folder;
+        int entriesRead = 0;
+        std::function<bool()> countEntries = [this]
+        {
+            ++entriesRead;
+            return false;
+        };
+    };
+} // namespace
+
+// Asked before each entry it reads: the listing ends at its 1000th preset,
+// having passed at most the other 220 entries, not at the folder's 1720.
+TEST_F (FolderListingTest, ReadingStopsAtTheCap)
+{
+    const auto presets = FolderListing::readFirst (folder.get(), juce::File::findFiles, 1000, isPreset,
+                                                   FolderListing::readToTheEnd, countEntries);
+    EXPECT_EQ (presets.size(), 1000);
+    EXPECT_LE (entriesRead, 1000 + 220);
+
+    // Distinct files of the wanted kind, in the order the file system lists them.
+    juce::Array<juce::File> listed;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder.get(), false, "*.kvp"))
+        if (listed.size() < 1000)
+            listed.add (entry.getFile());
+
+    EXPECT_EQ (presets, listed);
+}
+
+// Looking for what the folder barely holds reads no more than the bound, so a
+// folder of a million files costs what a listing of the bound costs.
+TEST_F (FolderListingTest, ReadingStopsAtTheBoundWhateverItFinds)
+{
+    const auto folders =
+        FolderListing::readFirst (folder.get(), juce::File::findDirectories, 100, {}, 50, countEntries);
+    EXPECT_LE (entriesRead, 51);
+    EXPECT_LE (folders.size(), 20);
+
+    for (const auto& f : folders)
+        EXPECT_TRUE (f.isDirectory()) << f.getFullPathName();
+
+    // Read to the end, every sub-folder is found among the 1720 entries.
+    EXPECT_EQ (FolderListing::readFirst (folder.get(), juce::File::findDirectories, 100).size(), 20);
+}
+
+TEST_F (FolderListingTest, AMissingFolderOrAStopGivesWhatWasTaken)
+{
+    EXPECT_TRUE (FolderListing::readFirst (folder / "missing", juce::File::findFiles, 10).isEmpty());
+
+    const auto stopped = FolderListing::readFirst (folder.get(), juce::File::findFiles, 1000, {},
+                                                   FolderListing::readToTheEnd, [this] { return ++entriesRead > 10; });
+    EXPECT_LE (stopped.size(), 10);
+    EXPECT_EQ (entriesRead, 11);
+}
