@@ -1,5 +1,6 @@
 #include "velk/dsp/ImpulsePreparation.h"
 
+#include "velk/dsp/VorbisDecoder.h"
 #include "velk/files/BoundedFileReader.h"
 
 #include <cmath>
@@ -163,8 +164,8 @@ namespace
         return result;
     }
 
-    /** FLAC and Ogg Vorbis through the framework's decoders, created only now
-        that the header has passed, and asked for no more than numFrames. */
+    /** FLAC through the framework's decoder, created only now that the header
+        has passed, and asked for no more than numFrames. */
     ImpulsePreparation::ReadResult readCompressedImpulse (std::unique_ptr<InputStream> stream, int64 start,
                                                           const ImpulseDescription& d, int numFrames, int numChannels,
                                                           bool wholeFile)
@@ -172,12 +173,7 @@ namespace
         if (! stream->setPosition (start))
             return refusedRead (truncatedRefusal);
 
-        std::unique_ptr<AudioFormat> format;
-
-        if (d.container == AudioFileValidator::Container::flac)
-            format = std::make_unique<FlacAudioFormat>();
-        else
-            format = std::make_unique<OggVorbisAudioFormat>();
+        const auto format = std::make_unique<FlacAudioFormat>();
 
         const std::unique_ptr<AudioFormatReader> reader (format->createReaderFor (stream.release(), true));
 
@@ -189,8 +185,8 @@ namespace
         if ((int) reader->numChannels != d.numChannels || reader->sampleRate != d.sampleRate)
             return refusedRead (undecodableRefusal);
 
-        // Ogg: the length libvorbisfile found must also lie within the limits
-        // when the whole file is wanted; FLAC's comes from the checked header.
+        // The length the decoder found must also lie within the limits when the
+        // whole file is wanted.
         const auto limit = AudioFileValidator::getMaximumFramesAt (d.sampleRate);
         if (wholeFile && reader->lengthInSamples > limit)
             return refusedRead ("The file is longer than " + String ((int) AudioFileValidator::maximumSeconds)
@@ -225,6 +221,30 @@ namespace
         result.sampleRate = d.sampleRate;
         return result;
     }
+
+    /** Ogg Vorbis through our own decoder, into the buffer the impulse keeps:
+        the same pages and headers the check read, decoded in order. */
+    ImpulsePreparation::ReadResult readVorbisImpulse (InputStream& stream, int64 start, const ImpulseDescription& d,
+                                                      int64 maxLength)
+    {
+        VorbisDecoder vorbis (stream, start, stream.getTotalLength());
+        ImpulsePreparation::ReadResult result;
+
+        if (! vorbis.readIdentification() || ! vorbis.readSetup())
+            return refusedRead (vorbis.getRefusal());
+
+        switch (vorbis.decode (result.samples, d.numFrames, maxLength))
+        {
+            case VorbisDecoder::Outcome::decoded:
+                result.sampleRate = vorbis.getSampleRate();
+                return result;
+            case VorbisDecoder::Outcome::stopped:
+                return refusedRead (stoppedRefusal);
+            case VorbisDecoder::Outcome::refused:
+            default:
+                return refusedRead (vorbis.getRefusal());
+        }
+    }
 } // namespace
 
 //==============================================================================
@@ -250,6 +270,9 @@ ImpulsePreparation::ReadResult ImpulsePreparation::loadStreamToBuffer (std::uniq
         // here because the buffer below is sized from it.
         if (length <= 0 || length > AudioFileValidator::getMaximumFramesAt (d.sampleRate))
             return refusedRead ("The file holds no samples.");
+
+        if (d.container == AudioFileValidator::Container::oggVorbis)
+            return readVorbisImpulse (*stream, start, d, maxLength);
 
         if (d.encoding == AudioFileValidator::Encoding::compressed)
             return readCompressedImpulse (std::move (stream), start, d, (int) length, numChannels, maxLength <= 0);

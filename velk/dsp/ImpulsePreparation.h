@@ -57,9 +57,11 @@ public:
 
         The stream is first checked by AudioFileValidator, and anything it refuses
         is refused here with its reason. WAV and AIFF samples are then converted
-        here from the validated description; FLAC and Ogg Vorbis go through the
-        framework's decoders, created only after the check and never asked for
-        more than the validated (and capped) number of frames. Reads go in pieces
+        here from the validated description; FLAC goes through the framework's
+        decoder, created only after the check and never asked for more than the
+        validated (and capped) number of frames; Ogg Vorbis through
+        VorbisDecoder, which reads the same pages the check read. For three or
+        more Vorbis channels, front left and front right are used. Reads go in pieces
         of framesPerPiece; when the calling thread is asked to stop the load gives
         up with "Loading was stopped.". Memory stays within a small multiple of
         the decoded impulse. Refused (empty result, refusal set): what the
