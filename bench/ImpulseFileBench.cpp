@@ -1,6 +1,7 @@
 #include "velk/dsp/AudioFileValidator.h"
 #include "velk/dsp/ImpulsePreparation.h"
 #include "tests/support/CraftedAudioFiles.h"
+#include "tests/support/VorbisStreams.h"
 
 #include <benchmark/benchmark.h>
 
@@ -78,32 +79,81 @@ namespace
     }();
 } // namespace
 
-static void BM_ImpulseWavDecodeOurs (benchmark::State& state)
+/** A whole file through the loader: check, then decode. */
+static void decodeOurs (benchmark::State& state, const juce::File& file, int frames)
 {
-    const auto& file = benchFiles().tenSeconds;
-
     for (auto _ : state)
     {
         const auto read = ImpulsePreparation::loadFileToBuffer (file, 0);
-        if (read.samples.getNumSamples() != 480000)
+        if (read.samples.getNumSamples() != frames)
             state.SkipWithError ("the file did not load");
         benchmark::DoNotOptimize (read.samples.getReadPointer (1)[1000]);
     }
 }
 
-static void BM_ImpulseWavDecodeJuce (benchmark::State& state)
+/** The same file through the framework's reader for its format. */
+static void decodeWithFramework (benchmark::State& state, const juce::File& file, juce::AudioFormat& format)
 {
-    const auto& file = benchFiles().tenSeconds;
-    juce::WavAudioFormat wav;
-
     for (auto _ : state)
     {
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (file.createInputStream().release(), true));
         juce::AudioBuffer<float> samples (2, (int) reader->lengthInSamples);
         reader->read (&samples, 0, samples.getNumSamples(), 0, true, true);
         benchmark::DoNotOptimize (samples.getReadPointer (1)[1000]);
     }
 }
 
+static void BM_ImpulseWavDecodeOurs (benchmark::State& state)
+{
+    decodeOurs (state, benchFiles().tenSeconds, 480000);
+}
+
+static void BM_ImpulseWavDecodeJuce (benchmark::State& state)
+{
+    juce::WavAudioFormat wav;
+    decodeWithFramework (state, benchFiles().tenSeconds, wav);
+}
+
 BENCHMARK (BM_ImpulseWavDecodeOurs)->Name ("ImpulseWavDecode/ours/10s_stereo_48k_24bit")->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ImpulseWavDecodeJuce)->Name ("ImpulseWavDecode/JUCE/10s_stereo_48k_24bit")->Unit (benchmark::kMillisecond);
+
+//==============================================================================
+// Ogg Vorbis: a 10 s stereo 48 kHz stream decoded by our reader (the loader's
+// whole path: check, then decode) and, as the yardstick, by the framework's Ogg
+// reader, which impulses no longer go through.
+namespace
+{
+    struct VorbisBenchFile
+    {
+        VorbisBenchFile()
+        {
+            const auto signal = VorbisStreams::makeSignal (2, 480000, 48000.0);
+            CraftedAudioFiles::Fixture fixture;
+            fixture.fileName = "ten-seconds.ogg";
+            fixture.bytes = VorbisStreams::mux (VorbisStreams::encode (signal, 48000, 0.5f));
+            file = CraftedAudioFiles::write (fixture, benchFiles().folder);
+        }
+
+        juce::File file;
+    };
+
+    const juce::File& tenSecondsVorbis()
+    {
+        static VorbisBenchFile bench;
+        return bench.file;
+    }
+} // namespace
+
+static void BM_ImpulseVorbisDecodeOurs (benchmark::State& state)
+{
+    decodeOurs (state, tenSecondsVorbis(), 480000);
+}
+
+static void BM_ImpulseVorbisDecodeJuce (benchmark::State& state)
+{
+    juce::OggVorbisAudioFormat ogg;
+    decodeWithFramework (state, tenSecondsVorbis(), ogg);
+}
+
+BENCHMARK (BM_ImpulseVorbisDecodeOurs)->Name ("ImpulseVorbisDecode/ours/10s_stereo_48k")->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ImpulseVorbisDecodeJuce)->Name ("ImpulseVorbisDecode/JUCE/10s_stereo_48k")->Unit (benchmark::kMillisecond);
