@@ -9,10 +9,13 @@ namespace
 {
     constexpr int oggHeaderBytes = 27;
 
-    /** The checksum of every byte value, most significant bit first. */
-    constexpr std::array<uint32, 256> makeOggChecksumTable() noexcept
+    /** The checksum of every byte value followed by 0 to 3 zero bytes, most
+        significant bit first: four bytes are then folded in at a time. */
+    using OggChecksumTables = std::array<std::array<uint32, 256>, 4>;
+
+    constexpr OggChecksumTables makeOggChecksumTables() noexcept
     {
-        std::array<uint32, 256> table {};
+        OggChecksumTables tables {};
 
         for (uint32 i = 0; i < 256; ++i)
         {
@@ -21,13 +24,17 @@ namespace
             for (int bit = 0; bit < 8; ++bit)
                 value = (value & 0x80000000u) != 0 ? (value << 1) ^ 0x04c11db7u : value << 1;
 
-            table[i] = value;
+            tables[0][i] = value;
         }
 
-        return table;
+        for (size_t k = 1; k < 4; ++k)
+            for (size_t i = 0; i < 256; ++i)
+                tables[k][i] = (tables[k - 1][i] << 8) ^ tables[0][tables[k - 1][i] >> 24];
+
+        return tables;
     }
 
-    constexpr auto oggChecksumTable = makeOggChecksumTable();
+    constexpr auto oggChecksumTables = makeOggChecksumTables();
 
     // The page's header fields, by their offset.
     constexpr int oggVersionAt = 4, oggTypeAt = 5, oggGranuleAt = 6, oggSerialAt = 14, oggSequenceAt = 18,
@@ -36,8 +43,17 @@ namespace
 
 uint32 OggPageReader::updateChecksum (uint32 checksum, const uint8* data, size_t numBytes) noexcept
 {
-    for (size_t i = 0; i < numBytes; ++i)
-        checksum = (checksum << 8) ^ oggChecksumTable[((checksum >> 24) ^ data[i]) & 0xff];
+    const auto& t = oggChecksumTables;
+    size_t i = 0;
+
+    for (; i + 4 <= numBytes; i += 4)
+    {
+        checksum ^= ((uint32) data[i] << 24) | ((uint32) data[i + 1] << 16) | ((uint32) data[i + 2] << 8) | data[i + 3];
+        checksum = t[3][checksum >> 24] ^ t[2][(checksum >> 16) & 0xff] ^ t[1][(checksum >> 8) & 0xff] ^ t[0][checksum & 0xff];
+    }
+
+    for (; i < numBytes; ++i)
+        checksum = (checksum << 8) ^ t[0][((checksum >> 24) ^ data[i]) & 0xff];
 
     return checksum;
 }
