@@ -1,6 +1,7 @@
 #include "velk/dsp/AudioFileValidator.h"
 #include "velk/dsp/ImpulsePreparation.h"
 #include "tests/support/CraftedAudioFiles.h"
+#include "tests/support/VorbisStreams.h"
 
 #include <benchmark/benchmark.h>
 
@@ -92,20 +93,20 @@ namespace
     }();
 } // namespace
 
-/** A 10 s stereo file through our loader: validated, then decoded. */
-static void decodeWithOurLoader (benchmark::State& state, const juce::File& file)
+/** A whole file through the loader: check, then decode. */
+static void decodeOurs (benchmark::State& state, const juce::File& file, int frames)
 {
     for (auto _ : state)
     {
         const auto read = ImpulsePreparation::loadFileToBuffer (file, 0);
-        if (read.samples.getNumSamples() != 480000)
+        if (read.samples.getNumSamples() != frames)
             state.SkipWithError ("the file did not load");
         benchmark::DoNotOptimize (read.samples.getReadPointer (1)[1000]);
     }
 }
 
-/** The same file through the framework's reader of that format. */
-static void decodeWithFrameworkReader (benchmark::State& state, const juce::File& file, juce::AudioFormat& format)
+/** The same file through the framework's reader for its format. */
+static void decodeWithFramework (benchmark::State& state, const juce::File& file, juce::AudioFormat& format)
 {
     for (auto _ : state)
     {
@@ -116,23 +117,70 @@ static void decodeWithFrameworkReader (benchmark::State& state, const juce::File
     }
 }
 
-static void BM_ImpulseWavDecodeOurs (benchmark::State& state) { decodeWithOurLoader (state, benchFiles().tenSeconds); }
+static void BM_ImpulseWavDecodeOurs (benchmark::State& state)
+{
+    decodeOurs (state, benchFiles().tenSeconds, 480000);
+}
 
 static void BM_ImpulseWavDecodeJuce (benchmark::State& state)
 {
     juce::WavAudioFormat wav;
-    decodeWithFrameworkReader (state, benchFiles().tenSeconds, wav);
+    decodeWithFramework (state, benchFiles().tenSeconds, wav);
 }
 
-static void BM_ImpulseFlacDecodeOurs (benchmark::State& state) { decodeWithOurLoader (state, benchFiles().tenSecondsFlac); }
+static void BM_ImpulseFlacDecodeOurs (benchmark::State& state)
+{
+    decodeOurs (state, benchFiles().tenSecondsFlac, 480000);
+}
 
 static void BM_ImpulseFlacDecodeJuce (benchmark::State& state)
 {
     juce::FlacAudioFormat flac;
-    decodeWithFrameworkReader (state, benchFiles().tenSecondsFlac, flac);
+    decodeWithFramework (state, benchFiles().tenSecondsFlac, flac);
 }
 
 BENCHMARK (BM_ImpulseWavDecodeOurs)->Name ("ImpulseWavDecode/ours/10s_stereo_48k_24bit")->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ImpulseWavDecodeJuce)->Name ("ImpulseWavDecode/JUCE/10s_stereo_48k_24bit")->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ImpulseFlacDecodeOurs)->Name ("ImpulseFlacDecode/ours/10s_stereo_48k_24bit")->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ImpulseFlacDecodeJuce)->Name ("ImpulseFlacDecode/JUCE/10s_stereo_48k_24bit")->Unit (benchmark::kMillisecond);
+
+//==============================================================================
+// Ogg Vorbis: a 10 s stereo 48 kHz stream decoded by our reader (the loader's
+// whole path: check, then decode) and, as the yardstick, by the framework's Ogg
+// reader, which impulses no longer go through.
+namespace
+{
+    struct VorbisBenchFile
+    {
+        VorbisBenchFile()
+        {
+            const auto signal = VorbisStreams::makeSignal (2, 480000, 48000.0);
+            CraftedAudioFiles::Fixture fixture;
+            fixture.fileName = "ten-seconds.ogg";
+            fixture.bytes = VorbisStreams::mux (VorbisStreams::encode (signal, 48000, 0.5f));
+            file = CraftedAudioFiles::write (fixture, benchFiles().folder);
+        }
+
+        juce::File file;
+    };
+
+    const juce::File& tenSecondsVorbis()
+    {
+        static VorbisBenchFile bench;
+        return bench.file;
+    }
+} // namespace
+
+static void BM_ImpulseVorbisDecodeOurs (benchmark::State& state)
+{
+    decodeOurs (state, tenSecondsVorbis(), 480000);
+}
+
+static void BM_ImpulseVorbisDecodeJuce (benchmark::State& state)
+{
+    juce::OggVorbisAudioFormat ogg;
+    decodeWithFramework (state, tenSecondsVorbis(), ogg);
+}
+
+BENCHMARK (BM_ImpulseVorbisDecodeOurs)->Name ("ImpulseVorbisDecode/ours/10s_stereo_48k")->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ImpulseVorbisDecodeJuce)->Name ("ImpulseVorbisDecode/JUCE/10s_stereo_48k")->Unit (benchmark::kMillisecond);

@@ -57,10 +57,13 @@ extern "C" const char* __ubsan_default_options()
 
 // Leaks inside the system's OpenGL stack that the window tests cannot free:
 // JUCE's X11 OpenGL attachment does not free the visual list XGetVisualInfo
-// returns, and Mesa's drivers keep blocks for the life of the process.
+// returns, and Mesa's drivers keep blocks for the life of the process. The
+// Vorbis encoder (which only the tests use, to make streams) keeps one block of
+// its six-channel set-up at 44.1 and 48 kHz that clearing its info never frees.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:XGetVisualInfo\n"
+           "leak:vorbis_encode_setup_init\n"
            "leak:_dri.so\n"
            "leak:libLLVM\n"
            "leak:libGLX\n";

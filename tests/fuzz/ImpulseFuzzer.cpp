@@ -4,14 +4,18 @@
 // After every input: an accepted header describes what the plug-in supports;
 // a WAV or AIFF header that was accepted also loads (its samples lie inside the
 // bytes, which the validator checked); a load gives one or two channels of at
-// most the frame limit at a supported rate, or nothing with a reason.
+// most the frame limit at a supported rate, or nothing with a reason. An input
+// made of Ogg pages is also tried with their checksums made right.
 
 #include "velk/dsp/AudioFileValidator.h"
 #include "velk/dsp/ImpulsePreparation.h"
+#include "velk/dsp/OggPageReader.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -61,22 +65,68 @@ namespace
         require (maxLength <= 0 || read.samples.getNumSamples() <= maxLength);
         require (read.sampleRate >= AudioFileValidator::minimumSampleRate && read.sampleRate <= AudioFileValidator::maximumSampleRate);
     }
+    /** The input with the checksum of every Ogg page it begins with made
+        right: almost every mutation of an Ogg file breaks a checksum, and the
+        mended copy lets it reach the Vorbis headers and the decoder behind
+        them. Empty when the input holds no Ogg page. */
+    std::vector<std::uint8_t> withOggChecksumsMended (const std::uint8_t* data, std::size_t size)
+    {
+        std::vector<std::uint8_t> mended (data, data + size);
+        std::size_t position = 0;
+
+        while (position + 27 <= size && std::memcmp (data + position, "OggS", 4) == 0)
+        {
+            const std::size_t segments = data[position + 26];
+            if (position + 27 + segments > size)
+                break;
+
+            std::size_t body = 0;
+            for (std::size_t i = 0; i < segments; ++i)
+                body += data[position + 27 + i];
+
+            const auto pageSize = 27 + segments + body;
+            if (position + pageSize > size)
+                break;
+
+            auto* page = mended.data() + position;
+            std::memset (page + 22, 0, 4);
+            const auto checksum = juce::velk::OggPageReader::updateChecksum (0, page, pageSize);
+            for (int i = 0; i < 4; ++i)
+                page[22 + i] = (std::uint8_t) (checksum >> (8 * i));
+
+            position += pageSize;
+        }
+
+        if (position == 0)
+            mended.clear();
+
+        return mended;
+    }
+
+    void checkInput (const std::uint8_t* data, std::size_t size)
+    {
+        juce::MemoryInputStream stream (data, size, false);
+        const auto validation = AudioFileValidator::validate (stream);
+        checkDescription (validation, size);
+
+        const auto read = ImpulsePreparation::loadStreamToBuffer (std::make_unique<juce::MemoryInputStream> (data, size, false), 0);
+        checkLoad (read, 0);
+
+        if (validation.accepted && validation.description.encoding != AudioFileValidator::Encoding::compressed)
+            require (read.isValid());
+
+        // A prefix read takes the other branch of the length rule.
+        const auto prefix = ImpulsePreparation::loadStreamToBuffer (std::make_unique<juce::MemoryInputStream> (data, size, false), 100);
+        checkLoad (prefix, 100);
+    }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    juce::MemoryInputStream stream (data, size, false);
-    const auto validation = AudioFileValidator::validate (stream);
-    checkDescription (validation, size);
+    checkInput (data, size);
 
-    const auto read = ImpulsePreparation::loadStreamToBuffer (std::make_unique<juce::MemoryInputStream> (data, size, false), 0);
-    checkLoad (read, 0);
+    if (const auto mended = withOggChecksumsMended (data, size); ! mended.empty())
+        checkInput (mended.data(), mended.size());
 
-    if (validation.accepted && validation.description.encoding != AudioFileValidator::Encoding::compressed)
-        require (read.isValid());
-
-    // A prefix read takes the other branch of the length rule.
-    const auto prefix = ImpulsePreparation::loadStreamToBuffer (std::make_unique<juce::MemoryInputStream> (data, size, false), 100);
-    checkLoad (prefix, 100);
     return 0;
 }

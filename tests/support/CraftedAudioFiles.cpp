@@ -1,6 +1,9 @@
 #include "CraftedAudioFiles.h"
 
+#include "VorbisStreams.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <ogg/ogg.h>
 
 #include <cmath>
 #include <cstring>
@@ -494,7 +497,7 @@ juce::MemoryBlock makeOggPage (const juce::MemoryBlock& packet, int headerType, 
     out.writeInt64 (granule);
     out.writeInt ((int) serial);
     out.writeInt ((int) sequence);
-    out.writeInt (0); // checksum: not checked by anything that reads these
+    out.writeInt (0); // checksum: set below
 
     auto remaining = (int) packet.getSize();
     juce::MemoryOutputStream lacing;
@@ -506,8 +509,15 @@ juce::MemoryBlock makeOggPage (const juce::MemoryBlock& packet, int headerType, 
 
     out.writeByte ((char) lacing.getDataSize());
     out << lacing.getMemoryBlock();
+    const auto headerSize = (long) out.getDataSize();
     out << packet;
-    return out.getMemoryBlock();
+
+    // The page's checksum, by the Ogg library: reading goes past the header.
+    auto page = out.getMemoryBlock();
+    ogg_page view { static_cast<unsigned char*> (page.getData()), headerSize,
+                    static_cast<unsigned char*> (page.getData()) + headerSize, (long) packet.getSize() };
+    ogg_page_checksum_set (&view);
+    return page;
 }
 
 //==============================================================================
@@ -727,10 +737,15 @@ std::vector<Fixture> hostile()
     list.push_back (hostileFixture ("ogg-rate-4ghz", ".ogg", idPage (2, 0xffffffffu), "Vorbis at 4 GHz"));
     list.push_back (hostileFixture ("ogg-headers-only", ".ogg", idPage (2, 48000), "Vorbis identification page alone"));
     {
-        auto bytes = idPage (2, 48000);
-        auto end = makeOggPage (zeros (100), 0x04, 1ll << 40, 1234, 1);
-        bytes.append (end.getData(), end.getSize());
-        list.push_back (hostileFixture ("ogg-granule-2-40", ".ogg", bytes, "Vorbis claiming 2^40 samples"));
+        // A real stream whose last page claims 2^40 samples.
+        VorbisStreams::Layout smallPages;
+        smallPages.packetsPerPage = 4;
+        auto pages = VorbisStreams::splitPages (VorbisStreams::mux (
+            VorbisStreams::encode (VorbisStreams::makeSignal (2, 4800, 48000.0), 48000, 0.0f), smallPages));
+        pages.back().setGranule (1ll << 40);
+        pages.back().seal();
+        list.push_back (hostileFixture ("ogg-granule-2-40", ".ogg", VorbisStreams::joinPages (pages),
+                                        "Vorbis claiming 2^40 samples"));
     }
     {
         auto bytes = idPage (2, 48000);
@@ -747,6 +762,36 @@ std::vector<Fixture> hostile()
     {
         auto bytes = makeOggPage (bytesOf ("\x01vorbiX-----------------------"), 0x02, 0, 1, 0);
         list.push_back (hostileFixture ("ogg-not-vorbis", ".ogg", bytes, "Ogg without a Vorbis stream"));
+    }
+
+    // Vorbis streams that reach deep into the Vorbis library: codebooks whose
+    // set-up takes the stack or gigabytes, and a second stream that only a
+    // reader skipping checksums misses.
+    {
+        const auto encoded = VorbisStreams::encode (VorbisStreams::makeSignal (2, 12000, 44100.0), 44100, -0.1f);
+
+        const auto withBooks = [&] (int count, int entriesLog2)
+        {
+            auto edited = encoded;
+            edited.headers[2].data = VorbisStreams::withExtraCodebooks (encoded.headers[2].data, count, entriesLog2);
+            return VorbisStreams::mux (edited);
+        };
+
+        list.push_back (hostileFixture ("ogg-codebook-2-20", ".ogg", withBooks (1, 20),
+                                        "Vorbis setup header with a codebook of 2^20 entries"));
+        list.push_back (hostileFixture ("ogg-codebook-2-22", ".ogg", withBooks (1, 22),
+                                        "Vorbis setup header with a codebook of 2^22 entries"));
+        list.push_back (hostileFixture ("ogg-218-codebooks-2-19", ".ogg", withBooks (218, 19),
+                                        "Vorbis setup header with 218 codebooks of 2^19 entries"));
+
+        const auto mono = VorbisStreams::encode (VorbisStreams::makeSignal (1, 12000, 44100.0), 44100, -0.1f);
+        VorbisStreams::Layout other;
+        other.serial = 0xbad;
+        other.packetsPerPage = 4;
+        list.push_back (hostileFixture ("ogg-bad-checksums-hide-a-mono-stream", ".ogg",
+                                        VorbisStreams::hideStreamInBadPages (VorbisStreams::mux (encoded),
+                                                                             VorbisStreams::mux (mono, other), 3),
+                                        "stereo Vorbis whose later pages, checksums wrong, each hold a page of a mono stream"));
     }
 
     // Containers and encodings outside what is supported.

@@ -1,5 +1,6 @@
 #include "velk/dsp/AudioFileValidator.h"
 
+#include "velk/dsp/VorbisDecoder.h"
 #include "velk/files/BoundedFileReader.h"
 
 #include <bitset>
@@ -36,6 +37,7 @@ namespace
 
         int64 getStart() const noexcept { return start; }
         int64 getEnd() const noexcept { return end; }
+        InputStream& getStream() const noexcept { return stream; }
 
     private:
         InputStream& stream;
@@ -708,9 +710,9 @@ namespace
     }
 
     //==============================================================================
-    // Ogg Vorbis: one logical stream whose first page holds the identification
-    // header; every page is walked by its lacing values, so the length the last
-    // page claims is known before any decoder runs.
+    // Ogg Vorbis: read by the decoder the loader uses, so that both see the same
+    // pages and headers; the length is what the time stamps give, from the
+    // stream's start.
     Validation afvValidateOgg (AfvHeaderReader& reader, int64 framesToDecode)
     {
         AudioFileValidator::Description d;
@@ -718,81 +720,23 @@ namespace
         d.encoding = Encoding::compressed;
         d.dataOffset = reader.getStart();
 
-        const String damaged ("The Ogg file's pages are damaged.");
-        auto position = reader.getStart();
-        uint32 serial = 0;
-        int64 lastGranule = -1;
-        bool ended = false;
+        VorbisDecoder vorbis (reader.getStream(), reader.getStart(), reader.getEnd());
 
-        for (int page = 0; position < reader.getEnd(); ++page)
-        {
-            if (page >= AudioFileValidator::maximumOggPages)
-                return afvRefuse ("The Ogg file holds too many pages.");
+        if (! vorbis.readIdentification())
+            return afvRefuse (vorbis.getRefusal());
 
-            if (ended)
-                return afvRefuse ("The Ogg file holds more than one stream.");
+        if (auto reason = afvCheckChannels (vorbis.getNumChannels()); reason.isNotEmpty())
+            return afvRefuse (reason);
 
-            uint8 header[27 + 255];
-            if (! reader.readAt (position, header, 27) || ! afvIsTag (header, "OggS") || header[4] != 0)
-                return afvRefuse (damaged);
+        if (auto reason = afvCheckRate (vorbis.getSampleRate()); reason.isNotEmpty())
+            return afvRefuse (reason);
 
-            const auto segments = (int) header[26];
-            if (! reader.readAt (position + 27, header + 27, segments))
-                return afvRefuse (damaged);
+        if (! vorbis.readSetup() || ! vorbis.measureLength (framesToDecode))
+            return afvRefuse (vorbis.getRefusal());
 
-            int64 bodySize = 0;
-            for (int i = 0; i < segments; ++i)
-                bodySize += header[27 + i];
-
-            const auto type = header[5];
-            const auto granule = (int64) ByteOrder::littleEndianInt64 (header + 6);
-            const auto pageSerial = ByteOrder::littleEndianInt (header + 14);
-            const auto body = position + 27 + segments;
-
-            if (bodySize > reader.getEnd() - body)
-                return afvRefuse (damaged);
-
-            if (page == 0)
-            {
-                // The first page holds the identification packet alone.
-                uint8 id[30];
-                if ((type & 0x02) == 0 || segments != 1 || bodySize != 30 || ! reader.readAt (body, id, 30)
-                    || std::memcmp (id, "\x01vorbis", 7) != 0)
-                    return afvRefuse ("The Ogg file does not hold a Vorbis stream.");
-
-                const auto blockSizes = id[28];
-                if (ByteOrder::littleEndianInt (id + 7) != 0 || (id[29] & 1) == 0 || (blockSizes & 0x0f) < 6 || (blockSizes >> 4) > 13
-                    || (blockSizes & 0x0f) > (blockSizes >> 4))
-                    return afvRefuse ("The Ogg file's Vorbis header is damaged.");
-
-                if (auto reason = afvCheckChannels (id[11]); reason.isNotEmpty())
-                    return afvRefuse (reason);
-
-                d.sampleRate = (double) ByteOrder::littleEndianInt (id + 12);
-
-                if (auto reason = afvCheckRate (d.sampleRate); reason.isNotEmpty())
-                    return afvRefuse (reason);
-
-                d.numChannels = id[11];
-                serial = pageSerial;
-            }
-            else if (pageSerial != serial || (type & 0x02) != 0)
-            {
-                return afvRefuse ("The Ogg file holds more than one stream.");
-            }
-
-            // -1 marks a page on which no packet ends.
-            if (granule != -1)
-                lastGranule = granule;
-
-            ended = (type & 0x04) != 0;
-            position = body + bodySize;
-        }
-
-        if (lastGranule < 0)
-            return afvRefuse ("The Ogg file's length cannot be determined.");
-
-        d.numFrames = lastGranule;
+        d.numChannels = vorbis.getNumChannels();
+        d.sampleRate = vorbis.getSampleRate();
+        d.numFrames = vorbis.getStatedLength();
 
         if (auto reason = afvCheckLength (d.numFrames, d.sampleRate, framesToDecode); reason.isNotEmpty())
             return afvRefuse (reason);

@@ -35,12 +35,12 @@ namespace juce::velk
       first, 8 to 32 bits, block sizes of at least 16, every metadata block
       inside the file, audio after them. A FLAC that states no length is
       accepted with lengthIsStated false; its decoder holds it to the limits.
-    - Ogg Vorbis: one logical stream whose first page holds the identification
-      header alone; every page inside the file; the length is the last page's
-      granule position.
+    - Ogg Vorbis: read through VorbisDecoder: one logical stream, every page's
+      checksum right, the headers and codebooks within VorbisHeaders' bounds;
+      the length is the last granule position less the stream's start.
     - All: 1 to 8 channels, 8 kHz to 384 kHz, 1 frame to the smaller of 60 s
       and maximumFrames, at most maximumChunks chunks or metadata blocks
-      (maximumOggPages pages).
+      (OggPageReader::maximumPages pages).
 
     Any thread but the audio thread; reads the stream, allocates little, never
     throws.
@@ -71,10 +71,9 @@ public:
     static constexpr double maximumSeconds = 60.0;
     /** The most frames any file may give, whatever its rate: 60 s at 96 kHz. */
     static constexpr int64 maximumFrames = 5760000;
-    /** The most chunks (WAV, AIFF), metadata blocks (FLAC) or pages (Ogg) walked
-        before a file is refused: each costs a seek and a small read. */
+    /** The most chunks (WAV, AIFF) or metadata blocks (FLAC) walked before a
+        file is refused: each costs a seek and a small read. */
     static constexpr int maximumChunks = 1000;
-    static constexpr int maximumOggPages = 100000;
 
     /** The limits as a count of frames for a given rate: the smaller of
         maximumSeconds at that rate and maximumFrames. */
@@ -116,10 +115,10 @@ public:
 
     /** Checks the stream's header from its current position, within the
         stream's total length (a stream that cannot tell its length is refused).
-        Reads only headers and chunk headers, however large the file. The
-        description's dataOffset is a position in this stream. For Ogg Vorbis
-        numFrames is the last page's granule position: what the stream claims,
-        which the decoder must still hold to the limits. */
+        Reads only headers and chunk headers, however large the file (Ogg:
+        every page, each checksum checked). The description's dataOffset is a
+        position in this stream. For Ogg Vorbis numFrames is what the time
+        stamps claim, which the decoder must still hold to the limits. */
     static Result validate (InputStream& stream);
 
     /** As validate, for a caller that decodes no more than framesToDecode

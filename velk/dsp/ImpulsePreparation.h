@@ -60,10 +60,9 @@ public:
         here from the validated description, by their container width; FLAC is
         decoded by libFLAC from its "fLaC" on, in order (a FLAC that states no
         length is refused once it gives more than the limits allow); Ogg Vorbis
-        goes through the framework's decoder, created only after the check and
-        never asked for more than the validated (and capped) number of frames.
-        Files of three or more channels give the channels the description names
-        as left and right. Reads go in pieces
+        goes through VorbisDecoder, which reads the same pages the check read.
+        Files of three or more channels give their front left and front right
+        (the channels the description names, or Vorbis order). Reads go in pieces
         of framesPerPiece; when the calling thread is asked to stop the load gives
         up with "Loading was stopped.". Memory stays within a small multiple of
         the decoded impulse. Refused (empty result, refusal set): what the

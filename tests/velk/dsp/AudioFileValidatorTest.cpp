@@ -2,6 +2,7 @@
 #include "velk/dsp/ImpulsePreparation.h"
 
 #include "support/CraftedAudioFiles.h"
+#include "support/VorbisStreams.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,10 @@ TEST (AudioFileValidator, RefusesEveryHostileFixtureWithItsReason)
         { "ogg-page-past-end", "The Ogg file's pages are damaged." },
         { "ogg-two-streams", "The Ogg file holds more than one stream." },
         { "ogg-not-vorbis", "The Ogg file does not hold a Vorbis stream." },
+        { "ogg-codebook-2-20", "The Ogg file's Vorbis setup header holds a codebook of 1048576 entries; at most 65536 are supported." },
+        { "ogg-codebook-2-22", "The Ogg file's Vorbis setup header holds a codebook of 4194304 entries; at most 65536 are supported." },
+        { "ogg-218-codebooks-2-19", "The Ogg file's Vorbis setup header holds a codebook of 524288 entries; at most 65536 are supported." },
+        { "ogg-bad-checksums-hide-a-mono-stream", "The Ogg file's pages are damaged (a checksum does not match)." },
         { "wav-adpcm", "The file's sample format (code 2) is not supported; only PCM and floating-point samples are." },
         { "wav-rf64", "The RF64 file has no ds64 chunk." },
         { "aifc-ima4", "The file's compression type \"ima4\" is not supported." },
@@ -470,7 +475,8 @@ TEST (AudioFileValidator, MemoryStaysBoundedByWhatIsAccepted)
     EXPECT_LT (allocated, 2 * impulseBytes + ((std::size_t) bytes.getSize() + (std::size_t) 1.5e6)) << allocated;
 }
 
-//==============================================================================
+//=======================================================================}
+
 // Sizes that streaming writers leave unfinished, RF64/BW64 sizes, ID3v2 tags
 // before FLAC and sample widths by their container: what is read, and the
 // hostile variants that stay refused.
@@ -674,4 +680,20 @@ TEST (AudioFileValidator, FlacWithoutAStatedLengthIsHeldToTheLimitsWhileDecoding
     ASSERT_TRUE (fits.isValid()) << fits.refusal;
     EXPECT_EQ (fits.samples.getNumSamples(), 5000);
     EXPECT_EQ (fits.samples.getSample (0, 0), 0.5f);
+=======
+// Ogg Vorbis decodes into the buffer the impulse keeps: a load costs the
+// impulse, the file's bytes and the decoder's own state, never a second copy.
+TEST (AudioFileValidator, VorbisCostsNoMoreThanItsImpulse)
+{
+    if (! canCountAllocatedBytes)
+        GTEST_SKIP() << "allocation sizes are seen through the sanitiser's hooks only";
+
+    const auto bytes = VorbisStreams::mux (VorbisStreams::encode (VorbisStreams::makeSignal (2, 480000, 48000.0), 48000, 0.5f));
+    ScopedAllocatedBytes counter;
+    const auto read = loadBytes (bytes);
+    const auto allocated = counter.bytes;
+    ASSERT_TRUE (read.isValid()) << read.refusal;
+    ASSERT_EQ (read.samples.getNumSamples(), 480000);
+    const auto impulseBytes = (std::size_t) 2 * 480000 * sizeof (float);
+    EXPECT_LT (allocated, impulseBytes + 2 * (std::size_t) bytes.getSize() + (std::size_t) 1.5e6) << allocated;
 }

@@ -1,0 +1,368 @@
+#include "velk/dsp/AudioFileValidator.h"
+#include "velk/dsp/ImpulsePreparation.h"
+#include "velk/dsp/OggPageReader.h"
+#include "velk/dsp/VorbisDecoder.h"
+
+#include "support/VorbisStreams.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using juce::velk::AudioFileValidator;
+using juce::velk::ImpulsePreparation;
+using juce::velk::OggPageReader;
+using juce::velk::VorbisDecoder;
+using juce::velk::VorbisHeaders;
+
+namespace
+{
+    /** One encoded stream and what is done to its pages. */
+    struct StreamCase
+    {
+        const char* name;
+        int channels;
+        long rate;
+        int frames;
+        float quality;
+        /** Audio packets sharing the setup header's page (old encoders), and
+            audio packets per page (0: the Ogg library's own choice). */
+        int packetsOnSetupPage = 0, packetsPerPage = 0;
+        /** Audio pages cut away after the headers, then the granule positions
+            moved by this many seconds: cuts without re-encoding. */
+        int droppedPages = 0;
+        double shiftSeconds = 0.0;
+    };
+
+    std::ostream& operator<< (std::ostream& out, const StreamCase& c) { return out << c.name; }
+
+    juce::MemoryBlock makeFile (const StreamCase& c, juce::AudioBuffer<float>* signalOut = nullptr)
+    {
+        const auto signal = VorbisStreams::makeSignal (c.channels, c.frames, (double) c.rate);
+        VorbisStreams::Layout layout;
+        layout.audioPacketsOnSetupPage = c.packetsOnSetupPage;
+        layout.packetsPerPage = c.packetsPerPage;
+        auto file = VorbisStreams::mux (VorbisStreams::encode (signal, c.rate, c.quality), layout);
+
+        if (c.droppedPages > 0)
+            file = VorbisStreams::dropFirstAudioPages (file, c.droppedPages);
+
+        if (c.shiftSeconds > 0.0)
+            file = VorbisStreams::shiftGranules (file, (std::int64_t) (c.shiftSeconds * (double) c.rate));
+
+        if (signalOut != nullptr)
+            *signalOut = signal;
+
+        return file;
+    }
+
+    ImpulsePreparation::ReadResult loadBytes (const juce::MemoryBlock& bytes, juce::int64 maxLength = 0)
+    {
+        return ImpulsePreparation::loadStreamToBuffer (std::make_unique<juce::MemoryInputStream> (bytes, true), maxLength);
+    }
+
+    AudioFileValidator::Result validateBytes (const juce::MemoryBlock& bytes)
+    {
+        juce::MemoryInputStream stream (bytes, false);
+        return AudioFileValidator::validate (stream);
+    }
+
+    double correlation (const float* a, const float* b, int n)
+    {
+        double ab = 0.0, aa = 0.0, bb = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            ab += (double) a[i] * b[i];
+            aa += (double) a[i] * a[i];
+            bb += (double) b[i] * b[i];
+        }
+        return ab / std::sqrt (aa * bb);
+    }
+
+    class VorbisAgainstReference : public ::testing::TestWithParam<StreamCase>
+    {
+    };
+} // namespace
+
+//==============================================================================
+// Every stream decodes to what the reference library gives when it reads the
+// same bytes from the start: the same length, the same samples within 1e-6,
+// left and right being the front pair in the format's channel order. The check
+// states the length the time stamps give, from the stream's start.
+TEST_P (VorbisAgainstReference, DecodesWhatTheReferenceLibraryDecodes)
+{
+    const auto& c = GetParam();
+    juce::AudioBuffer<float> signal;
+    const auto file = makeFile (c, &signal);
+
+    long referenceRate = 0;
+    const auto reference = VorbisStreams::decodeWithReference (file, &referenceRate);
+    ASSERT_EQ (reference.getNumChannels(), c.channels);
+    ASSERT_GT (reference.getNumSamples(), 0);
+
+    const auto validation = validateBytes (file);
+    ASSERT_TRUE (validation.accepted) << validation.reason;
+    EXPECT_EQ (validation.description.numChannels, c.channels);
+    EXPECT_EQ (validation.description.sampleRate, (double) referenceRate);
+
+    // Packets on the setup header's page are counted by the time stamps but not
+    // decoded by the reference, which starts at the next page.
+    if (c.packetsOnSetupPage == 0)
+        EXPECT_EQ (validation.description.numFrames, reference.getNumSamples());
+    else
+        EXPECT_GT (validation.description.numFrames, reference.getNumSamples());
+
+    const auto read = loadBytes (file);
+    ASSERT_TRUE (read.isValid()) << read.refusal;
+    EXPECT_EQ (read.sampleRate, (double) c.rate);
+    ASSERT_EQ (read.samples.getNumChannels(), std::min (2, c.channels));
+    ASSERT_EQ (read.samples.getNumSamples(), reference.getNumSamples());
+
+    const auto sources = VorbisDecoder::getSourceChannels (c.channels);
+    const int sourceOf[2] = { sources.first, sources.second };
+
+    for (int channel = 0; channel < read.samples.getNumChannels(); ++channel)
+    {
+        const auto* ours = read.samples.getReadPointer (channel);
+        const auto* theirs = reference.getReadPointer (sourceOf[channel]);
+        float largestError = 0.0f;
+
+        for (int i = 0; i < read.samples.getNumSamples(); ++i)
+            largestError = std::max (largestError, std::abs (ours[i] - theirs[i]));
+
+        EXPECT_LE (largestError, 1.0e-6f) << "channel " << channel;
+        EXPECT_GT (correlation (ours, theirs, read.samples.getNumSamples()), 0.999999) << "channel " << channel;
+
+        // Left and right are the source's front pair by content too, where the
+        // decoded samples line up with what was encoded.
+        if (c.droppedPages == 0 && c.packetsOnSetupPage == 0 && c.frames > 4096)
+        {
+            EXPECT_GT (correlation (ours, signal.getReadPointer (sourceOf[channel]), read.samples.getNumSamples()), 0.9)
+                << "channel " << channel;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Streams, VorbisAgainstReference,
+    ::testing::Values (
+        StreamCase { "mono_8kHz_lowest_quality", 1, 8000, 2400, -0.1f },
+        StreamCase { "stereo_44kHz", 2, 44100, 44100, 0.5f },
+        StreamCase { "stereo_48kHz_highest_quality_small_pages", 2, 48000, 60000, 1.0f, 0, 3 },
+        StreamCase { "stereo_96kHz", 2, 96000, 50000, 0.4f },
+        StreamCase { "stereo_192kHz", 2, 192000, 40000, 0.2f },
+        StreamCase { "stereo_100_frames_on_one_page", 2, 48000, 100, 0.3f },
+        StreamCase { "three_channels", 3, 48000, 12000, 0.3f },
+        StreamCase { "four_channels", 4, 48000, 12000, 0.3f },
+        StreamCase { "five_channels", 5, 48000, 12000, 0.3f },
+        StreamCase { "six_channels_highest_quality", 6, 44100, 12000, 1.0f },
+        StreamCase { "seven_channels", 7, 48000, 12000, 0.3f },
+        StreamCase { "eight_channels", 8, 48000, 12000, 0.3f },
+        StreamCase { "cut_without_reencoding", 2, 48000, 96000, 0.4f, 0, 3, 5 },
+        StreamCase { "cut_keeping_time_stamps_near_130s", 2, 48000, 144000, 0.4f, 0, 4, 0, 130.0 },
+        StreamCase { "cut_and_time_stamps_kept", 2, 44100, 88200, 0.4f, 0, 3, 7, 127.5 },
+        StreamCase { "audio_on_the_setup_header_page", 2, 48000, 96000, 0.4f, 5 },
+        StreamCase { "audio_on_the_setup_header_page_small_pages", 2, 44100, 44100, 0.4f, 3, 2 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// A stream whose time stamps run far past the limits is refused when its
+// length from its start is too long; one that keeps 3 s of them near 130 s is
+// 3 s long and loads whole.
+TEST (VorbisDecoder, LengthIsTheLastTimeStampLessTheStart)
+{
+    const StreamCase kept { "kept", 2, 48000, 144000, 0.3f, 0, 4, 0, 130.0 };
+    const auto validation = validateBytes (makeFile (kept));
+    ASSERT_TRUE (validation.accepted) << validation.reason;
+    EXPECT_EQ (validation.description.numFrames, 144000);
+
+    const auto read = loadBytes (makeFile (kept));
+    ASSERT_TRUE (read.isValid()) << read.refusal;
+    EXPECT_EQ (read.samples.getNumSamples(), 144000);
+
+    // The same pages with a last time stamp 61 s after the start.
+    auto pages = VorbisStreams::splitPages (makeFile (kept));
+    pages.back().setGranule (pages.back().granule() + 58 * 48000 + 1);
+    pages.back().seal();
+    const auto tooLong = validateBytes (VorbisStreams::joinPages (pages));
+    EXPECT_FALSE (tooLong.accepted);
+    EXPECT_EQ (tooLong.reason, "The file is 61.0 s long; at most 60 s are supported.");
+}
+
+// A prefix decodes to the reference's first frames; a stream's own time stamps
+// that understate its audio are refused rather than trusted or outgrown.
+TEST (VorbisDecoder, PrefixesAndUnderstatedLengths)
+{
+    const StreamCase c { "prefix", 2, 44100, 30000, 0.3f, 0, 4 };
+    const auto file = makeFile (c);
+    const auto reference = VorbisStreams::decodeWithReference (file);
+
+    const auto prefix = loadBytes (file, 1000);
+    ASSERT_TRUE (prefix.isValid()) << prefix.refusal;
+    ASSERT_EQ (prefix.samples.getNumSamples(), 1000);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_NEAR (prefix.samples.getSample (1, i), reference.getSample (1, i), 1.0e-6f) << i;
+
+    // Every audio page but the last claims to end at frame 1,000 or so.
+    auto pages = VorbisStreams::splitPages (file);
+    for (size_t i = (size_t) VorbisStreams::countHeaderPages (pages); i < pages.size(); ++i)
+    {
+        pages[i].setGranule (std::min<std::int64_t> (pages[i].granule(), 1000 + (std::int64_t) i));
+        pages[i].flags() &= (std::uint8_t) ~0x04;
+        pages[i].seal();
+    }
+
+    const auto understated = loadBytes (VorbisStreams::joinPages (pages));
+    EXPECT_FALSE (understated.isValid());
+    EXPECT_EQ (understated.refusal, "The Ogg file holds more audio than its time stamps say.");
+}
+
+// Decoding asks between pieces whether its thread should stop, and gives up.
+TEST (VorbisDecoder, AThreadAskedToStopGivesUpBetweenPieces)
+{
+    struct Loader : juce::Thread
+    {
+        explicit Loader (juce::MemoryBlock b) : juce::Thread ("Stopped Vorbis loader"), bytes (std::move (b)) {}
+
+        void run() override
+        {
+            signalThreadShouldExit();
+            result = loadBytes (bytes);
+        }
+
+        juce::MemoryBlock bytes;
+        ImpulsePreparation::ReadResult result;
+    } loader (makeFile ({ "long", 2, 48000, 96000, 0.3f }));
+
+    loader.startThread();
+    ASSERT_TRUE (loader.waitForThreadToExit (10000));
+    EXPECT_FALSE (loader.result.isValid());
+    EXPECT_EQ (loader.result.refusal, "Loading was stopped.");
+}
+
+//==============================================================================
+// The setup header's codebooks are held to their bounds before the Vorbis
+// library sees them: books of 2^20 and 2^22 entries (whose set-up once
+// overflowed the loader's stack), 218 books of 2^19 (2 GB and 40 s), and books
+// within the bound per book but beyond it in all. One book at the bound loads.
+TEST (VorbisDecoder, CodebooksBeyondTheBoundsAreRefusedBeforeTheLibrarySeesThem)
+{
+    const auto encoded = VorbisStreams::encode (VorbisStreams::makeSignal (2, 20000, 44100.0), 44100, -0.1f);
+
+    const auto withBooks = [&] (int count, int entriesLog2)
+    {
+        auto edited = encoded;
+        edited.headers[2].data = VorbisStreams::withExtraCodebooks (encoded.headers[2].data, count, entriesLog2);
+        return VorbisStreams::mux (edited);
+    };
+
+    const struct
+    {
+        int count, entriesLog2;
+        const char* reason;
+    } refused[] = {
+        { 1, 20, "The Ogg file's Vorbis setup header holds a codebook of 1048576 entries; at most 65536 are supported." },
+        { 1, 22, "The Ogg file's Vorbis setup header holds a codebook of 4194304 entries; at most 65536 are supported." },
+        { 218, 19, "The Ogg file's Vorbis setup header holds a codebook of 524288 entries; at most 65536 are supported." },
+        { 4, 16, "The Ogg file's Vorbis codebooks hold more than 262144 entries in all." },
+    };
+
+    for (const auto& r : refused)
+    {
+        SCOPED_TRACE (juce::String (r.count) + " books of 2^" + juce::String (r.entriesLog2));
+        const auto file = withBooks (r.count, r.entriesLog2);
+        EXPECT_EQ (validateBytes (file).reason, r.reason);
+
+        // The decoder refuses by itself, whatever checked the file before.
+        juce::MemoryInputStream stream (file, false);
+        VorbisDecoder decoder (stream, 0, (juce::int64) file.getSize());
+        ASSERT_TRUE (decoder.readIdentification());
+        EXPECT_FALSE (decoder.readSetup());
+        EXPECT_EQ (decoder.getRefusal(), r.reason);
+        EXPECT_EQ (loadBytes (file).refusal, r.reason);
+    }
+
+    const auto atTheBound = withBooks (1, 16);
+    const auto read = loadBytes (atTheBound);
+    ASSERT_TRUE (read.isValid()) << read.refusal;
+    EXPECT_EQ (read.samples.getNumSamples(), VorbisStreams::decodeWithReference (atTheBound).getNumSamples());
+}
+
+// The bounds lie far above what the encoder writes: at its lowest, middle and
+// highest quality, for one to eight channels and rates from 8 to 192 kHz,
+// every figure stays below an eighth of its bound.
+TEST (VorbisDecoder, EncodersStayFarBelowTheCodebookBounds)
+{
+    for (int channels : { 1, 2, 6, 8 })
+        for (long rate : { 8000L, 22050L, 44100L, 48000L, 96000L, 192000L })
+            for (float quality : { -0.1f, 0.5f, 1.0f })
+            {
+                SCOPED_TRACE (juce::String (channels) + " channels at " + juce::String (rate) + " Hz, quality " + juce::String (quality));
+                const auto encoded = VorbisStreams::encode (VorbisStreams::makeSignal (channels, 256, (double) rate), rate, quality);
+                VorbisHeaders headers;
+                ASSERT_TRUE (headers.readIdentification (encoded.headers[0].data.data(), encoded.headers[0].data.size()));
+                ASSERT_TRUE (headers.readSetup (encoded.headers[2].data.data(), encoded.headers[2].data.size()))
+                    << headers.getRefusal();
+
+                const auto& sizes = headers.getCodebookSizes();
+                EXPECT_LT (sizes.largestEntries * 8, VorbisHeaders::maximumEntriesPerBook);
+                EXPECT_LT (sizes.entries * 8, VorbisHeaders::maximumEntries);
+                EXPECT_LT (sizes.largestEntries * sizes.largestDimensions * 8, VorbisHeaders::maximumVectorValuesPerBook);
+                EXPECT_LT (sizes.vectorValues * 8, VorbisHeaders::maximumVectorValues);
+            }
+}
+
+//==============================================================================
+// Pages: each checksum is checked, one logical stream only, no page missing,
+// nothing after the end of the stream.
+TEST (OggPageReader, ChecksumIsTheOggCrc)
+{
+    const char* text = "123456789";
+    EXPECT_EQ (OggPageReader::updateChecksum (0, reinterpret_cast<const juce::uint8*> (text), 9), 0x89a1897fu);
+}
+
+TEST (OggPageReader, RefusesDamagedMissingAndForeignPages)
+{
+    const StreamCase c { "pages", 2, 44100, 20000, 0.3f, 0, 4 };
+    const auto file = makeFile (c);
+    const auto pages = VorbisStreams::splitPages (file);
+    ASSERT_GT (pages.size(), 6u);
+
+    auto flipped = pages;
+    flipped[5].bytes.back() ^= 1;
+
+    auto missing = pages;
+    missing.erase (missing.begin() + 5);
+
+    auto afterTheEnd = pages;
+    afterTheEnd.push_back (pages.back());
+
+    const auto chained = [&]
+    {
+        auto bytes = file;
+        const auto mono = VorbisStreams::mux (VorbisStreams::encode (VorbisStreams::makeSignal (1, 5000, 44100.0), 44100, 0.3f),
+                                              { 0x1234, 0, 0 });
+        bytes.append (mono.getData(), mono.getSize());
+        return bytes;
+    }();
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        const char* reason;
+    } cases[] = {
+        { "one bit flipped", VorbisStreams::joinPages (flipped), "The Ogg file's pages are damaged (a checksum does not match)." },
+        { "a page missing", VorbisStreams::joinPages (missing), "The Ogg file has missing or repeated pages." },
+        { "a page after the last", VorbisStreams::joinPages (afterTheEnd), "The Ogg file holds data after the end of its stream." },
+        { "a second stream chained", chained, "The Ogg file holds more than one stream." },
+        { "cut inside a page", juce::MemoryBlock (file.getData(), file.getSize() - 10), "The Ogg file's pages are damaged." },
+    };
+
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.name);
+        EXPECT_EQ (validateBytes (k.bytes).reason, k.reason);
+        EXPECT_EQ (loadBytes (k.bytes).refusal, k.reason);
+    }
+}
