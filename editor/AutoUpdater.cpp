@@ -545,15 +545,5 @@ juce::File AutoUpdater::preferencesFile()
 
 void AutoUpdater::writeOptOut()
 {
-    const auto file = preferencesFile();
-    auto preferences = juce::velk::BoundedXmlReader::parse (file);
-    if (preferences == nullptr)
-        return;
-
-    // Whatever the root's tag: SIZE keeps its text (an absent one is added
-    // empty), SHOULDCHECKUPDATE becomes "0", everything else stays.
-    preferences->setAttribute (EditorPreferences::sizeAttribute,
-                               preferences->getStringAttribute (EditorPreferences::sizeAttribute));
-    preferences->setAttribute (EditorPreferences::checkUpdateAttribute, "0");
-    preferences->writeTo (file); // default header, lines of 60, "\r\n"
+    EditorPreferences::writeUpdateOptOut (preferencesFile());
 }

@@ -1,6 +1,7 @@
 #include "EditorPreferences.h"
 
 #include "engine/PluginFolders.h"
+#include "velk/files/ReplacingFileWriter.h"
 #include "velk/processing/BoundedXmlReader.h"
 
 #include <cmath>
@@ -47,6 +48,25 @@ EditorPreferences::Values EditorPreferences::read (const juce::File& file)
 
 bool EditorPreferences::write (const juce::File& file, int editorWidth, bool useOpenGL)
 {
+    return rewrite (file, [editorWidth, useOpenGL] (juce::XmlElement& element)
+    {
+        element.setAttribute (sizeAttribute, (double) editorWidth / 960.0);
+        element.setAttribute (openGLAttribute, useOpenGL ? "1" : "0");
+        element.setAttribute (checkUpdateAttribute, element.getStringAttribute (checkUpdateAttribute));
+    });
+}
+
+bool EditorPreferences::writeUpdateOptOut (const juce::File& file)
+{
+    return rewrite (file, [] (juce::XmlElement& element)
+    {
+        element.setAttribute (sizeAttribute, element.getStringAttribute (sizeAttribute));
+        element.setAttribute (checkUpdateAttribute, "0");
+    });
+}
+
+bool EditorPreferences::rewrite (const juce::File& file, const std::function<void (juce::XmlElement&)>& change)
+{
     if (! file.existsAsFile())
         return false;
 
@@ -55,8 +75,30 @@ bool EditorPreferences::write (const juce::File& file, int editorWidth, bool use
     if (element == nullptr)
         return false;
 
-    element->setAttribute (sizeAttribute, (double) editorWidth / 960.0);
-    element->setAttribute (openGLAttribute, useOpenGL ? "1" : "0");
-    element->setAttribute (checkUpdateAttribute, element->getStringAttribute (checkUpdateAttribute));
-    return element->writeTo (file);
+    change (*element);
+
+    // The framework's writer: default header, lines wrapped at 60, "\r\n".
+    auto text = element->toString();
+
+    // Wrapping and escaping make the text longer than the file it was read
+    // from; past the reader's bound it would be refused at every later opening
+    // and never rewritten again. What this plug-in reads is kept, the rest goes.
+    if (text.getNumBytesAsUTF8() > juce::velk::BoundedXmlReader::maximumBytes)
+    {
+        juce::XmlElement known (element->getTagName());
+
+        // Looked up by name: reaching an attribute by its index walks the list
+        // from its start every time, which over a file of unknown attributes
+        // costs as much as reading it several hundred thousand times.
+        for (const auto* name : { sizeAttribute, openGLAttribute, checkUpdateAttribute })
+            if (element->hasAttribute (name))
+                known.setAttribute (name, element->getStringAttribute (name));
+
+        text = known.toString();
+
+        if (text.getNumBytesAsUTF8() > juce::velk::BoundedXmlReader::maximumBytes)
+            return false;
+    }
+
+    return juce::velk::ReplacingFileWriter::replaceWithText (file, text);
 }

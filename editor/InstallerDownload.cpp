@@ -19,10 +19,9 @@ InstallerDownload::~InstallerDownload()
         const juce::ScopedLock sl (cancelLock);
         stream.cancel();
     }
-    waitForThreadToExit (-1);
+    stopThread (stopTimeoutMs);
 
-    output.reset();
-    temporary.reset(); // deletes the temporary file when it is still there
+    output.reset(); // deletes the temporary file when it is still there
 }
 
 bool InstallerDownload::start()
@@ -30,13 +29,11 @@ bool InstallerDownload::start()
     if (targetLocation == juce::File() || targetLocation.isDirectory())
         return false;
 
-    temporary = std::make_unique<juce::TemporaryFile> (targetLocation);
-    output = std::make_unique<juce::FileOutputStream> (temporary->getFile());
+    output = std::make_unique<juce::velk::ReplacingFileWriter> (targetLocation);
 
-    if (! output->openedOk())
+    if (! output->isOpen())
     {
         output.reset();
-        temporary.reset();
         error = true;
         return false;
     }
@@ -53,10 +50,7 @@ void InstallerDownload::run()
         return;
 
     if (! success)
-    {
-        output.reset();
-        temporary->deleteTemporaryFile();
-    }
+        output->discard();
 
     error = ! success;
     finished = true;
@@ -99,15 +93,6 @@ bool InstallerDownload::download()
             return false;
     }
 
-    output->flush();
-    const auto written = output->getStatus().wasOk();
-    output.reset();
-
-    // The stream reports a write that fails outright, not one cut short (a disk
-    // that fills up during the last flush): only a file holding every byte
-    // received may take the target's place.
-    if (! written || temporary->getFile().getSize() != downloaded)
-        return false;
-
-    return temporary->overwriteTargetFileWithTemporary();
+    // Only a file holding every byte received may take the target's place.
+    return output->getNumBytesWritten() == downloaded && output->commit();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velk/files/ReplacingFileWriter.h"
+
 #include <juce_core/juce_core.h>
 
 /**
@@ -17,9 +19,9 @@
 
     The listener hears progress (bytes so far, total or -1 when the server gave
     none) and then finished (success) once, both on the download thread. Deleting
-    the download cancels the request, waits briefly for the thread (never for a
-    time-out) and removes the temporary file; the listener hears nothing after
-    that.
+    the download cancels the request, waits for the thread (which the cancel
+    wakes at once; at most stopTimeoutMs) and removes the temporary file; the
+    listener hears nothing after that.
 
     The DownloadTask fields (length, status, finished, error) are written on the
     download thread: read them only after the listener heard finished. Create,
@@ -40,6 +42,12 @@ public:
         rounds it up to whole seconds). */
     static constexpr int defaultTimeoutMs = 10000;
 
+    /** The longest deletion waits for the thread. The cancel ends a transfer
+        or a connection attempt at once, and writing a piece to the file waits
+        for the disk only; the network layer's own time-out, rounded up to whole
+        seconds, is the longest any step could take were the cancel missed. */
+    static constexpr int stopTimeoutMs = defaultTimeoutMs + 5000;
+
 private:
     void run() override;
     bool download();
@@ -49,8 +57,7 @@ private:
     // isError() reads without a lock: the two never overlap under this one.
     juce::CriticalSection cancelLock;
     juce::URL::DownloadTask::Listener* const listener;
-    std::unique_ptr<juce::TemporaryFile> temporary;
-    std::unique_ptr<juce::FileOutputStream> output;
+    std::unique_ptr<juce::velk::ReplacingFileWriter> output;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstallerDownload)
 };

@@ -2,6 +2,7 @@
 
 #include "velk/dsp/AudioFileValidator.h"
 #include "velk/files/BoundedFileReader.h"
+#include "velk/files/ReplacingFileWriter.h"
 
 #include <filesystem>
 #include <system_error>
@@ -52,61 +53,30 @@ bool ImpulseFileCopy::copyStreamReplacing (juce::InputStream& source, juce::int6
     if (numBytes < 0 || ! folder.isDirectory() || target.isDirectory())
         return false;
 
-    // Hidden and without an impulse extension, so a listing never shows it.
-    const auto temporary = folder.getNonexistentChildFile (".incoming-" + target.getFileNameWithoutExtension(),
-                                                           ".part", false);
-    bool complete = false;
+    // The copy is hidden and has no impulse extension until it takes the
+    // target's name, so a listing never shows a half-written impulse.
+    juce::velk::ReplacingFileWriter out (target);
+    constexpr int pieceSize = 64 * 1024;
+    juce::HeapBlock<char> piece (pieceSize);
+    juce::int64 left = numBytes;
 
+    while (left > 0 && out.isOpen())
     {
-        juce::FileOutputStream out (temporary);
+        if (impulseCopyStopRequested (shouldStop))
+            return false;
 
-        if (out.openedOk())
-        {
-            constexpr int pieceSize = 64 * 1024;
-            juce::HeapBlock<char> piece (pieceSize);
-            juce::int64 left = numBytes;
-            bool failed = false;
+        const auto wanted = (int) juce::jmin ((juce::int64) pieceSize, left);
+        const auto got = source.read (piece.get(), wanted);
 
-            while (left > 0 && ! failed)
-            {
-                if (impulseCopyStopRequested (shouldStop))
-                {
-                    failed = true;
-                    break;
-                }
+        if (got != wanted || ! out.write (piece.get(), (size_t) got))
+            return false;
 
-                const auto wanted = (int) juce::jmin ((juce::int64) pieceSize, left);
-                const auto got = source.read (piece.get(), wanted);
-
-                failed = got != wanted || ! out.write (piece.get(), (size_t) got);
-                left -= got;
-            }
-
-            // A source that grew since it was opened is not the file that was
-            // checked.
-            char extra = 0;
-            complete = ! failed && source.read (&extra, 1) == 0;
-            out.flush();
-            complete = complete && out.getStatus().wasOk();
-        }
+        left -= got;
     }
 
-    if (! complete)
-    {
-        temporary.deleteFile();
-        return false;
-    }
-
-    std::error_code error;
-    std::filesystem::rename (toImpulseCopyPath (temporary), toImpulseCopyPath (target), error);
-
-    if (error)
-    {
-        temporary.deleteFile();
-        return false;
-    }
-
-    return true;
+    // A source that grew since it was opened is not the file that was checked.
+    char extra = 0;
+    return out.isOpen() && source.read (&extra, 1) == 0 && out.commit();
 }
 
 bool ImpulseFileCopy::copyFileReplacing (const juce::File& source, const juce::File& target,

@@ -11,8 +11,10 @@
     none throws.
 
     Only regular files are read (a FIFO or a device named like an impulse is
-    refused without being opened), and never more bytes than the file held when
-    it was opened.
+    refused, and never waited on), and never more bytes than the file held when
+    it was opened. Copies replace their target in one step
+    (juce::velk::ReplacingFileWriter), so a FIFO or a link at the target's name
+    is replaced, never opened.
 */
 namespace ImpulseFileCopy
 {

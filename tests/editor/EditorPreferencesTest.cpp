@@ -1,9 +1,13 @@
 #include "editor/EditorPreferences.h"
 #include "engine/PluginFolders.h"
+#include "support/FileSwapper.h"
 #include "support/SpecialFiles.h"
+#include "velk/files/BoundedFileReader.h"
+#include "velk/processing/BoundedXmlReader.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -224,4 +228,81 @@ TEST (EditorPreferences, FilesThatAreNotRegularGiveTheDefaultsAndAreNeverWritten
     // /dev/zero itself, named directly.
     EXPECT_FALSE (EditorPreferences::read (SpecialFiles::endlessDevice()).wasRead);
     EXPECT_FALSE (EditorPreferences::write (SpecialFiles::endlessDevice(), 960, true));
+}
+
+TEST (EditorPreferences, AFileAtTheEdgeOfTheBoundStaysReadableAfterItIsRewritten)
+{
+    // Rewriting wraps every attribute onto a line of its own, so a file of
+    // unknown attributes just under the bound comes back over it; the reader
+    // would then refuse it at every later opening, and no size would ever be
+    // saved again. What this plug-in reads is kept instead.
+    const auto bound = juce::velk::BoundedXmlReader::maximumBytes;
+    const juce::String head (R"(<?xml version="1.0" encoding="UTF-8"?>)" "\r\n"
+                             R"(<KALVORA_PREFERENCES SIZE="1.5" OPENGL="0" SHOULDCHECKUPDATE="1")");
+    const juce::String tail ("/>");
+    juce::String attributes;
+    {
+        juce::MemoryOutputStream out;
+        for (int i = 0; (std::size_t) out.getDataSize() + 24 < bound - (std::size_t) (head.length() + tail.length()); ++i)
+            out << " U" << juce::String (i).paddedLeft ('0', 7) << "=\"unknown\"";
+        attributes = out.toString();
+    }
+    const auto padding = (int) (bound - 1 - (std::size_t) (head.length() + attributes.length() + tail.length()));
+    ASSERT_GE (padding, 0);
+    const auto text = head + attributes + juce::String::repeatedString (" ", padding) + tail;
+    ASSERT_EQ ((std::size_t) text.getNumBytesAsUTF8(), bound - 1);
+
+    PreferencesFile prefs;
+    prefs.write (text);
+
+    // The window closes at 1200 x 800.
+    ASSERT_TRUE (EditorPreferences::write (prefs.file, 1200, false));
+    EXPECT_LE ((std::size_t) prefs.file.getSize(), bound);
+
+    // It opens at that size again, and keeps what it reads.
+    const auto values = EditorPreferences::read (prefs.file);
+    EXPECT_TRUE (values.wasRead);
+    EXPECT_FLOAT_EQ (values.scale, 1.25f);
+    EXPECT_FALSE (values.useOpenGL);
+    EXPECT_TRUE (values.shouldCheckUpdate);
+    const auto element = prefs.parse();
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (element->getTagName(), "KALVORA_PREFERENCES");
+    EXPECT_FALSE (element->hasAttribute ("U0000000"));
+}
+
+TEST (EditorPreferences, ReadsAndWritesNeverWaitWhileTheFileIsSwappedForAFifo)
+{
+    // What an editor does when it opens (read) and closes (write), over and
+    // over, while another process keeps giving the file's name to a FIFO. A
+    // read or write that opened the name after checking it would sooner or
+    // later wait on the FIFO for a writer that never comes.
+    PreferencesFile prefs;
+    const juce::String text (R"(<KALVORA_PREFERENCES SIZE="1.5" OPENGL="0" SHOULDCHECKUPDATE="1"/>)");
+    FileSwapper swapper (prefs.file, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+    ASSERT_TRUE (swapper.isReady());
+
+    std::atomic<int> read { 0 }, defaults { 0 }, wrong { 0 };
+    const auto open = [&]
+    {
+        const auto values = EditorPreferences::read (prefs.file);
+
+        if (! values.wasRead)
+            ++defaults;
+        else if (values.scale == 1.5f || values.scale == 1.25f)
+            ++read;
+        else
+            ++wrong;
+    };
+    const auto close = [&] { EditorPreferences::write (prefs.file, 1200, false); };
+
+    const auto run = runWhileSwapping (swapper, 1.0, { open, close, open });
+
+    EXPECT_FALSE (run.someoneBlocked) << "a read or write waited on the FIFO";
+    EXPECT_EQ (wrong.load(), 0);
+    EXPECT_GT (run.swaps, 100);
+    EXPECT_GT (read + defaults, 0);
+
+    // Whatever the last write met, the name now holds a regular file.
+    EXPECT_TRUE (juce::velk::BoundedFileReader::isRegularFile (prefs.file));
 }

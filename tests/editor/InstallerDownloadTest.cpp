@@ -142,8 +142,8 @@ TEST (InstallerDownload, ReplacesAnExistingFileOnlyWhenComplete)
 TEST (InstallerDownload, AFileCutShortOnAFullDiskIsAFailure)
 {
     LoopbackHttpServer server;
-    // Smaller than the file stream's buffer: every byte waits for the last
-    // flush, whose short write the stream itself does not report.
+    // Small enough that a buffering writer would meet the cap only at its
+    // last flush, whose short write a file stream does not report.
     const auto bytes = installerBytes (10000);
     const auto size = (rlim_t) bytes.getSize();
 
@@ -170,7 +170,8 @@ TEST (InstallerDownload, AFileCutShortOnAFullDiskIsAFailure)
             ASSERT_TRUE (heard);
             EXPECT_FALSE (listener.success);
             EXPECT_TRUE (download.hadError());
-            EXPECT_EQ (listener.lastDownloaded.load(), (juce::int64) bytes.getSize()); // received in full
+            // The first write that fails or falls short ends the download.
+            EXPECT_LE (listener.lastDownloaded.load(), (juce::int64) bytes.getSize());
             // Neither the target nor the partial temporary file.
             EXPECT_TRUE (folder.fileNames().isEmpty());
         }

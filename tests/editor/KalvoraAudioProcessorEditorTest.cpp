@@ -2,6 +2,7 @@
 #include "editor/KalvoraAudioProcessorEditor.h"
 #include "editor/UpdateAddress.h"
 #include "support/FakeDialogs.h"
+#include "support/FileSwapper.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MessageLoop.h"
 #include "support/MouseEvents.h"
@@ -490,6 +491,33 @@ TEST_F (EditorTest, PreferencesThatAreNotRegularFilesOpenAtTheDefaultsAndAreLeft
 
         EXPECT_EQ (std::filesystem::symlink_status (path).type(), typeBefore) << what;
     }
+}
+
+TEST_F (EditorTest, OpeningAndClosingNeverWaitWhileThePreferencesFileIsSwappedForAFifo)
+{
+    // Another process keeps giving the preferences file's name to a FIFO: the
+    // window must open and close all the same, at once. A read or write that
+    // opened the name after checking it would sooner or later wait on the FIFO
+    // for a writer, and the host's message thread with it.
+    const juce::String text (R"(<KALVORA_PREFERENCES SIZE="1.5" OPENGL="0" SHOULDCHECKUPDATE="1"/>)");
+    PreferencesFileOnDisk prefs (text);
+    FileSwapper swapper (prefs.file, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+    ASSERT_TRUE (swapper.isReady());
+
+    swapper.start();
+    FifoWatchdog watchdog (swapper, 30.0);
+
+    for (int round = 0; round < 6; ++round)
+    {
+        auto& e = open();
+        EXPECT_TRUE (e.getWidth() == 960 || e.getWidth() == 1440 || e.getWidth() == 1200) << e.getWidth();
+        e.setSize (1200, 800);
+        close();
+    }
+
+    EXPECT_FALSE (watchdog.dismiss()) << "the editor waited on the FIFO";
+    swapper.stop();
+    EXPECT_GT (swapper.getNumSwaps(), 0);
 }
 
 TEST_F (EditorTest, PreferencesThatCannotBeUsedOpenAtTheDefaults)

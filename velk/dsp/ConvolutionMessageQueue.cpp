@@ -10,11 +10,12 @@ ConvolutionMessageQueue::ConvolutionMessageQueue()
 
 ConvolutionMessageQueue::~ConvolutionMessageQueue()
 {
-    // stopThread signals the thread before it waits; the wait has no time-out
-    // because a thread killed by force leaves its locks and allocations in an
-    // unknown state. It is bounded by the command in progress, which is.
+    // The wait is bounded all the same: a thread left running would outlive
+    // the plug-in, and the host may unload the library under it. Within the
+    // bound the framework's forced stop never comes into play, because every
+    // step a command takes is bounded (see stopTimeoutMilliseconds).
     signalExit();
-    pimpl->stopThread (-1);
+    pimpl->stopThread (stopTimeoutMilliseconds);
 }
 
 void ConvolutionMessageQueue::signalExit()

@@ -1,5 +1,7 @@
 #include "velk/files/BoundedFileReader.h"
 
+#include "velk/files/RegularFileInputStream.h"
+
 #include <filesystem>
 #include <new>
 #include <system_error>
@@ -18,28 +20,14 @@ bool BoundedFileReader::isRegularFile (const File& file)
     return ! error && status.type() == std::filesystem::file_type::regular;
 }
 
-namespace
-{
-    std::unique_ptr<FileInputStream> bfrOpenRegularFile (const File& file)
-    {
-        if (! BoundedFileReader::isRegularFile (file))
-            return {};
-
-        try
-        {
-            auto stream = std::make_unique<FileInputStream> (file);
-            return stream->openedOk() ? std::move (stream) : nullptr;
-        }
-        catch (const std::bad_alloc&)
-        {
-            return {};
-        }
-    }
-} // namespace
-
 std::unique_ptr<InputStream> BoundedFileReader::openRegularFile (const File& file)
 {
-    return bfrOpenRegularFile (file);
+    // The cheap test spares a device the open; the descriptor's own test inside
+    // the stream is what decides.
+    if (! isRegularFile (file))
+        return {};
+
+    return RegularFileInputStream::open (file);
 }
 
 bool BoundedFileReader::readAll (InputStream& stream, std::size_t maximumBytes, MemoryBlock& destination)
@@ -97,10 +85,11 @@ BoundedFileReader::Outcome BoundedFileReader::read (const File& file, std::size_
     if (! isRegularFile (file))
         return Outcome::notRegular;
 
-    const auto stream = bfrOpenRegularFile (file);
+    const auto stream = RegularFileInputStream::open (file);
 
+    // The name may have been given to something else since it was looked at.
     if (stream == nullptr)
-        return Outcome::unreadable;
+        return isRegularFile (file) ? Outcome::unreadable : Outcome::notRegular;
 
     if (readAll (*stream, maximumBytes, destination))
         return Outcome::read;

@@ -14,10 +14,13 @@ namespace juce::velk
 
     Only regular files are opened: a FIFO named like a preset blocks the opening
     thread until some writer appears, and a device such as /dev/zero reports a
-    size of 0 while it never ends. Links are followed, so a link to a regular
-    file is read and a link to anything else is refused. Reads never rely on the
-    reported size: at most the bound plus one byte is read, and a file that
-    holds more is refused.
+    size of 0 while it never ends. Each file is opened once, by an open that
+    cannot block, and kept only when what was opened is a regular file
+    (RegularFileInputStream); every read goes to that open file, so a name
+    swapped for a FIFO at any moment costs a refusal, never a wait. Links are
+    followed, so a link to a regular file is read and a link to anything else is
+    refused. Reads never rely on the reported size: at most the bound plus one
+    byte is read, and a file that holds more is refused.
 
     Every function may be called on any thread but the audio thread; none throws.
 */
@@ -35,13 +38,16 @@ public:
     };
 
     /** True when the path names a regular file, after following links. Reads
-        the file system; opens nothing. */
+        the file system; opens nothing. An answer about a name, which may name
+        something else a moment later: a quick test before an open, never what
+        makes the open safe. */
     static bool isRegularFile (const File& file);
 
     /** Opens a regular file for reading, or gives nullptr (missing, not a
         regular file, or the open failed). The stream's total length is the
         file's size when it was opened; every read and seek goes to the file
-        that was opened, whatever later happens to its name. */
+        that was opened, whatever later happens to its name. Never blocks on
+        the open, whatever the name stands for by then. */
     static std::unique_ptr<InputStream> openRegularFile (const File& file);
 
     /** Reads a whole regular file of at most maximumBytes into destination,

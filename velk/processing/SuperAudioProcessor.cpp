@@ -1,6 +1,7 @@
 #include "SuperAudioProcessor.h"
 #include "CustomAudioParameterChoice.h"
 #include "BoundedXmlReader.h"
+#include "velk/files/ReplacingFileWriter.h"
 
 #include <cmath>
 #include <cstring>
@@ -328,29 +329,16 @@ bool SuperAudioProcessor::savePresetFile (const File& file)
 
 bool SuperAudioProcessor::writeTextWithCrLf (const File& file, const String& text)
 {
-    // Write beside the target and swap it in, so a failed write never leaves
-    // the user without the preset they had.
-    TemporaryFile temporary (file);
     const auto crLfText = text.replace ("\r\n", "\n").replace ("\n", "\r\n");
-    {
-        FileOutputStream stream (temporary.getFile(), 16384);
 
-        if (! stream.openedOk())
-            return false;
-
-        stream.writeText (crLfText, false, false, nullptr);
-        stream.flush();
-
-        if (stream.getStatus().failed())
-            return false;
-    }
-
-    // The stream reports a write that fails outright, not one cut short (a disk
-    // that fills up during the save): only the whole text may replace the target.
-    if (temporary.getFile().getSize() != (int64) crLfText.getNumBytesAsUTF8())
+    // A file its own reader would refuse is not worth the old one it replaces.
+    if (crLfText.getNumBytesAsUTF8() > BoundedXmlReader::maximumBytes)
         return false;
 
-    return temporary.overwriteTargetFileWithTemporary();
+    // Written beside the target and swapped in, so a failed write never leaves
+    // the user without the preset they had, and a FIFO or a link at the
+    // target's name is replaced rather than opened.
+    return ReplacingFileWriter::replaceWithText (file, crLfText);
 }
 
 File SuperAudioProcessor::resolvePresetPath (const String& relativePath, bool userFolder) const

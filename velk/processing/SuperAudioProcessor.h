@@ -89,7 +89,9 @@ public:
 
 protected:
     /** Writes the text with "\r\n" line ends to a temporary file beside the
-        target and replaces the target with it; false (target untouched) on failure. */
+        target and replaces the target with it; false (target untouched) on
+        failure, and when the text is longer than the readers of presets and
+        settings accept (BoundedXmlReader::maximumBytes). */
     static bool writeTextWithCrLf (const File& file, const String& text);
     /** Reads the XML state block ("VC2!", length, text, NUL) strictly: a block
         that is truncated, framed wrongly or holds malformed XML gives nullptr,

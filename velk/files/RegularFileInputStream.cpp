@@ -1,0 +1,103 @@
+#include "velk/files/RegularFileInputStream.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace juce::velk
+{
+std::unique_ptr<RegularFileInputStream> RegularFileInputStream::open (const File& file)
+{
+    const auto path = file.getFullPathName();
+
+    if (path.isEmpty())
+        return {};
+
+    int descriptor = -1;
+
+    do
+        descriptor = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    while (descriptor < 0 && errno == EINTR);
+
+    if (descriptor < 0)
+        return {};
+
+    // What was opened decides, not what the name stood for a moment earlier.
+    struct stat info {};
+
+    if (::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size < 0)
+    {
+        ::close (descriptor);
+        return {};
+    }
+
+    // Reads of a regular file wait for the disk only; the flag served the open.
+    const auto flags = ::fcntl (descriptor, F_GETFL);
+
+    if (flags != -1)
+        ::fcntl (descriptor, F_SETFL, flags & ~O_NONBLOCK);
+
+    try
+    {
+        return std::unique_ptr<RegularFileInputStream> (new RegularFileInputStream (descriptor, (int64) info.st_size));
+    }
+    catch (const std::bad_alloc&)
+    {
+        ::close (descriptor);
+        return {};
+    }
+}
+
+RegularFileInputStream::RegularFileInputStream (int fileDescriptor, int64 size) noexcept
+    : descriptor (fileDescriptor),
+      totalLength (size)
+{
+}
+
+RegularFileInputStream::~RegularFileInputStream()
+{
+    ::close (descriptor);
+}
+
+int RegularFileInputStream::read (void* destination, int maxBytesToRead)
+{
+    if (maxBytesToRead <= 0 || destination == nullptr || status.failed())
+        return 0;
+
+    auto* bytes = static_cast<char*> (destination);
+    int done = 0;
+
+    while (done < maxBytesToRead)
+    {
+        const auto got = ::pread (descriptor, bytes + done, (size_t) (maxBytesToRead - done), (off_t) (position + done));
+
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            status = Result::fail ("The file could not be read.");
+            break;
+        }
+
+        if (got == 0)
+            break;
+
+        done += (int) got;
+    }
+
+    position += done;
+    return done;
+}
+
+bool RegularFileInputStream::setPosition (int64 newPosition)
+{
+    if (newPosition < 0)
+        return false;
+
+    position = newPosition;
+    return true;
+}
+} // namespace juce::velk
