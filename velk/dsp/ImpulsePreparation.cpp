@@ -171,7 +171,167 @@ namespace
         return result;
     }
 
-    //=======================================================================    /** Ogg Vorbis through our own decoder, into the buffer the impulse keeps:
+    //==============================================================================
+    // FLAC through libFLAC's stream decoder, fed from "fLaC" on (any ID3v2 tag
+    // before it already skipped), frame by frame in order, never seeking.
+    struct FlacImpulseSink
+    {
+        InputStream* stream = nullptr;
+        const ImpulseDescription* description = nullptr;
+        int numChannels = 1;
+        /** Frames kept; decoding stops once the stream has given stopAfter. */
+        int64 wanted = 0, stopAfter = 0;
+        /** Stated length: the buffer sized once. Otherwise one piece per frame
+            of the stream, joined at the end, so memory follows what the file
+            really holds. */
+        AudioBuffer<float> samples;
+        std::vector<AudioBuffer<float>> pieces;
+        int64 decoded = 0;
+        bool mismatch = false;
+    };
+
+    FLAC__StreamDecoderReadStatus readFlacImpulseBytes (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
+                                                        void* client)
+    {
+        auto& sink = *static_cast<FlacImpulseSink*> (client);
+        const auto got = *bytes > 0 ? sink.stream->read (buffer, (int) std::min<size_t> (*bytes, 1 << 20)) : 0;
+
+        if (got <= 0)
+        {
+            *bytes = 0;
+            return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+        }
+
+        *bytes = (size_t) got;
+        return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+    }
+
+    FLAC__StreamDecoderWriteStatus writeFlacImpulseFrame (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                                          const FLAC__int32* const buffer[], void* client)
+    {
+        auto& sink = *static_cast<FlacImpulseSink*> (client);
+        const auto& d = *sink.description;
+        const auto& header = frame->header;
+
+        // Frames must agree with the header that was checked.
+        if ((int) header.channels != d.numChannels || (int) header.bits_per_sample != d.bitsPerSample
+            || (double) header.sample_rate != d.sampleRate)
+        {
+            sink.mismatch = true;
+            return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        }
+
+        const auto keep = (int) jlimit<int64> (0, (int64) header.blocksize, sink.wanted - sink.decoded);
+
+        if (keep > 0)
+        {
+            // Power-of-two scaling, as for PCM: full-scale negative is exactly -1.
+            const auto scale = std::ldexp (1.0f, 1 - d.bitsPerSample);
+            const int channels[2] = { d.leftChannel, d.rightChannel };
+            const auto stated = sink.description->lengthIsStated;
+
+            if (! stated)
+                sink.pieces.emplace_back (sink.numChannels, keep);
+
+            for (int c = 0; c < sink.numChannels; ++c)
+            {
+                const auto* source = buffer[channels[c]];
+                auto* destination = stated ? sink.samples.getWritePointer (c, (int) sink.decoded)
+                                           : sink.pieces.back().getWritePointer (c);
+
+                for (int i = 0; i < keep; ++i)
+                    destination[i] = (float) source[i] * scale;
+            }
+        }
+
+        sink.decoded += header.blocksize;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+
+    void ignoreFlacImpulseError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*)
+    {
+        // Lost sync and damaged frames are resynchronised by the decoder itself;
+        // what it cannot decode stays silent.
+    }
+
+    /** A FLAC stream at d.dataOffset: numFrames frames of the chosen channels.
+        When the file states no length, numFrames is only the limit: the real
+        length is what decodes, and a whole-file load of more than the limit is
+        refused. */
+    ImpulsePreparation::ReadResult readFlacImpulse (InputStream& stream, const ImpulseDescription& d, int numFrames,
+                                                    int numChannels, bool wholeFile)
+    {
+        if (! stream.setPosition (d.dataOffset))
+            return refusedRead (truncatedRefusal);
+
+        FlacImpulseSink sink;
+        sink.stream = &stream;
+        sink.description = &d;
+        sink.numChannels = numChannels;
+        sink.wanted = numFrames;
+        sink.stopAfter = d.lengthIsStated || ! wholeFile ? (int64) numFrames : (int64) numFrames + 1;
+
+        if (d.lengthIsStated)
+        {
+            sink.samples.setSize (numChannels, numFrames);
+            sink.samples.clear();
+        }
+
+        const std::unique_ptr<FLAC__StreamDecoder, void (*) (FLAC__StreamDecoder*)> decoder (FLAC__stream_decoder_new(),
+                                                                                            FLAC__stream_decoder_delete);
+
+        if (decoder == nullptr)
+            return refusedRead (memoryRefusal);
+
+        if (FLAC__stream_decoder_init_stream (decoder.get(), readFlacImpulseBytes, nullptr, nullptr, nullptr, nullptr,
+                                              writeFlacImpulseFrame, nullptr, ignoreFlacImpulseError, &sink)
+            != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+            return refusedRead (undecodableRefusal);
+
+        while (sink.decoded < sink.stopAfter)
+        {
+            if (Thread::currentThreadShouldExit())
+                return refusedRead (stoppedRefusal);
+
+            if (! FLAC__stream_decoder_process_single (decoder.get())
+                || FLAC__stream_decoder_get_state (decoder.get()) == FLAC__STREAM_DECODER_END_OF_STREAM)
+                break;
+        }
+
+        if (sink.mismatch || sink.decoded <= 0)
+            return refusedRead (undecodableRefusal);
+
+        if (! d.lengthIsStated && wholeFile && sink.decoded > numFrames)
+            return refusedRead ("The file holds more than " + String (numFrames) + " sample frames; at most "
+                                + String ((int) AudioFileValidator::maximumSeconds) + " s ("
+                                + String (AudioFileValidator::maximumFrames) + " frames) are supported.");
+
+        ImpulsePreparation::ReadResult result;
+        result.sampleRate = d.sampleRate;
+
+        if (d.lengthIsStated)
+        {
+            // A stream that ends before its stated length leaves the rest silent.
+            result.samples = std::move (sink.samples);
+            return result;
+        }
+
+        result.samples.setSize (numChannels, (int) std::min (sink.decoded, sink.wanted));
+        int position = 0;
+
+        for (auto& piece : sink.pieces)
+        {
+            for (int c = 0; c < numChannels; ++c)
+                result.samples.copyFrom (c, position, piece, c, 0, piece.getNumSamples());
+
+            position += piece.getNumSamples();
+            piece = {};
+        }
+
+        return result;
+    }
+
+    /** Ogg Vorbis through our own decoder, into the buffer the impulse keeps:
         the same pages and headers the check read, decoded in order. */
     ImpulsePreparation::ReadResult readVorbisImpulse (InputStream& stream, int64 start, const ImpulseDescription& d,
                                                       int64 maxLength)

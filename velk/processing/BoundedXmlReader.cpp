@@ -41,6 +41,55 @@ namespace
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
     }
 
+    /** A position in a document's UTF-8 text, with the moves both readers
+        below make. A NUL byte counts as the end, as it does for the
+        framework's strings. */
+    class XmlTextCursor
+    {
+    protected:
+        XmlTextCursor (const char* utf8, std::size_t numBytes) noexcept
+            : text (utf8),
+              end (numBytes)
+        {
+            if (const auto* nul = static_cast<const char*> (std::memchr (utf8, 0, numBytes)))
+                end = (std::size_t) (nul - utf8);
+        }
+
+        static constexpr auto npos = std::string_view::npos;
+
+        char charAt (std::size_t i) const noexcept { return i < end ? text[i] : 0; }
+
+        bool startsWith (std::size_t i, const char* token) const noexcept
+        {
+            const auto length = std::strlen (token);
+            return end - i >= length && std::memcmp (text + i, token, length) == 0;
+        }
+
+        std::size_t find (std::size_t from, const char* token) const noexcept
+        {
+            return std::string_view (text, end).find (token, from);
+        }
+
+        /** Moves past the next token at or after from; false when there is none
+            (then the rest of the text is consumed). */
+        bool skipPast (std::size_t from, const char* token) noexcept
+        {
+            const auto found = find (from, token);
+            pos = found == npos ? end : found + std::strlen (token);
+            return found != npos;
+        }
+
+        void skipSpace() noexcept
+        {
+            while (pos < end && isSpace (text[pos]))
+                ++pos;
+        }
+
+        const char* text;
+        std::size_t end;
+        std::size_t pos = 0;
+    };
+
     /** Measures the nesting of a document the way the framework's parser walks
         it, in one pass and without recursion.
 
@@ -56,16 +105,10 @@ namespace
         simply ends (a document cut short) is accepted, since the parser stops
         there too, as it does after the root element closes. A NUL byte counts
         as the end, as it does for the framework's strings. */
-    class NestingScan
+    class NestingScan : private XmlTextCursor
     {
     public:
-        NestingScan (const char* utf8, std::size_t numBytes) noexcept
-            : text (utf8),
-              end (numBytes)
-        {
-            if (const auto* nul = static_cast<const char*> (std::memchr (utf8, 0, numBytes)))
-                end = (std::size_t) (nul - utf8);
-        }
+        NestingScan (const char* utf8, std::size_t numBytes) noexcept : XmlTextCursor (utf8, numBytes) {}
 
         /** False when the document nests deeper than the limit or holds a
             construct the scan does not follow. */
@@ -144,35 +187,6 @@ namespace
         }
 
     private:
-        static constexpr auto npos = std::string_view::npos;
-
-        char charAt (std::size_t i) const noexcept { return i < end ? text[i] : 0; }
-
-        bool startsWith (std::size_t i, const char* token) const noexcept
-        {
-            const auto length = std::strlen (token);
-            return end - i >= length && std::memcmp (text + i, token, length) == 0;
-        }
-
-        std::size_t find (std::size_t from, const char* token) const noexcept
-        {
-            return std::string_view (text, end).find (token, from);
-        }
-
-        /** Moves past the next token at or after from; false when there is none
-            (then the rest of the text is consumed, as the parser does). */
-        bool skipPast (std::size_t from, const char* token) noexcept
-        {
-            const auto found = find (from, token);
-            pos = found == npos ? end : found + std::strlen (token);
-            return found != npos;
-        }
-
-        void skipSpace() noexcept
-        {
-            while (pos < end && isSpace (text[pos]))
-                ++pos;
-        }
 
         /** White space, comments and the leading declaration before the root. */
         bool skipProlog() noexcept
@@ -345,10 +359,6 @@ namespace
 
             return true;
         }
-
-        const char* text;
-        std::size_t end;
-        std::size_t pos = 0;
     };
 
     /** Builds the framework's element tree from a document that NestingScan has
@@ -380,16 +390,14 @@ namespace
         When lenient, a text that ends inside the root's start tag gives the root
         with the attributes read so far (a document cut short, as the framework
         reads it); any other early end gives nothing. */
-    class LinearXmlBuilder
+    class LinearXmlBuilder : private XmlTextCursor
     {
     public:
         LinearXmlBuilder (const char* utf8, std::size_t numBytes, bool acceptCutShortRoot, int maximumDepth,
                           int maximumAttributes, int maximumNames)
-            : text (utf8), end (numBytes), lenient (acceptCutShortRoot), depthLimit (maximumDepth),
+            : XmlTextCursor (utf8, numBytes), lenient (acceptCutShortRoot), depthLimit (maximumDepth),
               attributeLimit (maximumAttributes), nameLimit (maximumNames)
         {
-            if (const auto* nul = static_cast<const char*> (std::memchr (utf8, 0, numBytes)))
-                end = (std::size_t) (nul - utf8);
         }
 
         std::unique_ptr<XmlElement> build()
@@ -418,32 +426,6 @@ namespace
             std::unique_ptr<XmlElement> element;
             std::vector<std::unique_ptr<XmlElement>> children;
         };
-
-        char charAt (std::size_t i) const noexcept { return i < end ? text[i] : 0; }
-
-        bool startsWith (std::size_t i, const char* token) const noexcept
-        {
-            const auto length = std::strlen (token);
-            return end - i >= length && std::memcmp (text + i, token, length) == 0;
-        }
-
-        /** Moves past the next token after from; false when there is none. */
-        bool skipPast (std::size_t from, const char* token) noexcept
-        {
-            const auto found = std::string_view (text, end).find (token, from);
-
-            if (found == std::string_view::npos)
-                return false;
-
-            pos = found + std::strlen (token);
-            return true;
-        }
-
-        void skipSpace() noexcept
-        {
-            while (pos < end && isSpace (text[pos]))
-                ++pos;
-        }
 
         static bool isNameStart (char c) noexcept
         {
@@ -772,9 +754,6 @@ namespace
                 addChild (std::move (frame.element));
         }
 
-        const char* text;
-        std::size_t end;
-        std::size_t pos = 0;
         const bool lenient;
         const int depthLimit, attributeLimit, nameLimit;
 

@@ -475,7 +475,7 @@ TEST (AudioFileValidator, MemoryStaysBoundedByWhatIsAccepted)
     EXPECT_LT (allocated, 2 * impulseBytes + ((std::size_t) bytes.getSize() + (std::size_t) 1.5e6)) << allocated;
 }
 
-//=======================================================================}
+//==============================================================================
 
 // Sizes that streaming writers leave unfinished, RF64/BW64 sizes, ID3v2 tags
 // before FLAC and sample widths by their container: what is read, and the
@@ -680,7 +680,8 @@ TEST (AudioFileValidator, FlacWithoutAStatedLengthIsHeldToTheLimitsWhileDecoding
     ASSERT_TRUE (fits.isValid()) << fits.refusal;
     EXPECT_EQ (fits.samples.getNumSamples(), 5000);
     EXPECT_EQ (fits.samples.getSample (0, 0), 0.5f);
-=======
+}
+
 // Ogg Vorbis decodes into the buffer the impulse keeps: a load costs the
 // impulse, the file's bytes and the decoder's own state, never a second copy.
 TEST (AudioFileValidator, VorbisCostsNoMoreThanItsImpulse)
