@@ -81,9 +81,11 @@ bool EditorPreferences::rewrite (const juce::File& file, const std::function<voi
     auto text = element->toString();
 
     // Wrapping and escaping make the text longer than the file it was read
-    // from; past the reader's bound it would be refused at every later opening
-    // and never rewritten again. What this plug-in reads is kept, the rest goes.
-    if (text.getNumBytesAsUTF8() > juce::velk::BoundedXmlReader::maximumBytes)
+    // from, and the attributes added here may take an element past the
+    // reader's count: what the reader would refuse at every later opening
+    // would never be rewritten again. What this plug-in reads is kept then,
+    // the rest goes.
+    if (juce::velk::BoundedXmlReader::parse (text) == nullptr)
     {
         juce::XmlElement known (element->getTagName());
 
@@ -96,7 +98,7 @@ bool EditorPreferences::rewrite (const juce::File& file, const std::function<voi
 
         text = known.toString();
 
-        if (text.getNumBytesAsUTF8() > juce::velk::BoundedXmlReader::maximumBytes)
+        if (juce::velk::BoundedXmlReader::parse (text) == nullptr)
             return false;
     }
 

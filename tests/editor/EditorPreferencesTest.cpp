@@ -235,16 +235,20 @@ TEST (EditorPreferences, AFileAtTheEdgeOfTheBoundStaysReadableAfterItIsRewritten
     // Rewriting wraps every attribute onto a line of its own, so a file of
     // unknown attributes just under the bound comes back over it; the reader
     // would then refuse it at every later opening, and no size would ever be
-    // saved again. What this plug-in reads is kept instead.
+    // saved again. What this plug-in reads is kept instead. (The attributes
+    // are long, so that their count stays within what the reader takes.)
     const auto bound = juce::velk::BoundedXmlReader::maximumBytes;
     const juce::String head (R"(<?xml version="1.0" encoding="UTF-8"?>)" "\r\n"
                              R"(<KALVORA_PREFERENCES SIZE="1.5" OPENGL="0" SHOULDCHECKUPDATE="1")");
     const juce::String tail ("/>");
+    const auto numUnknown = juce::velk::BoundedXmlReader::maximumAttributesPerElement - 3;
+    const auto valueLength = (int) ((bound - 64 - (std::size_t) (head.length() + tail.length())) / (std::size_t) numUnknown) - 12;
     juce::String attributes;
     {
         juce::MemoryOutputStream out;
-        for (int i = 0; (std::size_t) out.getDataSize() + 24 < bound - (std::size_t) (head.length() + tail.length()); ++i)
-            out << " U" << juce::String (i).paddedLeft ('0', 7) << "=\"unknown\"";
+        const auto value = juce::String::repeatedString ("u", valueLength);
+        for (int i = 0; i < numUnknown; ++i)
+            out << " U" << juce::String (i).paddedLeft ('0', 7) << "=\"" << value << "\"";
         attributes = out.toString();
     }
     const auto padding = (int) (bound - 1 - (std::size_t) (head.length() + attributes.length() + tail.length()));

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <tuple>
 
 namespace juce::velk
 {
@@ -737,6 +738,7 @@ namespace
         d.numChannels = vorbis.getNumChannels();
         d.sampleRate = vorbis.getSampleRate();
         d.numFrames = vorbis.getStatedLength();
+        std::tie (d.leftChannel, d.rightChannel) = VorbisDecoder::getSourceChannels (d.numChannels);
 
         if (auto reason = afvCheckLength (d.numFrames, d.sampleRate, framesToDecode); reason.isNotEmpty())
             return afvRefuse (reason);

@@ -376,8 +376,7 @@ namespace
         attributes in either quote, text, CDATA sections, comments, the leading
         declaration, the five predefined entities (in any case, as the framework
         reads them) and character references to real characters. Anything else
-        is refused, as are an attribute given twice in one element, an element
-        with more than maximumAttributes attributes and a document with more
+        is refused, as are an element with more than maximumAttributes attributes and a document with more
         than maximumNames distinct attribute names (both limits keep the
         framework's own costs per attribute, a walk over the element's list and
         a sorted insertion into its global name pool, within a constant).
@@ -528,8 +527,13 @@ namespace
 
                 const auto nameIndex = poolName (name);
 
-                if (nameIndex < 0 || ++numAttributes > attributeLimit || nameStamps[(size_t) nameIndex] == elementSerial)
+                if (nameIndex < 0 || ++numAttributes > attributeLimit)
                     return {};
+
+                // An attribute given again keeps its first value, as states
+                // and presets have always been read.
+                if (nameStamps[(size_t) nameIndex] == elementSerial)
+                    continue;
 
                 nameStamps[(size_t) nameIndex] = elementSerial;
                 element->setAttribute (names[(size_t) nameIndex], String::fromUTF8 (buffer.data(), (int) buffer.size()));

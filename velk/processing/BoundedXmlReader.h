@@ -32,8 +32,9 @@ namespace juce::velk
     pass whose time and memory grow linearly with the document: elements,
     attributes, text, CDATA, comments, the five predefined entities and
     character references, everything the framework's writer produces, read
-    back exactly. Any other construct, an attribute given twice in one
-    element, and counts of attributes past the limits below are refused.
+    back exactly; an attribute given twice in one element keeps its first
+    value. Any other construct, and counts of attributes past the limits
+    below, are refused.
 
     All functions are static, may be called on any thread but the audio
     thread, and allocate. None throws; every refusal gives nullptr. */

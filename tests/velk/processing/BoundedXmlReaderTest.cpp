@@ -335,7 +335,7 @@ class BoundedXmlReaderRefusal : public ::testing::TestWithParam<RefusedCase>
 {
 };
 
-// References that are no character, attributes given twice, and counts of
+// References that are no character and counts of
 // attributes past the limits: each makes the whole document refused.
 TEST_P (BoundedXmlReaderRefusal, RefusesTheWholeDocument)
 {
@@ -375,10 +375,20 @@ INSTANTIATE_TEST_SUITE_P (
         RefusedCase { "NulReference", "<a x=\"&#0;\"/>" }, RefusedCase { "SurrogateReference", "<a x=\"&#xD800;\"/>" },
         RefusedCase { "ReferenceBeyondUnicode", "<a x=\"&#x110000;\"/>" },
         RefusedCase { "ReferenceWithoutDigits", "<a>&#x;</a>" }, RefusedCase { "UnknownEntity", "<a>&nbsp;</a>" },
-        RefusedCase { "AttributeTwice", "<a x=\"1\" y=\"2\" x=\"3\"/>" },
         RefusedCase { "TooManyAttributes", withAttributes (BoundedXmlReader::maximumAttributesPerElement + 1) },
         RefusedCase { "TooManyNames", withDistinctNames (BoundedXmlReader::maximumAttributeNames + 1) }),
     [] (const auto& info) { return std::string (info.param.label); });
+
+// States and presets have always been read with the first of two equal
+// attributes winning; the second counts towards the limit all the same.
+TEST (BoundedXmlReader, AnAttributeGivenTwiceKeepsItsFirstValue)
+{
+    const auto element = BoundedXmlReader::parse ("<a x=\"1\" y=\"2\" x=\"3\"/>");
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (element->getNumAttributes(), 2);
+    EXPECT_EQ (element->getStringAttribute ("x"), "1");
+    EXPECT_EQ (element->getStringAttribute ("y"), "2");
+}
 
 TEST (BoundedXmlReader, AttributeCountsAtTheirLimitsAreRead)
 {
