@@ -134,15 +134,26 @@ namespace
             case FourMegabytes::attributesAtTheLimit:
                 out << ">";
 
+            {
+                // As many elements at the attribute limit as the document's
+                // attribute steps allow (keeping three million for the rest),
+                // then elements of eight.
+                using Reader = juce::velk::BoundedXmlReader;
+                const auto full = (std::int64_t) Reader::maximumAttributesPerElement;
+                std::int64_t steps = 0;
+
                 while (out.getDataSize() < fourMegabytes)
                 {
+                    const auto n = steps + full * (full - 1) / 2 <= Reader::maximumAttributeSteps - 3000000 ? full : (std::int64_t) 8;
+                    steps += n * (n - 1) / 2;
                     out << "<a";
 
-                    for (int i = 0; i < juce::velk::BoundedXmlReader::maximumAttributesPerElement; ++i)
+                    for (int i = 0; i < n; ++i)
                         out << " n" << i << "=\"\"";
 
                     out << "/>";
                 }
+            }
 
                 out << "</Kalvora>";
                 break;
@@ -175,7 +186,7 @@ namespace
 
     const char* const fourMegabyteLabels[] = {
         "plain attributes", "800,000 &amp; in one value",   "one long value",
-        "entities in text", "512 attributes per element", "4,096 distinct names"
+        "entities in text", "elements at the attribute limits", "4,096 distinct names"
     };
 } // namespace
 

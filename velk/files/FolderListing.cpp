@@ -1,4 +1,4 @@
-#include "FolderListing.h"
+#include "velk/files/FolderListing.h"
 
 namespace juce::velk
 {

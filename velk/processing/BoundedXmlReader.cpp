@@ -376,7 +376,8 @@ namespace
         attributes in either quote, text, CDATA sections, comments, the leading
         declaration, the five predefined entities (in any case, as the framework
         reads them) and character references to real characters. Anything else
-        is refused, as are an element with more than maximumAttributes attributes and a document with more
+        is refused, as is a document whose elements would walk their attribute
+        lists more than maximumAttributeSteps steps, an element with more than maximumAttributes attributes and a document with more
         than maximumNames distinct attribute names (both limits keep the
         framework's own costs per attribute, a walk over the element's list and
         a sorted insertion into its global name pool, within a constant).
@@ -528,6 +529,11 @@ namespace
                 const auto nameIndex = poolName (name);
 
                 if (nameIndex < 0 || ++numAttributes > attributeLimit)
+                    return {};
+
+                attributeSteps += numAttributes - 1;
+
+                if (attributeSteps > BoundedXmlReader::maximumAttributeSteps)
                     return {};
 
                 // An attribute given again keeps its first value, as states
@@ -760,6 +766,7 @@ namespace
 
         const bool lenient;
         const int depthLimit, attributeLimit, nameLimit;
+        std::int64_t attributeSteps = 0;
 
         std::vector<Frame> frames;
         std::unique_ptr<XmlElement> finished;

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+
 #include <cstddef>
 #include <memory>
 
@@ -52,10 +54,17 @@ public:
         and still parses in a few tens of milliseconds. */
     static constexpr std::size_t maximumBytes = 4 * 1024 * 1024;
 
-    /** Most attributes one element may have. The plug-in's state element has a
-        few hundred; an element with more is refused, as the framework's element
-        walks its whole list to add each attribute. */
+    /** Most attributes one element may have. The plug-in's state element has
+        334; an element with more is refused. */
     static constexpr int maximumAttributesPerElement = 512;
+
+    /** Most steps the framework's elements may take over their attribute lists
+        in one document: each element walks its whole list to add an attribute,
+        so an element of n attributes costs n (n - 1) / 2 steps (a state, about
+        56,000; 4 MB of elements of eight attributes, under two million). A
+        document past this is refused, so that no mix of elements and
+        attributes costs much more than a plain document of the largest size. */
+    static constexpr std::int64_t maximumAttributeSteps = 32000000;
 
     /** Most distinct attribute names one document may use. Each new name goes
         into the framework's global, sorted name pool, whose insertion moves the

@@ -376,7 +376,9 @@ INSTANTIATE_TEST_SUITE_P (
         RefusedCase { "ReferenceBeyondUnicode", "<a x=\"&#x110000;\"/>" },
         RefusedCase { "ReferenceWithoutDigits", "<a>&#x;</a>" }, RefusedCase { "UnknownEntity", "<a>&nbsp;</a>" },
         RefusedCase { "TooManyAttributes", withAttributes (BoundedXmlReader::maximumAttributesPerElement + 1) },
-        RefusedCase { "TooManyNames", withDistinctNames (BoundedXmlReader::maximumAttributeNames + 1) }),
+        RefusedCase { "TooManyNames", withDistinctNames (BoundedXmlReader::maximumAttributeNames + 1) },
+        // 260 elements of 500 attributes: 32,435,000 steps over their lists.
+        RefusedCase { "TooManyAttributeSteps", "<r>" + juce::String::repeatedString (withAttributes (500), 260) + "</r>" }),
     [] (const auto& info) { return std::string (info.param.label); });
 
 // States and presets have always been read with the first of two equal
