@@ -2,6 +2,7 @@
 
 #include "velk/dsp/VorbisDecoder.h"
 #include "velk/files/BoundedFileReader.h"
+#include "velk/files/LoadStop.h"
 
 #include <FLAC/stream_decoder.h>
 
@@ -18,7 +19,7 @@ namespace
 
     using ImpulseDescription = AudioFileValidator::Description;
 
-    const char* const stoppedRefusal = "Loading was stopped.";
+    const char* const stoppedRefusal = LoadStop::stoppedMessage;
     const char* const truncatedRefusal = "The file ends before its samples do.";
     const char* const undecodableRefusal = "The file could not be decoded.";
     const char* const memoryRefusal = "There is not enough memory to load the file.";
@@ -148,7 +149,7 @@ namespace
 
         for (int done = 0; done < numFrames;)
         {
-            if (Thread::currentThreadShouldExit())
+            if (LoadStop::isRequested())
                 return refusedRead (stoppedRefusal);
 
             const auto frames = std::min (ImpulsePreparation::framesPerPiece, numFrames - done);
@@ -290,7 +291,7 @@ namespace
 
         while (sink.decoded < sink.stopAfter)
         {
-            if (Thread::currentThreadShouldExit())
+            if (LoadStop::isRequested())
                 return refusedRead (stoppedRefusal);
 
             if (! FLAC__stream_decoder_process_single (decoder.get())

@@ -1,6 +1,7 @@
 #include "velk/dsp/VorbisDecoder.h"
 
 #include "velk/dsp/AudioFileValidator.h"
+#include "velk/files/LoadStop.h"
 
 #include <vorbis/codec.h>
 
@@ -237,7 +238,7 @@ VorbisDecoder::Outcome VorbisDecoder::decode (AudioBuffer<float>& destination, i
             packetsSinceCheck = 0;
             framesAtCheck = done;
 
-            if (Thread::currentThreadShouldExit())
+            if (LoadStop::isRequested())
             {
                 destination.setSize (0, 0);
                 return Outcome::stopped;

@@ -1,5 +1,8 @@
 #include "velk/files/RegularFileInputStream.h"
 
+#include "velk/files/LoadStop.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <new>
@@ -71,7 +74,16 @@ int RegularFileInputStream::read (void* destination, int maxBytesToRead)
 
     while (done < maxBytesToRead)
     {
-        const auto got = ::pread (descriptor, bytes + done, (size_t) (maxBytesToRead - done), (off_t) (position + done));
+        // A loader asked to stop reads no further byte, whatever its decoder
+        // is searching for (see LoadStop).
+        if (LoadStop::isRequested())
+        {
+            status = Result::fail (LoadStop::stoppedMessage);
+            break;
+        }
+
+        const auto wanted = std::min (maxBytesToRead - done, maximumBytesPerRead);
+        const auto got = ::pread (descriptor, bytes + done, (size_t) wanted, (off_t) (position + done));
 
         if (got < 0)
         {

@@ -50,8 +50,14 @@ public:
     bool isExhausted() override { return position >= totalLength; }
 
     /** Reads from the stream's own position; fewer bytes at the end of the file,
-        0 there or after a failed read (getStatus then says why). */
+        0 there or after a failed read (getStatus then says why). Reads go to the
+        file in pieces of at most maximumBytesPerRead, and before each piece
+        the stop of a load is looked at (LoadStop): once it is requested the
+        stream fails with LoadStop::stoppedMessage and reads nothing more. */
     int read (void* destination, int maxBytesToRead) override;
+
+    /** The largest piece one system read asks for. */
+    static constexpr int maximumBytesPerRead = 1 << 20;
 
     int64 getPosition() override { return position; }
 
