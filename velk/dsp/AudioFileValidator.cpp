@@ -123,24 +123,6 @@ namespace
     /** Bytes of the container an integer sample of bits bits is stored in. */
     int afvContainerBytes (int bits) noexcept { return (bits + 7) / 8; }
 
-    /** The length limits, applied to the frames that will be decoded. */
-    String afvCheckLength (int64 numFrames, double rate, int64 framesToDecode)
-    {
-        if (numFrames <= 0)
-            return "The file holds no samples.";
-
-        const auto decoded = framesToDecode > 0 ? std::min (numFrames, framesToDecode) : numFrames;
-
-        if ((double) decoded > AudioFileValidator::maximumSeconds * rate)
-            return "The file is " + String ((double) decoded / rate, 1) + " s long; at most "
-                   + String ((int) AudioFileValidator::maximumSeconds) + " s are supported.";
-
-        if (decoded > AudioFileValidator::maximumFrames)
-            return "The file holds " + afvNumber (decoded) + " sample frames; at most "
-                   + afvNumber (AudioFileValidator::maximumFrames) + " are supported.";
-
-        return {};
-    }
 
     /** Channels, sample width and rate of a plain (WAV, AIFF) description. */
     String afvCheckFormat (const AudioFileValidator::Description& d)
@@ -215,7 +197,7 @@ namespace
         if (d.numFrames > dataBytes / d.bytesPerFrame)
             return afvRefuse ("The file declares more samples than its data holds.");
 
-        const auto reason = afvCheckLength (d.numFrames, d.sampleRate, framesToDecode);
+        const auto reason = AudioFileValidator::checkLength (d.numFrames, d.sampleRate, framesToDecode);
 
         if (reason.isNotEmpty())
             return afvRefuse (reason);
@@ -699,7 +681,7 @@ namespace
         }
 
         if (d.lengthIsStated)
-            if (auto reason = afvCheckLength (d.numFrames, d.sampleRate, framesToDecode); reason.isNotEmpty())
+            if (auto reason = AudioFileValidator::checkLength (d.numFrames, d.sampleRate, framesToDecode); reason.isNotEmpty())
                 return afvRefuse (reason);
 
         if (position >= reader.getEnd())
@@ -740,7 +722,7 @@ namespace
         d.numFrames = vorbis.getStatedLength();
         std::tie (d.leftChannel, d.rightChannel) = VorbisDecoder::getSourceChannels (d.numChannels);
 
-        if (auto reason = afvCheckLength (d.numFrames, d.sampleRate, framesToDecode); reason.isNotEmpty())
+        if (auto reason = AudioFileValidator::checkLength (d.numFrames, d.sampleRate, framesToDecode); reason.isNotEmpty())
             return afvRefuse (reason);
 
         return { true, d, {} };
@@ -754,6 +736,24 @@ int64 AudioFileValidator::getMaximumFramesAt (double sampleRate) noexcept
         return 0;
 
     return std::min (maximumFrames, (int64) std::floor (maximumSeconds * std::min (sampleRate, maximumSampleRate)));
+}
+
+String AudioFileValidator::checkLength (int64 numFrames, double rate, int64 framesToDecode)
+{
+    if (numFrames <= 0)
+        return "The file holds no samples.";
+
+    const auto decoded = framesToDecode > 0 ? std::min (numFrames, framesToDecode) : numFrames;
+
+    if ((double) decoded > maximumSeconds * rate)
+        return "The file is " + String ((double) decoded / rate, 1) + " s long; at most "
+               + String ((int) maximumSeconds) + " s are supported.";
+
+    if (decoded > maximumFrames)
+        return "The file holds " + afvNumber (decoded) + " sample frames; at most " + afvNumber (maximumFrames)
+               + " are supported.";
+
+    return {};
 }
 
 AudioFileValidator::Result AudioFileValidator::validate (InputStream& stream)

@@ -79,6 +79,14 @@ public:
         maximumSeconds at that rate and maximumFrames. */
     static int64 getMaximumFramesAt (double sampleRate) noexcept;
 
+    /** The refusal for a length beyond the limits, in the one form every
+        container's refusal takes ("The file is 60.5 s long; at most 60 s are
+        supported.", or the count of frames where the rate allows more than
+        maximumFrames); empty when numFrames, or framesToDecode of them when
+        that is positive, lie within the limits. "The file holds no samples."
+        for none. Decoders that only find the length while decoding use it too. */
+    static String checkLength (int64 numFrames, double sampleRate, int64 framesToDecode = 0);
+
     /** What an accepted header says. */
     struct Description
     {
