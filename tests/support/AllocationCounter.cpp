@@ -1,7 +1,9 @@
 #include "AllocationCounter.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <malloc.h>
 #include <new>
 
 namespace
@@ -9,30 +11,44 @@ namespace
     thread_local AllocationCounter* activeCounter = nullptr;
 }
 
-void AllocationCounter::noteAllocation() noexcept
+void AllocationCounter::noteAllocation (const void*, unsigned long long size) noexcept
 {
     if (auto* counter = activeCounter)
+    {
         ++counter->allocations;
+        counter->held += (long long) size;
+        counter->peak = std::max (counter->peak, counter->held);
+    }
 }
 
-void AllocationCounter::noteDeallocation() noexcept
+void AllocationCounter::noteDeallocation (unsigned long long size) noexcept
 {
     if (auto* counter = activeCounter)
+    {
         ++counter->deallocations;
+        // Blocks from before the counter began are not subtracted: held then
+        // never goes below 0.
+        counter->held = std::max (0LL, counter->held - (long long) size);
+    }
 }
 
 #if defined(__SANITIZE_ADDRESS__)
 
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, std::size_t),
                                                           void (*freeHook) (const volatile void*));
+extern "C" std::size_t __sanitizer_get_allocated_size (const volatile void* p);
 
 namespace
 {
-    void onMalloc (const volatile void*, std::size_t) { AllocationCounter::noteAllocation(); }
+    void onMalloc (const volatile void* p, std::size_t size)
+    {
+        AllocationCounter::noteAllocation (const_cast<const void*> (p), size);
+    }
+
     void onFree (const volatile void* p)
     {
         if (p != nullptr)
-            AllocationCounter::noteDeallocation();
+            AllocationCounter::noteDeallocation (__sanitizer_get_allocated_size (p));
     }
 
     void installHooksOnce()
@@ -42,14 +58,17 @@ namespace
     }
 } // namespace
 
+bool AllocationCounter::seesLibraryAllocations() noexcept { return true; }
+
 #else
 
 void* operator new (std::size_t size)
 {
-    AllocationCounter::noteAllocation();
-
     if (auto* p = std::malloc (size == 0 ? 1 : size))
+    {
+        AllocationCounter::noteAllocation (p, malloc_usable_size (p));
         return p;
+    }
 
     throw std::bad_alloc();
 }
@@ -58,7 +77,7 @@ void* operator new[] (std::size_t size) { return operator new (size); }
 void operator delete (void* p) noexcept
 {
     if (p != nullptr)
-        AllocationCounter::noteDeallocation();
+        AllocationCounter::noteDeallocation (malloc_usable_size (p));
 
     std::free (p);
 }
@@ -71,6 +90,8 @@ namespace
 {
     void installHooksOnce() {}
 }
+
+bool AllocationCounter::seesLibraryAllocations() noexcept { return false; }
 
 #endif
 

@@ -10,6 +10,11 @@
         AllocationCounter counter;
         display.pushBuffer (block, 1.0f);
         EXPECT_EQ (counter.count(), 0);
+
+    It also follows the bytes this thread holds: what it allocated less what it
+    freed, and the most that ever stood at once, so that a library's set-up
+    can be measured. Blocks freed here that were allocated before the counter
+    began are not subtracted.
 */
 class AllocationCounter
 {
@@ -22,15 +27,25 @@ public:
     /** Blocks this thread has freed since construction. */
     int frees() const noexcept { return deallocations; }
 
+    /** Bytes allocated by this thread since construction and not yet freed. */
+    long long bytesHeld() const noexcept { return held; }
+    /** The most bytesHeld has been since construction. */
+    long long peakBytesHeld() const noexcept { return peak; }
+
+    /** True where the counter sees C allocations too (malloc from a C
+        library), not only operator new: the sanitised test build. */
+    static bool seesLibraryAllocations() noexcept;
+
     /** Called by the allocation hook. */
-    static void noteAllocation() noexcept;
+    static void noteAllocation (const void* block = nullptr, unsigned long long size = 0) noexcept;
     /** Called by the deallocation hook (for non-null blocks). */
-    static void noteDeallocation() noexcept;
+    static void noteDeallocation (unsigned long long size = 0) noexcept;
 
 private:
     AllocationCounter* previous = nullptr;
     int allocations = 0;
     int deallocations = 0;
+    long long held = 0, peak = 0;
 
     AllocationCounter (const AllocationCounter&) = delete;
     AllocationCounter& operator= (const AllocationCounter&) = delete;

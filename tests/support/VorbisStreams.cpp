@@ -119,6 +119,74 @@ namespace
             in.read (valueBits);
     }
 
+    /** Walks over the time placeholders and floors (type 1 only, as the
+        encoder writes them). */
+    void skipTimesAndFloors (Bits& in)
+    {
+        const auto times = (int) in.read (6) + 1;
+        for (int i = 0; i < times; ++i)
+            in.read (16);
+
+        const auto floors = (int) in.read (6) + 1;
+        for (int f = 0; f < floors; ++f)
+        {
+            if (in.read (16) != 1)
+                throw std::runtime_error ("only floor type 1 is walked");
+
+            const auto partitions = (int) in.read (5);
+            int classOf[32] = {};
+            int highest = -1;
+            for (int i = 0; i < partitions; ++i)
+                highest = std::max (highest, classOf[i] = (int) in.read (4));
+
+            int dimensions[16] = {};
+            for (int c = 0; c <= highest; ++c)
+            {
+                dimensions[c] = (int) in.read (3) + 1;
+                const auto subclasses = (int) in.read (2);
+                if (subclasses != 0)
+                    in.read (8);
+                for (int k = 0; k < (1 << subclasses); ++k)
+                    in.read (8);
+            }
+
+            in.read (2);
+            const auto rangeBits = (int) in.read (4);
+            for (int i = 0; i < partitions; ++i)
+                for (int k = 0; k < dimensions[classOf[i]]; ++k)
+                    in.read (rangeBits);
+        }
+    }
+
+    void skipResidue (Bits& in)
+    {
+        in.read (16);
+        in.read (24);
+        in.read (24);
+        in.read (24);
+        const auto classifications = (int) in.read (6) + 1;
+        in.read (8);
+
+        std::vector<std::uint32_t> cascades ((size_t) classifications);
+        for (auto& cascade : cascades)
+        {
+            cascade = in.read (3);
+            if (in.read (1) != 0)
+                cascade |= in.read (5) << 3;
+        }
+
+        for (auto cascade : cascades)
+            for (int stage = 0; stage < 8; ++stage)
+                if ((cascade & (1u << stage)) != 0)
+                    in.read (8);
+    }
+
+    void copyBits (Bits& in, Bits& out, std::uint64_t end)
+    {
+        while (in.position < end)
+            out.write (in.read (1), 1);
+    }
+
     struct MemoryFile
     {
         const juce::MemoryBlock* bytes;
@@ -371,6 +439,31 @@ juce::MemoryBlock shiftGranules (const juce::MemoryBlock& file, std::int64_t off
     return joinPages (pages);
 }
 
+juce::MemoryBlock restartGranules (const juce::MemoryBlock& file, std::int64_t firstGranule)
+{
+    auto pages = splitPages (file);
+    const auto first = (size_t) countHeaderPages (pages);
+    std::int64_t offset = 0;
+    bool found = false;
+
+    for (size_t i = first; i < pages.size(); ++i)
+    {
+        if (pages[i].granule() == -1)
+            continue;
+
+        if (! found)
+        {
+            offset = firstGranule - pages[i].granule();
+            found = true;
+        }
+
+        pages[i].setGranule (pages[i].granule() + offset);
+        pages[i].seal();
+    }
+
+    return joinPages (pages);
+}
+
 juce::MemoryBlock hideStreamInBadPages (const juce::MemoryBlock& outer, const juce::MemoryBlock& inner, int firstHidden)
 {
     auto pages = splitPages (outer);
@@ -430,6 +523,61 @@ std::vector<std::uint8_t> withExtraCodebooks (const std::vector<std::uint8_t>& s
     for (in.position = afterBooks; in.position < setup.size() * 8;)
         out.write (in.read (1), 1);
 
+    return out.bytes;
+}
+
+std::vector<std::uint8_t> withSharedClassBook (const std::vector<std::uint8_t>& setup, int extraResidues,
+                                               int classifications, int dimensions, int entriesLog2)
+{
+    Bits in { setup, 56 };
+    const auto books = (int) in.read (8) + 1;
+    for (int i = 0; i < books; ++i)
+        skipCodebook (in);
+
+    const auto afterBooks = in.position;
+    skipTimesAndFloors (in);
+    const auto residuesAt = in.position;
+    const auto residues = (int) in.read (6) + 1;
+    for (int i = 0; i < residues; ++i)
+        skipResidue (in);
+    const auto afterResidues = in.position;
+
+    if (residues + extraResidues > 64)
+        throw std::runtime_error ("at most 64 residues");
+
+    Bits out { { setup.begin(), setup.begin() + 7 }, 56 };
+    out.write ((std::uint32_t) books, 8); // one book more
+    in.position = 64;
+    copyBits (in, out, afterBooks);
+
+    const auto entries = 1u << entriesLog2;
+    out.write (0x564342, 24);
+    out.write ((std::uint32_t) dimensions, 16);
+    out.write (entries, 24);
+    out.write (1, 1);
+    out.write ((std::uint32_t) entriesLog2 - 1, 5);
+    out.write (entries, entriesLog2 + 1);
+    out.write (0, 4);
+
+    copyBits (in, out, residuesAt);
+    in.read (6);
+    out.write ((std::uint32_t) (residues + extraResidues - 1), 6);
+    copyBits (in, out, afterResidues);
+
+    for (int r = 0; r < extraResidues; ++r)
+    {
+        out.write (2, 16);   // type
+        out.write (0, 24);   // begin
+        out.write (0, 24);   // end
+        out.write (31, 24);  // partition size 32
+        out.write ((std::uint32_t) classifications - 1, 6);
+        out.write ((std::uint32_t) books, 8); // the new book
+        for (int c = 0; c < classifications; ++c)
+            out.write (0, 4); // no stage coded, no high bits
+    }
+
+    // Mappings, modes and the framing bit as they were.
+    copyBits (in, out, (std::uint64_t) setup.size() * 8);
     return out.bytes;
 }
 

@@ -69,6 +69,11 @@ juce::MemoryBlock dropFirstAudioPages (const juce::MemoryBlock& file, int numPag
     time stamps. */
 juce::MemoryBlock shiftGranules (const juce::MemoryBlock& file, std::int64_t offset);
 
+/** Moves every audio page's granule position by the same amount so that the
+    first audio page's becomes firstGranule (which may be negative): what a
+    stream copy that restarts the time stamps at its cut writes. */
+juce::MemoryBlock restartGranules (const juce::MemoryBlock& file, std::int64_t firstGranule);
+
 /** From page firstHidden on, outer's pages carry, each as its body, one whole
     page of inner (another logical stream) under a checksum left wrong: a reader
     that skips checksums sees outer's stream only, one that checks them and
@@ -79,6 +84,14 @@ juce::MemoryBlock hideStreamInBadPages (const juce::MemoryBlock& outer, const ju
     codewords as long, no lookup) after its own, as few bits as such a book
     can take. */
 std::vector<std::uint8_t> withExtraCodebooks (const std::vector<std::uint8_t>& setup, int count, int entriesLog2);
+
+/** A setup header with one more codebook (2^entriesLog2 entries of the given
+    dimensions, all codewords as long, no lookup) after its own, and extra
+    residues, each classifying into `classifications` classes with that book
+    and coding nothing further: residues no mapping uses, which the library
+    sets up all the same. The residues stay at most 64. */
+std::vector<std::uint8_t> withSharedClassBook (const std::vector<std::uint8_t>& setup, int extraResidues,
+                                               int classifications, int dimensions, int entriesLog2);
 
 /** What the reference library decodes: every channel, from the stream's
     start to its end (a chained stream's first link only). Empty when it

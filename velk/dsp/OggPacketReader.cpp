@@ -10,7 +10,7 @@ OggPacketReader::Status OggPacketReader::refuse (const String& reason)
     return Status::refused;
 }
 
-OggPacketReader::Status OggPacketReader::readPacket (Packet& packet, size_t bytesToKeep)
+OggPacketReader::Status OggPacketReader::readPacket (Packet& packet, size_t bytesToKeep, size_t largestPacket)
 {
     if (refusal.isNotEmpty())
         return Status::refused;
@@ -61,12 +61,14 @@ OggPacketReader::Status OggPacketReader::readPacket (Packet& packet, size_t byte
             const auto length = (size_t) page.lacing[segment];
             const auto keep = std::min (length, bytesToKeep - std::min (bytesToKeep, packet.size));
 
+            // The whole size is counted, not what is kept: a packet cut short
+            // at the bound would otherwise decode as if it were complete.
+            if (length > largestPacket - std::min (largestPacket, packet.size))
+                return refuse ("The Ogg file holds a packet larger than "
+                               + String ((int) (maximumPacketBytes / (1024 * 1024))) + " MB.");
+
             if (keep > 0)
             {
-                if (packet.size + keep > maximumPacketBytes)
-                    return refuse ("The Ogg file holds a packet larger than "
-                                   + String ((int) (maximumPacketBytes / (1024 * 1024))) + " MB.");
-
                 packet.data.insert (packet.data.end(), page.body.begin() + (std::ptrdiff_t) bodyOffset,
                                     page.body.begin() + (std::ptrdiff_t) (bodyOffset + keep));
             }

@@ -13,16 +13,23 @@ namespace juce::velk
     A page that continues no packet although one is unfinished, or claims to
     continue one that was never begun, is refused; a packet begun on the last
     page and never finished is dropped, as a file cut at a page boundary gives.
-    Packets are held to maximumPacketBytes. Not thread-safe; never throws (but
-    for std::bad_alloc from its buffers).
+    Packets are held to a largest whole size (maximumPacketBytes unless the
+    caller says otherwise), counted over every byte of the packet whether kept
+    or walked over. Not thread-safe; never throws (but for std::bad_alloc from
+    its buffers).
 */
 class OggPacketReader
 {
 public:
-    /** The largest packet kept whole. A Vorbis audio packet of eight channels
-        takes a few tens of kilobytes and a setup header of the encoder's
-        largest books under a hundred. */
+    /** The largest packet read, 4 MiB: a packet of exactly this size is read,
+        one byte more is refused. A Vorbis audio packet of eight channels takes
+        a few tens of kilobytes and a setup header of the encoder's largest
+        books under a hundred. */
     static constexpr size_t maximumPacketBytes = 4 * 1024 * 1024;
+    /** For largestPacket: a packet of which only the start is wanted may have
+        any length (its pages are still checked and count towards the page
+        reader's bounds). */
+    static constexpr size_t anyPacketSize = ~(size_t) 0;
 
     struct Packet
     {
@@ -50,9 +57,10 @@ public:
     OggPacketReader (InputStream& stream, int64 start, int64 end);
 
     /** Reads the next packet, keeping at most bytesToKeep of it in data (the
-        rest is walked over, its pages still checked). A packet longer than
-        maximumPacketBytes with more than that to keep is refused. */
-    Status readPacket (Packet& packet, size_t bytesToKeep = maximumPacketBytes);
+        rest is walked over, its pages still checked). A packet whose whole
+        size exceeds largestPacket is refused, however little of it is kept. */
+    Status readPacket (Packet& packet, size_t bytesToKeep = maximumPacketBytes,
+                       size_t largestPacket = maximumPacketBytes);
 
     /** The page read last: the one on which the last packet ended. */
     const OggPageReader::Page& getLastPage() const noexcept { return page; }

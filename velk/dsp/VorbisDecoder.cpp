@@ -103,8 +103,9 @@ bool VorbisDecoder::readSetup()
         return refuse ("The Ogg file's channels or sample rate are not supported.");
 
     // Only the comment header's signature is needed: the library is given an
-    // empty comment header instead, whatever this one holds.
-    const auto commentStatus = packets.readPacket (packet, 7);
+    // empty comment header instead, whatever this one holds. It may be of any
+    // size (pictures are embedded there).
+    const auto commentStatus = packets.readPacket (packet, 7, OggPacketReader::anyPacketSize);
 
     if (commentStatus == OggPacketReader::Status::refused)
         return refuse (packets.getRefusal());
@@ -133,12 +134,21 @@ bool VorbisDecoder::measureLength (int64 framesWanted)
     if (setup.empty())
         return refuse (vorbisDamagedHeaders);
 
-    // The start: the first audio page's granule position less the samples of
-    // the packets that end up to it (each packet but the first gives a
-    // quarter of its own block and of the one before), counting from the
-    // packets that share the setup header's page.
-    int64 counted = 0, start = -1, lastGranule = -1;
+    // Up to the first audio page's time stamp, the packets give `counted`
+    // samples (each packet but the first gives a quarter of its own block and
+    // of the one before), counting from the packets that share the setup
+    // header's page. A time stamp below that count trims the start of the
+    // packet that carries it, by the excess but at most by what that packet
+    // gives; every later sample runs on from that time stamp to the last.
+    int64 counted = 0, firstGranule = 0, lastGranule = 0, carrierSamples = 0;
+    bool haveFirst = false, haveLast = false;
     int previousBlock = -1;
+
+    const auto lengthSoFar = [&]
+    {
+        const auto trimmed = std::min (std::max ((int64) 0, counted - firstGranule), carrierSamples);
+        return std::max ((int64) 0, counted - trimmed + (lastGranule - firstGranule));
+    };
 
     for (;;)
     {
@@ -150,30 +160,39 @@ bool VorbisDecoder::measureLength (int64 framesWanted)
         if (status == OggPacketReader::Status::finished)
             break;
 
-        if (start < 0)
+        if (! haveFirst)
         {
+            carrierSamples = 0;
+
             if (const auto block = headers.getPacketBlockSize (packet.data.data(), packet.data.size()); block > 0)
             {
                 if (previousBlock > 0)
-                    counted += (previousBlock + block) / 4;
+                    carrierSamples = (previousBlock + block) / 4;
+                counted += carrierSamples;
                 previousBlock = block;
             }
 
             if (packet.granulePosition != -1 && packet.lastPage > setupPage)
-                start = std::max ((int64) 0, packet.granulePosition - counted);
+            {
+                firstGranule = packet.granulePosition;
+                haveFirst = true;
+            }
         }
 
         if (packet.granulePosition != -1)
+        {
             lastGranule = packet.granulePosition;
+            haveLast = true;
+        }
 
-        if (framesWanted > 0 && start >= 0 && lastGranule - start >= framesWanted)
+        if (framesWanted > 0 && haveFirst && lengthSoFar() >= framesWanted)
             break;
     }
 
-    if (start < 0 || lastGranule < 0)
+    if (! haveFirst || ! haveLast)
         return refuse ("The Ogg file's length cannot be determined.");
 
-    statedLength = std::max ((int64) 0, lastGranule - start);
+    statedLength = lengthSoFar();
     return true;
 }
 
@@ -276,11 +295,17 @@ VorbisDecoder::Outcome VorbisDecoder::decode (AudioBuffer<float>& destination, i
                 take = std::min (take, framesWanted - done);
 
             if (done + take > capacity)
-                return fail (capacity >= limit
-                                 ? "The file is longer than " + String ((int) AudioFileValidator::maximumSeconds)
-                                       + " s or holds more than " + String (AudioFileValidator::maximumFrames)
-                                       + " sample frames."
-                                 : String ("The Ogg file holds more audio than its time stamps say."));
+            {
+                // More than the time stamps foretold (they are hints the
+                // library trims by, not a promise): the buffer grows, up to
+                // the length limit only.
+                if (capacity >= limit)
+                    return fail (AudioFileValidator::checkLength (limit + 1, getSampleRate()));
+
+                capacity = std::min (limit, std::max (done + take, capacity + capacity / 2));
+                destination.setSize (outputs, (int) capacity, true, false, true);
+                continue;
+            }
 
             destination.copyFrom (0, (int) done, pcm[sources.first], (int) take);
             if (outputs > 1)

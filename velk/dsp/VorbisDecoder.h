@@ -19,8 +19,14 @@ namespace juce::velk
     The stream is decoded in order from the first audio packet to the last,
     never seeking, with the channel count fixed by the identification header.
     What comes out is what the reference Vorbis file library gives when it
-    reads the same stream from its start: samples before the stream's first
-    time stamp and past its last are trimmed as the time stamps say.
+    reads the same stream from its start. Time stamps trim in two places only:
+    when the first audio page's time stamp is smaller than what the packets up
+    to it decode to (a stream copy that restarts its time stamps at the cut
+    writes this, down to negative values), the packet that carries it loses
+    the excess from its start, but never more than that packet gives; and the
+    last page's time stamp trims the end. Every other sample is kept. A stream
+    is refused for damage or for the length limits, never because it holds
+    more audio than its time stamps say.
 
     Not thread-safe; never throws (but for std::bad_alloc).
 */
@@ -41,11 +47,11 @@ public:
     int getNumChannels() const noexcept { return headers.getNumChannels(); }
     double getSampleRate() const noexcept { return (double) headers.getSampleRate(); }
 
-    /** Walks the audio pages and finds the length the time stamps give: the
-        last granule position less the stream's start, which is the first
-        audio page's granule position less the samples its packets complete
-        (never below 0). With framesWanted positive, the walk may stop once
-        that many frames are known to lie ahead. */
+    /** Walks the audio pages and finds the length decoding will give, by the
+        rule above, without decoding: the samples up to the first audio page's
+        time stamp (less the start trimmed there), plus the last time stamp
+        less the first. With framesWanted positive, the walk may stop once that
+        many frames are known to lie ahead. */
     bool measureLength (int64 framesWanted);
 
     /** The length measureLength found, in frames. */

@@ -108,6 +108,25 @@ namespace
     }
 
     const char* const vorbisDamagedSetup = "The Ogg file's Vorbis setup header is damaged.";
+
+    //==============================================================================
+    // What the library's set-up takes on the heap, per structure the header
+    // declares. Each figure lies at or above what was measured for it: books
+    // about 10 bytes per entry and 4 per vector value (with 8 per stored
+    // lookup value while they are read), a residue's decode map one pointer
+    // and `dimensions` ints per classification word plus some 77 KB of its
+    // own at a 2048 long block, and about 8 bytes per long-block sample per
+    // channel.
+    constexpr int64 setupFixedBytes = 64 * 1024;
+    constexpr int64 setupBytesPerBlockSample = 32;   // transforms and windows, per block size
+    constexpr int64 setupBytesPerChannelSample = 16; // per channel, per long-block sample
+    constexpr int64 setupBytesPerBook = 256, setupBytesPerEntry = 16, setupBytesPerLookupValue = 8,
+                    setupBytesPerVectorValue = 4;
+    constexpr int64 setupBytesPerFloor = 2048, setupBytesPerFloor0Sample = 8;
+    constexpr int64 setupBytesPerResidue = 512, setupBytesPerResidueBlockSample = 48,
+                    setupBytesPerClassBookEntry = 2, setupBytesPerClassification = 128;
+    constexpr int64 setupBytesPerWord = 8, setupBytesPerWordDimension = 4;
+    constexpr int64 setupBytesPerMapping = 256, setupBytesPerMappingChannel = 64;
 } // namespace
 
 bool VorbisHeaders::refuse (const String& reason)
@@ -160,6 +179,15 @@ bool VorbisHeaders::readSetup (const uint8* data, size_t size)
     // Codebooks: every size is checked before the bits it announces are walked.
     const auto numBooks = (int) bits.read (8) + 1;
     std::vector<int64> bookEntries, bookDimensions;
+    setupBytes = setupFixedBytes + setupBytesPerBlockSample * (blockSizes[0] + blockSizes[1])
+               + setupBytesPerChannelSample * blockSizes[1] * numChannels;
+
+    const auto tooLarge = [this]
+    {
+        return refuse ("The Ogg file's Vorbis setup header would take "
+                       + String ((double) setupBytes / (1024.0 * 1024.0), 1) + " MB to set up; at most "
+                       + String ((int) (maximumSetupBytes / (1024 * 1024))) + " MB are supported.");
+    };
     sizes = { numBooks, 0, 0, 0, 0 };
     auto& allEntries = sizes.entries;
     auto& allVectorValues = sizes.vectorValues;
@@ -226,6 +254,7 @@ bool VorbisHeaders::readSetup (const uint8* data, size_t size)
             const auto valueBits = (uint64) bits.read (4) + 1;
             bits.flag();    // sequence flag
             const auto values = lookupType == 1 ? vorbisLookupOneValues (entries, (int) dimensions) : vectorValues;
+            setupBytes += setupBytesPerLookupValue * values + setupBytesPerVectorValue * vectorValues;
 
             if (! bits.skip (valueBits * (uint64) values))
                 return refuse (damaged);
@@ -236,6 +265,10 @@ bool VorbisHeaders::readSetup (const uint8* data, size_t size)
 
         bookEntries.push_back (entries);
         bookDimensions.push_back (dimensions);
+        setupBytes += setupBytesPerBook + setupBytesPerEntry * entries;
+
+        if (setupBytes > maximumSetupBytes)
+            return tooLarge();
         sizes.largestEntries = std::max (sizes.largestEntries, entries);
         sizes.largestDimensions = std::max (sizes.largestDimensions, dimensions);
     }
@@ -255,6 +288,7 @@ bool VorbisHeaders::readSetup (const uint8* data, size_t size)
     for (int floor = 0; floor < numFloors; ++floor)
     {
         const auto type = bits.read (16);
+        setupBytes += setupBytesPerFloor + (type == 0 ? setupBytesPerFloor0Sample * (blockSizes[0] + blockSizes[1]) : 0);
 
         if (type == 0)
         {
@@ -333,6 +367,15 @@ bool VorbisHeaders::readSetup (const uint8* data, size_t size)
             if ((words *= classifications) > bookEntries[classBook])
                 return refuse (damaged);
 
+        // Each residue builds its own decode map, shared book or not.
+        setupBytes += setupBytesPerResidue + setupBytesPerResidueBlockSample * blockSizes[1]
+                    + setupBytesPerClassBookEntry * bookEntries[classBook]
+                    + setupBytesPerClassification * classifications
+                    + words * (setupBytesPerWord + setupBytesPerWordDimension * bookDimensions[classBook]);
+
+        if (setupBytes > maximumSetupBytes)
+            return tooLarge();
+
         std::vector<uint32> cascades ((size_t) classifications);
 
         for (auto& cascade : cascades)
@@ -359,6 +402,8 @@ bool VorbisHeaders::readSetup (const uint8* data, size_t size)
     {
         if (bits.read (16) != 0)
             return refuse (damaged);
+
+        setupBytes += setupBytesPerMapping + setupBytesPerMappingChannel * numChannels;
 
         const auto submaps = bits.flag() ? (int) bits.read (4) + 1 : 1;
 
@@ -412,6 +457,12 @@ bool VorbisHeaders::readSetup (const uint8* data, size_t size)
     {
         modeIsLong.clear();
         return refuse (damaged);
+    }
+
+    if (setupBytes > maximumSetupBytes)
+    {
+        modeIsLong.clear();
+        return tooLarge();
     }
 
     return true;

@@ -21,6 +21,13 @@ namespace juce::velk
     thread's stack and keeps a table per entry and per vector value) within a
     few megabytes and milliseconds.
 
+    The whole set-up is also held to maximumSetupBytes of heap, counted as the
+    library builds it: every codebook's tables, every residue's decode map of
+    its class book (classifications ^ dimensions words, each of dimensions
+    class numbers, built once per residue even when residues share one book),
+    the floors, mappings and the per-channel decoding state. A header that
+    would take more is refused before the library sees it.
+
     Any thread; reads only the bytes given; never throws.
 */
 class VorbisHeaders
@@ -38,6 +45,11 @@ public:
         (52,488) and twelve times the most it writes in all (85,928). */
     static constexpr int64 maximumVectorValuesPerBook = 524288;
     static constexpr int64 maximumVectorValues = 1048576;
+
+    /** The heap the library's set-up of one stream may take: 16 MiB. The
+        encoder's largest set-up (six channels at its highest quality) is
+        counted at under 1.5 MB here and measured at about 0.6 MB. */
+    static constexpr int64 maximumSetupBytes = (int64) 16 * 1024 * 1024;
 
     /** Reads the identification header; false with a reason when it is not one
         or its fields are invalid. */
@@ -69,6 +81,10 @@ public:
 
     const CodebookSizes& getCodebookSizes() const noexcept { return sizes; }
 
+    /** The heap the library's set-up of the headers read takes, counted from
+        what they declare: never less than it takes, at most a few times more. */
+    int64 getSetupBytes() const noexcept { return setupBytes; }
+
     /** Why a read failed, in words for the user. */
     const String& getRefusal() const noexcept { return refusal; }
 
@@ -80,6 +96,7 @@ private:
     int blockSizes[2] = {};
     std::vector<bool> modeIsLong;
     CodebookSizes sizes;
+    int64 setupBytes = 0;
     String refusal;
 };
 } // namespace juce::velk

@@ -3,11 +3,14 @@
 #include "velk/dsp/OggPageReader.h"
 #include "velk/dsp/VorbisDecoder.h"
 
+#include "support/AllocationCounter.h"
 #include "support/VorbisStreams.h"
 
 #include <gtest/gtest.h>
+#include <vorbis/codec.h>
 
 #include <cmath>
+#include <iostream>
 
 using juce::velk::AudioFileValidator;
 using juce::velk::ImpulsePreparation;
@@ -32,6 +35,10 @@ namespace
             moved by this many seconds: cuts without re-encoding. */
         int droppedPages = 0;
         double shiftSeconds = 0.0;
+        /** A stream copy that restarts the time stamps at its cut: the first
+            audio page's granule position becomes firstGranule. */
+        bool restartsTimeStamps = false;
+        std::int64_t firstGranule = 0;
     };
 
     std::ostream& operator<< (std::ostream& out, const StreamCase& c) { return out << c.name; }
@@ -49,6 +56,9 @@ namespace
 
         if (c.shiftSeconds > 0.0)
             file = VorbisStreams::shiftGranules (file, (std::int64_t) (c.shiftSeconds * (double) c.rate));
+
+        if (c.restartsTimeStamps)
+            file = VorbisStreams::restartGranules (file, c.firstGranule);
 
         if (signalOut != nullptr)
             *signalOut = signal;
@@ -77,6 +87,52 @@ namespace
             bb += (double) b[i] * b[i];
         }
         return ab / std::sqrt (aa * bb);
+    }
+
+    /** The most heap the Vorbis library holds at once while it sets up a
+        stream's headers for decoding (-1 when it refuses them). */
+    long long measureLibrarySetup (const VorbisStreams::Encoded& e)
+    {
+        vorbis_info info;
+        vorbis_comment comment;
+        vorbis_dsp_state dsp;
+        vorbis_block block;
+        long long peak = -1;
+        AllocationCounter counter;
+        vorbis_info_init (&info);
+        vorbis_comment_init (&comment);
+        bool read = true;
+
+        for (int i = 0; i < 3 && read; ++i)
+        {
+            ogg_packet op {};
+            op.packet = const_cast<unsigned char*> (e.headers[(size_t) i].data.data());
+            op.bytes = (long) e.headers[(size_t) i].data.size();
+            op.b_o_s = i == 0 ? 1 : 0;
+            op.packetno = i;
+            read = vorbis_synthesis_headerin (&info, &comment, &op) == 0;
+        }
+
+        if (read && vorbis_synthesis_init (&dsp, &info) == 0)
+        {
+            vorbis_block_init (&dsp, &block);
+            peak = counter.peakBytesHeld();
+            vorbis_block_clear (&block);
+            vorbis_dsp_clear (&dsp);
+        }
+
+        vorbis_comment_clear (&comment);
+        vorbis_info_clear (&info);
+        return peak;
+    }
+
+    juce::int64 countedSetup (const VorbisStreams::Encoded& e)
+    {
+        VorbisHeaders headers;
+        if (! headers.readIdentification (e.headers[0].data.data(), e.headers[0].data.size()))
+            return -1;
+        headers.readSetup (e.headers[2].data.data(), e.headers[2].data.size());
+        return headers.getSetupBytes();
     }
 
     class VorbisAgainstReference : public ::testing::TestWithParam<StreamCase>
@@ -162,7 +218,16 @@ INSTANTIATE_TEST_SUITE_P (
         StreamCase { "cut_keeping_time_stamps_near_130s", 2, 48000, 144000, 0.4f, 0, 4, 0, 130.0 },
         StreamCase { "cut_and_time_stamps_kept", 2, 44100, 88200, 0.4f, 0, 3, 7, 127.5 },
         StreamCase { "audio_on_the_setup_header_page", 2, 48000, 96000, 0.4f, 5 },
-        StreamCase { "audio_on_the_setup_header_page_small_pages", 2, 44100, 44100, 0.4f, 3, 2 }),
+        StreamCase { "audio_on_the_setup_header_page_small_pages", 2, 44100, 44100, 0.4f, 3, 2 },
+        // Stream copies that restart the time stamps at the cut: the first
+        // audio page's time stamp lies below what its packets decode to, by
+        // less than its last packet gives, by more, at zero and below zero.
+        StreamCase { "stream_copy_first_stamp_just_below_its_page", 2, 48000, 96000, 0.4f, 0, 3, 1, 0.0, true, 2000 },
+        StreamCase { "stream_copy_first_stamp_far_below_its_page", 2, 48000, 96000, 0.4f, 0, 3, 2, 0.0, true, 500 },
+        StreamCase { "stream_copy_first_stamp_zero", 2, 44100, 88200, 0.5f, 0, 4, 5, 0.0, true, 0 },
+        StreamCase { "stream_copy_first_stamp_negative", 2, 48000, 96000, 0.4f, 0, 3, 5, 0.0, true, -5000 },
+        StreamCase { "stream_copy_negative_stamp_on_a_full_page", 2, 48000, 96000, 0.4f, 0, 0, 1, 0.0, true, -1000 },
+        StreamCase { "stream_copy_mono_far_below", 1, 22050, 44100, 0.1f, 0, 5, 3, 0.0, true, 10 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
@@ -189,8 +254,9 @@ TEST (VorbisDecoder, LengthIsTheLastTimeStampLessTheStart)
     EXPECT_EQ (tooLong.reason, "The file is 61.0 s long; at most 60 s are supported.");
 }
 
-// A prefix decodes to the reference's first frames; a stream's own time stamps
-// that understate its audio are refused rather than trusted or outgrown.
+// A prefix decodes to the reference's first frames; a stream whose time
+// stamps understate its audio loads what the reference decodes: the time
+// stamps only trim, they never refuse.
 TEST (VorbisDecoder, PrefixesAndUnderstatedLengths)
 {
     const StreamCase c { "prefix", 2, 44100, 30000, 0.3f, 0, 4 };
@@ -212,9 +278,13 @@ TEST (VorbisDecoder, PrefixesAndUnderstatedLengths)
         pages[i].seal();
     }
 
-    const auto understated = loadBytes (VorbisStreams::joinPages (pages));
-    EXPECT_FALSE (understated.isValid());
-    EXPECT_EQ (understated.refusal, "The Ogg file holds more audio than its time stamps say.");
+    const auto understatedFile = VorbisStreams::joinPages (pages);
+    const auto understated = loadBytes (understatedFile);
+    ASSERT_TRUE (understated.isValid()) << understated.refusal;
+    const auto understatedReference = VorbisStreams::decodeWithReference (understatedFile);
+    ASSERT_EQ (understated.samples.getNumSamples(), understatedReference.getNumSamples());
+    for (int i = 0; i < understatedReference.getNumSamples(); i += 31)
+        ASSERT_NEAR (understated.samples.getSample (0, i), understatedReference.getSample (0, i), 1.0e-6f) << i;
 }
 
 // Decoding asks between pieces whether its thread should stop, and gives up.
@@ -288,14 +358,121 @@ TEST (VorbisDecoder, CodebooksBeyondTheBoundsAreRefusedBeforeTheLibrarySeesThem)
     EXPECT_EQ (read.samples.getNumSamples(), VorbisStreams::decodeWithReference (atTheBound).getNumSamples());
 }
 
+// The set-up's heap is counted from what the headers declare at or above what
+// the Vorbis library takes, and within five times it: for the encoder's own
+// headers, for large books, and for residues that share one class book, whose
+// decode maps the library builds once per residue.
+TEST (VorbisDecoder, SetupHeapIsCountedAtOrAboveWhatTheLibraryTakes)
+{
+    if (! AllocationCounter::seesLibraryAllocations())
+        GTEST_SKIP() << "the Vorbis library's allocations are seen in the sanitised build only";
+
+    std::vector<std::pair<std::string, VorbisStreams::Encoded>> cases;
+
+    for (int channels : { 1, 2, 6, 8 })
+        for (long rate : { 8000L, 44100L, 192000L })
+            for (float quality : { -0.1f, 1.0f })
+                cases.push_back ({ std::to_string (channels) + " channels at " + std::to_string (rate) + " Hz, quality "
+                                       + std::to_string (quality),
+                                   VorbisStreams::encode (VorbisStreams::makeSignal (channels, 256, (double) rate), rate, quality) });
+
+    const auto base = VorbisStreams::encode (VorbisStreams::makeSignal (2, 256, 44100.0), 44100, -0.1f);
+
+    for (int log2 : { 12, 16 })
+    {
+        auto e = base;
+        e.headers[2].data = VorbisStreams::withExtraCodebooks (base.headers[2].data, 3, log2);
+        cases.push_back ({ "three books of 2^" + std::to_string (log2), e });
+    }
+
+    const struct
+    {
+        int residues, classifications, dimensions, entriesLog2;
+    } shared[] = { { 0, 2, 16, 16 }, { 1, 2, 16, 16 }, { 2, 2, 16, 16 }, { 2, 4, 8, 16 }, { 3, 3, 8, 16 },
+                   { 3, 16, 4, 16 }, { 8, 2, 4, 16 }, { 8, 64, 2, 12 } };
+
+    for (const auto& r : shared)
+    {
+        auto e = base;
+        e.headers[2].data = VorbisStreams::withSharedClassBook (base.headers[2].data, r.residues, r.classifications,
+                                                                r.dimensions, r.entriesLog2);
+        cases.push_back ({ std::to_string (r.residues) + " residues of " + std::to_string (r.classifications) + "^"
+                               + std::to_string (r.dimensions) + " words",
+                           e });
+    }
+
+    for (const auto& [name, encoded] : cases)
+    {
+        SCOPED_TRACE (name);
+        const auto measured = measureLibrarySetup (encoded);
+        const auto counted = countedSetup (encoded);
+        ASSERT_GT (measured, 0);
+        EXPECT_GE (counted, measured);
+        EXPECT_LE (counted, 5 * measured + 512 * 1024);
+    }
+}
+
+// Residues that share one large class book are counted one decode map each:
+// 64 of them would take some 300 MB and are refused before the library sees
+// them, by the check and by the decoder alike; one such residue loads.
+TEST (VorbisDecoder, ResiduesSharingAClassBookAreCountedEach)
+{
+    const auto encoded = VorbisStreams::encode (VorbisStreams::makeSignal (2, 20000, 44100.0), 44100, -0.1f);
+    VorbisHeaders original;
+    ASSERT_TRUE (original.readIdentification (encoded.headers[0].data.data(), encoded.headers[0].data.size()));
+
+    const auto withResidues = [&] (int extra)
+    {
+        auto edited = encoded;
+        edited.headers[2].data = VorbisStreams::withSharedClassBook (encoded.headers[2].data, extra, 2, 16, 16);
+        return VorbisStreams::mux (edited);
+    };
+
+    // As many residues as the format allows: the encoder writes one or two.
+    auto sixtyFour = encoded;
+    int extra = 63;
+    for (; extra > 0; --extra)
+    {
+        try
+        {
+            sixtyFour.headers[2].data = VorbisStreams::withSharedClassBook (encoded.headers[2].data, extra, 2, 16, 16);
+            break;
+        }
+        catch (const std::exception&)
+        {
+        }
+    }
+    ASSERT_GE (extra, 62);
+
+    const auto file = VorbisStreams::mux (sixtyFour);
+    const auto validation = validateBytes (file);
+    EXPECT_FALSE (validation.accepted);
+    EXPECT_TRUE (validation.reason.startsWith ("The Ogg file's Vorbis setup header would take ")) << validation.reason;
+    EXPECT_TRUE (validation.reason.endsWith ("; at most 16 MB are supported.")) << validation.reason;
+
+    juce::MemoryInputStream stream (file, false);
+    VorbisDecoder decoder (stream, 0, (juce::int64) file.getSize());
+    ASSERT_TRUE (decoder.readIdentification());
+    EXPECT_FALSE (decoder.readSetup());
+    EXPECT_EQ (decoder.getRefusal(), validation.reason);
+    EXPECT_EQ (loadBytes (file).refusal, validation.reason);
+
+    const auto one = withResidues (1);
+    const auto read = loadBytes (one);
+    ASSERT_TRUE (read.isValid()) << read.refusal;
+    EXPECT_EQ (read.samples.getNumSamples(), VorbisStreams::decodeWithReference (one).getNumSamples());
+}
+
 // The bounds lie far above what the encoder writes: at its lowest, middle and
 // highest quality, for one to eight channels and rates from 8 to 192 kHz,
 // every figure stays below an eighth of its bound.
 TEST (VorbisDecoder, EncodersStayFarBelowTheCodebookBounds)
 {
-    for (int channels : { 1, 2, 6, 8 })
+    juce::int64 largestSetup = 0;
+
+    for (int channels : { 1, 2, 3, 4, 5, 6, 7, 8 })
         for (long rate : { 8000L, 22050L, 44100L, 48000L, 96000L, 192000L })
-            for (float quality : { -0.1f, 0.5f, 1.0f })
+            for (float quality : { -0.1f, 0.0f, 0.5f, 1.0f })
             {
                 SCOPED_TRACE (juce::String (channels) + " channels at " + juce::String (rate) + " Hz, quality " + juce::String (quality));
                 const auto encoded = VorbisStreams::encode (VorbisStreams::makeSignal (channels, 256, (double) rate), rate, quality);
@@ -304,12 +481,17 @@ TEST (VorbisDecoder, EncodersStayFarBelowTheCodebookBounds)
                 ASSERT_TRUE (headers.readSetup (encoded.headers[2].data.data(), encoded.headers[2].data.size()))
                     << headers.getRefusal();
 
+                EXPECT_LT (headers.getSetupBytes() * 8, VorbisHeaders::maximumSetupBytes);
+                largestSetup = std::max (largestSetup, headers.getSetupBytes());
+
                 const auto& sizes = headers.getCodebookSizes();
                 EXPECT_LT (sizes.largestEntries * 8, VorbisHeaders::maximumEntriesPerBook);
                 EXPECT_LT (sizes.entries * 8, VorbisHeaders::maximumEntries);
                 EXPECT_LT (sizes.largestEntries * sizes.largestDimensions * 8, VorbisHeaders::maximumVectorValuesPerBook);
                 EXPECT_LT (sizes.vectorValues * 8, VorbisHeaders::maximumVectorValues);
             }
+
+    std::cout << "[ figures  ] largest encoder Vorbis set-up counted: " << largestSetup << " bytes" << std::endl;
 }
 
 //==============================================================================
@@ -364,5 +546,78 @@ TEST (OggPageReader, RefusesDamagedMissingAndForeignPages)
         SCOPED_TRACE (k.name);
         EXPECT_EQ (validateBytes (k.bytes).reason, k.reason);
         EXPECT_EQ (loadBytes (k.bytes).refusal, k.reason);
+    }
+}
+
+//==============================================================================
+// A packet is held to its bound by its whole size: one of exactly 4 MiB is
+// read and decodes as the reference decodes it, one byte more is refused by
+// the check and by the loader alike, and not decoded from its first 4 MiB. The
+// comment header, of which only the signature is read, may be larger.
+TEST (OggPacketReader, PacketsAreHeldToTheBoundByTheirWholeSize)
+{
+    const auto encoded = VorbisStreams::encode (VorbisStreams::makeSignal (2, 20000, 44100.0), 44100, 0.3f);
+    constexpr auto bound = juce::velk::OggPacketReader::maximumPacketBytes;
+
+    const auto withAudioPacketOf = [&] (size_t size)
+    {
+        auto edited = encoded;
+        edited.audio[3].data.resize (size, 0); // the decoder never reads the padding
+        return VorbisStreams::mux (edited);
+    };
+
+    const auto withCommentOf = [&] (size_t size)
+    {
+        auto edited = encoded;
+        edited.headers[1].data.resize (size, 0);
+        return VorbisStreams::mux (edited);
+    };
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock file;
+        bool accepted;
+    } cases[] = {
+        { "audio packet of exactly 4 MiB", withAudioPacketOf (bound), true },
+        { "audio packet of 4 MiB + 1", withAudioPacketOf (bound + 1), false },
+        { "comment header of 5 MiB", withCommentOf (bound + 1024 * 1024), true },
+    };
+
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.name);
+        const auto validation = validateBytes (k.file);
+        const auto read = loadBytes (k.file);
+
+        if (k.accepted)
+        {
+            ASSERT_TRUE (validation.accepted) << validation.reason;
+            ASSERT_TRUE (read.isValid()) << read.refusal;
+            const auto reference = VorbisStreams::decodeWithReference (k.file);
+            ASSERT_EQ (read.samples.getNumSamples(), reference.getNumSamples());
+            for (int i = 0; i < reference.getNumSamples(); i += 97)
+                ASSERT_NEAR (read.samples.getSample (1, i), reference.getSample (1, i), 1.0e-6f) << i;
+        }
+        else
+        {
+            EXPECT_EQ (validation.reason, "The Ogg file holds a packet larger than 4 MB.");
+            EXPECT_FALSE (read.isValid());
+            EXPECT_EQ (read.refusal, "The Ogg file holds a packet larger than 4 MB.");
+
+            // The packet reader itself, whatever is kept of the packet.
+            for (size_t keep : { (size_t) 8, bound })
+            {
+                juce::MemoryInputStream stream (k.file, false);
+                juce::velk::OggPacketReader packets (stream, 0, (juce::int64) k.file.getSize());
+                juce::velk::OggPacketReader::Packet packet;
+                auto status = juce::velk::OggPacketReader::Status::packet;
+
+                for (int n = 0; n < 7 && status == juce::velk::OggPacketReader::Status::packet; ++n)
+                    status = packets.readPacket (packet, keep);
+
+                EXPECT_EQ (status, juce::velk::OggPacketReader::Status::refused) << "keeping " << keep;
+            }
+        }
     }
 }
