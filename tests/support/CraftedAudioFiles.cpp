@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 #include <system_error>
 
 namespace CraftedAudioFiles
@@ -783,6 +784,32 @@ std::vector<Fixture> hostile()
                                         "Vorbis setup header with a codebook of 2^22 entries"));
         list.push_back (hostileFixture ("ogg-218-codebooks-2-19", ".ogg", withBooks (218, 19),
                                         "Vorbis setup header with 218 codebooks of 2^19 entries"));
+
+        // As many residues as the format allows, all classifying with one
+        // book of 2^16 entries of 16 dimensions: 45 KB that once took some
+        // 300 MB of decode maps per set-up.
+        for (int extra = 63; extra > 0; --extra)
+        {
+            try
+            {
+                auto edited = encoded;
+                edited.headers[2].data = VorbisStreams::withSharedClassBook (encoded.headers[2].data, extra, 2, 16, 16);
+                list.push_back (hostileFixture ("ogg-64-residues-share-a-class-book", ".ogg", VorbisStreams::mux (edited),
+                                                "Vorbis setup header with 64 residues sharing a class book of 2^16 entries"));
+                break;
+            }
+            catch (const std::exception&)
+            {
+            }
+        }
+
+        // An audio packet one byte larger than the packet bound.
+        {
+            auto edited = encoded;
+            edited.audio[3].data.resize (4 * 1024 * 1024 + 1, 0);
+            list.push_back (hostileFixture ("ogg-packet-4-mib-and-1", ".ogg", VorbisStreams::mux (edited),
+                                            "Vorbis audio packet of 4 MiB + 1 byte"));
+        }
 
         const auto mono = VorbisStreams::encode (VorbisStreams::makeSignal (1, 12000, 44100.0), 44100, -0.1f);
         VorbisStreams::Layout other;
