@@ -154,6 +154,45 @@ TEST_P (BatchHostRender, RightAfterTheRestoreEqualsARenderAfterTheLoadSettled)
     EXPECT_LT (decibels, -60.0);
 }
 
+// A state of many values that glide (levels, mix, classifier, EQ, compressor,
+// saturation, delay, modulation, enhancer, limiter, convolution) rendered from
+// its first sample against the same state rendered once every glide is over.
+TEST_P (BatchHostRender, RightAfterARestoreNothingGlidesIntoItsValues)
+{
+    const auto& [deliverable, restoreFirst] = GetParam();
+    const auto input = noise (9600); // 0.2 s
+
+    // Two seconds of silence end every glide and bring the LFOs (0.5, 1 and
+    // 2 Hz) and the Lo-Fi's hold back where they started.
+    HostSession settled;
+    ASSERT_EQ (settled.load (juce::File (deliverable.path), rate, blockSize), juce::String());
+    juce::MemoryBlock fresh;
+    ASSERT_TRUE (settled.getPluginChunk (fresh));
+    const auto state = PatchedStates::patch (fresh, PatchedStates::manySmoothedValues (fresh));
+    ASSERT_TRUE (settled.setPluginChunk (state));
+    settled.prepare();
+    juce::AudioBuffer<float> silence (2, 96000);
+    silence.clear();
+    settled.render (silence);
+    const auto expected = settled.render (input);
+
+    HostSession::Setup setup;
+    setup.nonRealtime = true;
+    setup.prepare = ! restoreFirst;
+
+    HostSession batch;
+    ASSERT_EQ (batch.load (juce::File (deliverable.path), rate, blockSize, setup), juce::String());
+    ASSERT_TRUE (batch.setPluginChunk (state));
+
+    if (restoreFirst)
+        batch.prepare();
+
+    const auto decibels = SignalMeasure::differenceDb (batch.render (input), expected);
+    std::cout << "[ figures  ] " << deliverable.label << (restoreFirst ? " restore, prepare" : " prepare, restore")
+              << ": first 0.2 s of a state of many values against its settled render " << decibels << " dB\n";
+    EXPECT_LT (decibels, -60.0);
+}
+
 INSTANTIATE_TEST_SUITE_P (Deliverables, BatchHostRender,
                           ::testing::Values (OrderCase { deliverables[0], false }, OrderCase { deliverables[0], true },
                                              OrderCase { deliverables[1], false }, OrderCase { deliverables[1], true }),
