@@ -17,7 +17,7 @@ namespace
     constexpr double rate = 48000.0;
     constexpr int blockSize = 480;
     /** Long enough for every glide (the delay times' 10 Hz low-pass is the slowest)
-        and a whole number of periods of the 1 Hz LFOs and of the Lo-Fi's hold. */
+        and a whole number of periods of the 1 Hz LFOs. */
     constexpr int settleSamples = 48000;
     constexpr int measuredSamples = 9600; // the first 0.2 s
     constexpr auto half = ChainHalf::attack;
@@ -39,71 +39,157 @@ namespace
     const SnapCase snapCases[] = {
         { EffectType::chorus, "Chorus", [] (EffectEngines& e) {
               auto& x = engineOf (e.chorus, half);
-              x.setDepth (40.0f); x.setSpeed (1.0f); x.setWaveform (true); x.setStereo (0.3f);
-              x.setMix (0.7f); x.setOutputGain (0.5f); } },
+              x.setDepth (40.0f);
+              x.setSpeed (1.0f);
+              x.setWaveform (true);
+              x.setStereo (0.3f);
+              x.setMix (0.7f);
+              x.setOutputGain (0.5f);
+          } },
         { EffectType::compressor, "Compressor", [] (EffectEngines& e) {
               auto& x = engineOf (e.compressor, half);
-              x.setThreshold (-30.0f); x.setRatio (4.0f); x.setAttack (0.005f); x.setRelease (0.1f);
-              x.setMix (0.6f); x.setMakeup (6.0f); x.setAutoMakeup (false); x.setDetectorMode (1); } },
+              x.setThreshold (-30.0f);
+              x.setRatio (4.0f);
+              x.setAttack (0.005f);
+              x.setRelease (0.1f);
+              x.setMix (0.6f);
+              x.setMakeup (6.0f);
+              x.setAutoMakeup (false);
+              x.setDetectorMode (1);
+          } },
         { EffectType::convolution, "Convolution", [] (EffectEngines& e) {
               auto& x = engineOf (e.convolution, half);
-              x.setPreDelay (20.0f); x.setHighCut (5000.0f); x.setLowCut (200.0f); x.setMix (1.5f);
-              x.setOutputGain (0.5f); } },
+              x.setPreDelay (20.0f);
+              x.setHighCut (5000.0f);
+              x.setLowCut (200.0f);
+              x.setMix (1.5f);
+              x.setOutputGain (0.5f);
+          } },
         { EffectType::delay, "Delay", [] (EffectEngines& e) {
               auto& x = engineOf (e.delay, half);
-              x.setTimes (250.0f, 375.0f); x.setPingPong (0.3f); x.setMix (0.5f); x.setOutputGain (0.7f);
-              x.setFeedback (0.4f); x.setLinked (false); x.setLowCut (200.0); x.setHighCut (6000.0); } },
+              x.setTimes (250.0f, 375.0f);
+              x.setPingPong (0.3f);
+              x.setMix (0.5f);
+              x.setOutputGain (0.7f);
+              x.setFeedback (0.4f);
+              x.setLinked (false);
+              x.setLowCut (200.0);
+              x.setHighCut (6000.0);
+          } },
         { EffectType::enhancer, "Enhancer", [] (EffectEngines& e) {
               auto& x = engineOf (e.enhancer, half);
-              x.setDrive (12.0f); x.setLowGain (2.0f); x.setLowFrequency (300.0f); x.setHighGain (3.0f);
-              x.setHighFrequency (3000.0f); x.setMix (1.2f); x.setOutputGain (0.6f); } },
+              x.setDrive (12.0f);
+              x.setLowGain (2.0f);
+              x.setLowFrequency (300.0f);
+              x.setHighGain (3.0f);
+              x.setHighFrequency (3000.0f);
+              x.setMix (1.2f);
+              x.setOutputGain (0.6f);
+          } },
         { EffectType::eq, "EQ", [] (EffectEngines& e) {
               auto& x = engineOf (e.eq, half);
-              x.setBandType (0, 3); x.setBandFrequency (0, 500.0f); x.setBandQ (0, 2.0f); x.setBandGain (0, 4.0f);
-              x.setBandType (1, 5); x.setBandFrequency (1, 4000.0f); x.setBandGain (1, 0.3f);
-              x.setMix (0.8f); x.setOutputGain (0.7f); } },
+              x.setBandType (0, 3);
+              x.setBandFrequency (0, 500.0f);
+              x.setBandQ (0, 2.0f);
+              x.setBandGain (0, 4.0f);
+              x.setBandType (1, 5);
+              x.setBandFrequency (1, 4000.0f);
+              x.setBandGain (1, 0.3f);
+              x.setMix (0.8f);
+              x.setOutputGain (0.7f);
+          } },
         { EffectType::flanger, "Flanger", [] (EffectEngines& e) {
               auto& x = engineOf (e.flanger, half);
-              x.setDepth (0.6f); x.setSpeed (1.0f); x.setPhase (90.0f); x.setWaveform (true); x.setFeedback (0.5f);
-              x.setMix (0.6f); x.setOutputGain (0.8f); } },
+              x.setDepth (0.6f);
+              x.setSpeed (1.0f);
+              x.setPhase (90.0f);
+              x.setWaveform (true);
+              x.setFeedback (0.5f);
+              x.setMix (0.6f);
+              x.setOutputGain (0.8f);
+          } },
         { EffectType::limiter, "Limiter", [] (EffectEngines& e) {
               auto& x = engineOf (e.limiter, half);
-              x.setInputGain (4.0f); x.setCeiling (-3.0f); x.setLookahead (false); x.setOutputGain (0.7f); } },
+              x.setInputGain (4.0f);
+              x.setCeiling (-3.0f);
+              x.setLookahead (false);
+              x.setOutputGain (0.7f);
+          } },
         // The hold length stays 1: while it glides the hold count drifts, so a
         // glided run would hold other samples than a snapped one.
         { EffectType::lofi, "LoFi", [] (EffectEngines& e) {
               auto& x = engineOf (e.lofi, half);
-              x.setBits (6); x.setMix (0.8f); x.setOutputGain (0.6f); } },
+              x.setBits (6);
+              x.setMix (0.8f);
+              x.setOutputGain (0.6f);
+          } },
         { EffectType::phaser, "Phaser", [] (EffectEngines& e) {
               auto& x = engineOf (e.phaser, half);
-              x.setSpeed (1.0f); x.setFeedback (0.5f); x.setPhase (90.0f); x.setNotches (4); x.setWaveform (true);
-              x.setMix (0.7f); x.setOutputGain (0.8f); } },
+              x.setSpeed (1.0f);
+              x.setFeedback (0.5f);
+              x.setPhase (90.0f);
+              x.setNotches (4);
+              x.setWaveform (true);
+              x.setMix (0.7f);
+              x.setOutputGain (0.8f);
+          } },
         // Unshifted: the stretcher's own start at a new pitch is no glide of a
         // setting, and it depends on where its hops fall, which silence moves.
         // Its dry and wet paths then carry the same signal, so its mix glide is
         // not heard; the row shows that a snap leaves it as a glided one.
         { EffectType::pitchShifter, "PitchShifter", [] (EffectEngines& e) {
               auto& x = engineOf (e.pitchShifter, half);
-              x.setMix (0.5f); x.setOutputGain (0.7f); }, false },
+              x.setMix (0.5f);
+              x.setOutputGain (0.7f);
+          }, false },
         { EffectType::reverb, "Reverb", [] (EffectEngines& e) {
               auto& x = engineOf (e.reverb, half);
-              x.setPreDelay (10.0f); x.setDecayTime (1500.0f); x.setDamping (0.0f); x.setWidth (0.8f);
-              x.setLateLevel (0.5f); x.setEarlyLevel (0.7f); x.setClarity (2.0f); x.setMix (0.4f);
-              x.setOutputGain (0.8f); x.setLowCut (100.0f); x.setModulation (0.0f); } },
+              x.setPreDelay (10.0f);
+              x.setDecayTime (1500.0f);
+              x.setDamping (0.0f);
+              x.setWidth (0.8f);
+              x.setLateLevel (0.5f);
+              x.setEarlyLevel (0.7f);
+              x.setClarity (2.0f);
+              x.setMix (0.4f);
+              x.setOutputGain (0.8f);
+              x.setLowCut (100.0f);
+              x.setModulation (0.0f);
+          } },
         { EffectType::saturation, "Saturation", [] (EffectEngines& e) {
               auto& x = engineOf (e.saturation, half);
-              x.setDrive (18.0f); x.setHighCut (8000.0f); x.setCharacter (0.7f); x.setDynamic (0.4f);
-              x.setCurve (1); x.setMix (0.8f); x.setOutputGain (0.5f); } },
+              x.setDrive (18.0f);
+              x.setHighCut (8000.0f);
+              x.setCharacter (0.7f);
+              x.setDynamic (0.4f);
+              x.setCurve (1);
+              x.setMix (0.8f);
+              x.setOutputGain (0.5f);
+          } },
         { EffectType::stereoTools, "StereoTools", [] (EffectEngines& e) {
               auto& x = engineOf (e.stereoTools, half);
-              x.setPan (0.5f, 1.0f); x.setMidGain (1.5f); x.setSideGain (0.5f); x.setOutputGain (0.7f); } },
+              x.setPan (0.5f, 1.0f);
+              x.setMidGain (1.5f);
+              x.setSideGain (0.5f);
+              x.setOutputGain (0.7f);
+          } },
         { EffectType::tremolo, "Tremolo", [] (EffectEngines& e) {
               auto& x = engineOf (e.tremolo, half);
-              x.setDepth (0.7f); x.setSpeed (1.0f); x.setPhase (90.0f); x.setWaveform (true);
-              x.setMix (0.8f); x.setOutputGain (0.6f); } },
+              x.setDepth (0.7f);
+              x.setSpeed (1.0f);
+              x.setPhase (90.0f);
+              x.setWaveform (true);
+              x.setMix (0.8f);
+              x.setOutputGain (0.6f);
+          } },
         { EffectType::vibrato, "Vibrato", [] (EffectEngines& e) {
               auto& x = engineOf (e.vibrato, half);
-              x.setDepth (0.5f); x.setSpeed (1.0f); x.setPhase (90.0f); x.setMix (0.7f); x.setOutputGain (0.8f); } },
+              x.setDepth (0.5f);
+              x.setSpeed (1.0f);
+              x.setPhase (90.0f);
+              x.setMix (0.7f);
+              x.setOutputGain (0.8f);
+          } },
     };
 
     /** A prepared set of engines with the case's settings given (not yet glided). */

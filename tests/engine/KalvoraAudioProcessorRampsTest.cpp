@@ -15,8 +15,8 @@ namespace
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 480;
-    /** Two seconds: every glide is over, and the LFOs (0.5, 1 and 2 Hz) and the
-        Lo-Fi's hold are back where they started. */
+    /** Two seconds: every glide is over, and the LFOs (0.5, 1 and 2 Hz) are
+        back where they started. */
     constexpr int settleSamples = 96000;
     constexpr int measuredSamples = 9600; // the first 0.2 s
 
