@@ -82,6 +82,34 @@ void EffectEngines::prepare (double sampleRate, int maximumBlockSize)
     forBoth (chorus, [&] (auto& e) { e.prepare (sampleRate); });
 }
 
+void EffectEngines::snapToTargets() noexcept
+{
+    // Every engine, whether or not a chain plays it now: one that joins a chain
+    // later starts from what it was last given, as it would have after its glide.
+    const auto forBoth = [] (auto& pair)
+    {
+        for (auto& engine : pair)
+            engine->snapToTargets();
+    };
+
+    forBoth (pitchShifter);
+    forBoth (lofi);
+    forBoth (stereoTools);
+    forBoth (tremolo);
+    forBoth (vibrato);
+    forBoth (delay);
+    forBoth (flanger);
+    forBoth (phaser);
+    forBoth (enhancer);
+    forBoth (convolution);
+    forBoth (compressor);
+    forBoth (saturation);
+    forBoth (reverb);
+    forBoth (eq);
+    forBoth (limiter);
+    forBoth (chorus);
+}
+
 template <class Visit>
 void EffectEngines::visit (ChainHalf half, EffectType type, Visit&& visitOne)
 {

@@ -47,6 +47,11 @@ public:
         Audio thread. */
     void process (ChainHalf half, EffectType type, juce::AudioBuffer<float>& buffer, int numSamples);
 
+    /** Puts the smoothed settings of all 32 engines at their targets, keeping
+        their audio state (see each engine's snapToTargets). Audio thread or
+        the preparing thread; lock- and allocation-free. */
+    void snapToTargets() noexcept;
+
     /** Clears one engine's running state through its own reset, where it has one
         (the processor calls it when the engine's output turned non-finite).
         Audio thread; allocation- and lock-free. */

@@ -251,6 +251,8 @@ void KalvoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     // An offline render that starts now waits for these impulses.
     impulsesToSettle = true;
+    // ... and starts at the restored values rather than gliding into them.
+    rampsToSnap = true;
 }
 
 std::unique_ptr<juce::XmlElement> KalvoraAudioProcessor::createStateXml()
@@ -642,9 +644,11 @@ void KalvoraAudioProcessor::prepareToPlay (double sampleRate, int maxBlockSize)
 
     updateParameters();
     reportLatencyToHost();
-    // The mixer and gain start where the parameters are, with no ramp pending.
-    outputGain.setCurrentAndTargetValue (outputGain.getTargetValue());
-    dryWetMixer->reset();
+    // Playback starts where the parameters are, a restored state's included:
+    // the update pass above gave the ramps new targets after the engines'
+    // preparation had put them at rest.
+    snapRampsToTargets();
+    rampsToSnap = false;
 
     updateChainOrder (ChainHalf::attack);
     updateChainOrder (ChainHalf::sustain);
@@ -686,10 +690,39 @@ void KalvoraAudioProcessor::settleImpulsesBeforeOfflineBlock()
     }
 }
 
+void KalvoraAudioProcessor::snapRampsBeforeOfflineBlock() noexcept
+{
+    // A realtime block leaves the request for the next offline one: live play
+    // glides, and a render started later still begins at the restored values.
+    if (! isNonRealtime() || maximumBlockSize < 1 || ! rampsToSnap.exchange (false))
+        return;
+
+    // The targets first: the update pass this block would run, at its tempo.
+    readHostTempo();
+    paramsDirty.exchange (false);
+    updateParameters();
+    snapRampsToTargets();
+}
+
+void KalvoraAudioProcessor::snapRampsToTargets() noexcept
+{
+    classifier->snapToTargets();
+    engines->snapToTargets();
+    outputGain.setCurrentAndTargetValue (outputGain.getTargetValue());
+
+    // The framework's mixer ends a glide only by restarting its dry path (the
+    // latency's worth of input it holds): only a mix still gliding pays that.
+    if (mixerGlideSamples > 0)
+        dryWetMixer->reset();
+
+    mixerGlideSamples = 0;
+}
+
 void KalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
     settleImpulsesBeforeOfflineBlock();
+    snapRampsBeforeOfflineBlock();
     bypassFade.setTargetValue (0.0f);
 
     if (prepareHostBlock (buffer))
@@ -702,6 +735,7 @@ void KalvoraAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buff
     // current, so leaving bypass is as clean as entering it.
     juce::ScopedNoDenormals noDenormals;
     settleImpulsesBeforeOfflineBlock();
+    snapRampsBeforeOfflineBlock();
     bypassFade.setTargetValue (1.0f);
 
     if (prepareHostBlock (buffer))
@@ -868,6 +902,7 @@ void KalvoraAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
     }
 
     dryWetMixer->mixWetSamples (hostBlock.getSubsetChannelBlock (0, (size_t) channelsOut));
+    mixerGlideSamples = juce::jmax (0, mixerGlideSamples - n);
 
     // The host's bypass: towards (and, once faded, exactly) the delayed input.
     if (bypassFade.isSmoothing() || bypassFade.getCurrentValue() > 0.0f)
@@ -1046,7 +1081,15 @@ void KalvoraAudioProcessor::updateLatencyAlignmentAndMix()
 
     outputGain.setTargetValue (ParameterConversion::decibelsToGain (output->get()));
 
-    dryWetMixer->setWetMixProportion (on ? mix->getValue() : 0.0f);
+    const auto wetProportion = on ? mix->getValue() : 0.0f;
+
+    if (wetProportion != mixerWetProportion)
+    {
+        mixerWetProportion = wetProportion;
+        mixerGlideSamples = (int) std::floor (0.05 * preparedSampleRate);
+    }
+
+    dryWetMixer->setWetMixProportion (wetProportion);
 
     const auto latency = classifier->getLatencyInSamples() + juce::jmax (attackLatency, sustainLatency);
     dryWetMixer->setWetLatency (latency);

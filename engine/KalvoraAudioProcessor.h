@@ -259,6 +259,16 @@ public:
         the host plays fade in. Called by processBlock; waits only offline. */
     void settleImpulsesBeforeOfflineBlock();
 
+    /** Before an offline block: when a host state was restored since the last
+        offline block (whatever realtime blocks came between), runs the update
+        pass and puts every smoothed value of the processor, the classifier and
+        the 32 engines at its target, so the render sounds at the restored
+        settings from its first sample; the engines' audio state is kept.
+        Realtime blocks leave the request alone and glide as usual, so a
+        restore while playing never clicks. Called by processBlock; lock- and
+        allocation-free. */
+    void snapRampsBeforeOfflineBlock() noexcept;
+
     //==============================================================================
     /** Every per-effect parameter of one half. */
     ChainParameters& getChainParameters (ChainHalf half) noexcept { return chains[(size_t) EffectInfo::toIndex (half)]; }
@@ -343,6 +353,9 @@ private:
     /** The latency one half's chain adds, from its Limiter and Pitch Shifter. */
     float getChainLatency (ChainHalf half) const noexcept;
     void updateClassifier();
+    /** Puts every smoothed value of the processor, the classifier and the 32
+        engines at its target, keeping the audio state. */
+    void snapRampsToTargets() noexcept;
     void updateLatencyAlignmentAndMix();
     void updateDisplayScale (double bpm, int displayWidth);
     void readHostTempo();
@@ -449,6 +462,13 @@ private:
     std::recursive_mutex latencyReportLock;
     // Set by a host state restore and by prepareToPlay, taken by the next block.
     std::atomic<bool> impulsesToSettle { false };
+    // Set by a host state restore, taken by the next offline block (prepareToPlay
+    // puts the restored values at their targets itself).
+    std::atomic<bool> rampsToSnap { false };
+    // The framework's mixer keeps its glide to itself: the wet proportion it was
+    // last given and the samples its glide to it has left.
+    float mixerWetProportion = -1.0f;
+    int mixerGlideSamples = 0;
     // The Pitch Shifter's latency at the host's rate, worked out by a state
     // restored before the first prepareToPlay (whose engines know theirs).
     std::atomic<float> unpreparedShifterLatency { 0.0f };

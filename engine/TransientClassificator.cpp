@@ -82,6 +82,19 @@ void TransientClassificator::reset()
     gateFilter.reset();
 }
 
+void TransientClassificator::snapToTargets() noexcept
+{
+    // The threshold's target follows the sensitivity only once the settings are
+    // taken over, which process() otherwise does at its next block.
+    if (prepared && parametersChanged.exchange (false))
+        updateParameters();
+
+    onsetWeight.snapToTarget();
+    threshold.snapToTarget();
+    attackGain.setCurrentAndTargetValue (attackGain.getTargetValue());
+    sustainGain.setCurrentAndTargetValue (sustainGain.getTargetValue());
+}
+
 //==============================================================================
 void TransientClassificator::setHoldTime (float seconds) noexcept
 {
@@ -143,7 +156,15 @@ void TransientClassificator::updateParameters()
     threshold.setTarget (t);
     onsetWeight.setTarget (0.2f);
     updateGateFilterCutoff();
+    // The count stops at the hold: one standing there means "no onset for at
+    // least the hold", which stays true under a longer hold. Raising it to the new
+    // hold keeps a classifier that is ready for an onset ready, rather than
+    // making it wait as if one had just fired.
+    const auto ready = holdCounter >= holdSamples;
     holdSamples = (int) std::nearbyint ((double) holdTime * sampleRate);
+
+    if (ready)
+        holdCounter = holdSamples;
 }
 
 //==============================================================================

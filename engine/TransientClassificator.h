@@ -51,6 +51,12 @@ public:
                   juce::AudioBuffer<float>& sustain, juce::AudioBuffer<float>& display, int numInputChannels) noexcept;
 
     //==============================================================================
+    /** Applies settings still waiting for the next block, then puts the
+        threshold, onset weight and both volumes at their targets at once; the
+        detector, gate and filter state are kept. Audio thread or the preparing
+        thread; lock- and allocation-free. */
+    void snapToTargets() noexcept;
+
     /** Linear gain of the attack signal; ramps over 50 ms. */
     void setAttackGain (float gain) noexcept { attackGain.setTargetValue (gain); }
     /** Linear gain of the sustain signal; ramps over 50 ms. */

@@ -117,3 +117,9 @@ void DSP_Chorus::process (juce::AudioBuffer<float>& buffer, int numSamples) noex
         right[i] = gain * ((1.0f - wet) * r + wet * wetRight);
     }
 }
+
+void DSP_Chorus::snapToTargets() noexcept
+{
+    for (auto* value : { &outputGain, &mix, &stereo })
+        value->setCurrentAndTargetValue (value->getTargetValue());
+}

@@ -43,6 +43,12 @@ public:
         Does nothing before prepare() or with fewer than two channels. */
     void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
+    /** Puts every smoothed setting at its target at once, as if its glide had
+        run its course; the audio state (delay lines, filter states, LFO
+        phases) is kept. For a render that must sound at its settings from its
+        first sample. Audio thread; lock- and allocation-free. */
+    void snapToTargets() noexcept;
+
     /** Seeds the voices' random LFO rates and phases drawn by the next prepare(),
         so measurements are repeatable. */
     void setRandomSeed (juce::int64 seed);

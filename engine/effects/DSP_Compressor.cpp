@@ -379,3 +379,9 @@ void DSP_Compressor::applyLookahead (int numDetectorChannels, int n) noexcept
         std::copy (history + n, history + spanLength, history);
     }
 }
+
+void DSP_Compressor::snapToTargets() noexcept
+{
+    makeupGain.snapToTarget();
+    mixer.snapToTargets();
+}

@@ -54,6 +54,12 @@ public:
         Lock- and allocation-free. */
     void process (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
 
+    /** Puts every smoothed setting at its target at once, as if its glide had
+        run its course; the audio state (delay lines, filter states, LFO
+        phases) is kept. For a render that must sound at its settings from its
+        first sample. Audio thread; lock- and allocation-free. */
+    void snapToTargets() noexcept;
+
     //==============================================================================
     /** Threshold in dB (the effect's range is -80 .. 6); re-evaluates the gain computer. */
     void setThreshold (float thresholdDb) noexcept;

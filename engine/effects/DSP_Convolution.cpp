@@ -168,3 +168,9 @@ void DSP_Convolution::processChunk (juce::AudioBuffer<float>& buffer, int start,
         right[i] = t * (dryWeight * dryRight[i] + wetWeight * wetRight);
     }
 }
+
+void DSP_Convolution::snapToTargets() noexcept
+{
+    mix.setCurrentAndTargetValue (mix.getTargetValue());
+    outputGain.setCurrentAndTargetValue (outputGain.getTargetValue());
+}

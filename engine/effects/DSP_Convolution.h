@@ -48,6 +48,12 @@ public:
         Audio thread: no allocation, no waiting. */
     void process (juce::AudioBuffer<float>& buffer, int numSamples);
 
+    /** Puts every smoothed setting at its target at once, as if its glide had
+        run its course; the audio state (delay lines, filter states, LFO
+        phases) is kept. For a render that must sound at its settings from its
+        first sample. Audio thread; lock- and allocation-free. */
+    void snapToTargets() noexcept;
+
     /** Asks the loader thread for an impulse file (trimmed, normalised); returns
         at once. A file that cannot be used is refused and the previous impulse
         stays. requestId comes back in the load listener's result. Any thread but

@@ -53,6 +53,13 @@ double DSP_Delay::TimeGlide::processSample (int channel, double target) noexcept
     return low;
 }
 
+void DSP_Delay::TimeGlide::settleAt (int channel, double value) noexcept
+{
+    // At rest the band state is 0 and the low state holds the output.
+    s1[channel] = 0.0;
+    s2[channel] = value;
+}
+
 void DSP_Delay::setTimes (float leftMs, float rightMs)
 {
     if (std::isfinite (leftMs))
@@ -185,4 +192,21 @@ void DSP_Delay::processChunk (juce::AudioBuffer<float>& buffer, int start, int n
         left[i] *= gain;
         right[i] *= gain;
     }
+}
+
+void DSP_Delay::snapToTargets() noexcept
+{
+    for (auto* ramp : { &outputGain, &pingPong, &feedback, &timeLeft, &timeRight })
+        ramp->setCurrentAndTargetValue (ramp->getTargetValue());
+
+    lowCut.setCurrentAndTargetValue (lowCut.getTargetValue());
+    highCut.setCurrentAndTargetValue (highCut.getTargetValue());
+
+    // The times glide through a low-pass: at rest its output is its input.
+    timeSmoother.settleAt (0, timeLeft.getTargetValue());
+    timeSmoother.settleAt (1, timeRight.getTargetValue());
+
+    // With no wet latency the mixer's dry path holds nothing between blocks, so
+    // its reset only ends the glide of the mix.
+    mixer.reset();
 }

@@ -58,6 +58,12 @@ public:
         Does nothing before prepare() or with fewer than two channels. */
     void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
+    /** Puts every smoothed setting at its target at once, as if its glide had
+        run its course (the delay times included); the audio state (delay lines, filter states, LFO
+        phases) is kept. For a render that must sound at its settings from its
+        first sample. Audio thread; lock- and allocation-free. */
+    void snapToTargets() noexcept;
+
     /** The longest delay time in ms. */
     static constexpr float maximumTimeMs = 2000.0f;
 
@@ -72,6 +78,8 @@ private:
     {
         void prepare (double sampleRate) noexcept;
         double processSample (int channel, double target) noexcept;
+        /** Puts a channel at rest at value: its output then stays there. */
+        void settleAt (int channel, double value) noexcept;
 
         double g = 0.0, h = 1.0, r2PlusG = 0.0;
         double s1[2] {}, s2[2] {};

@@ -125,3 +125,12 @@ void DSP_EQ::processChunk (const juce::dsp::AudioBlock<float>& block) noexcept
             wet[c][i] = ((1.0f - m) * dry[c][i] + m * wet[c][i]) * g;
     }
 }
+
+void DSP_EQ::snapToTargets() noexcept
+{
+    mix.setCurrentAndTargetValue (mix.getTargetValue());
+    outputGain.setCurrentAndTargetValue (outputGain.getTargetValue());
+
+    for (auto& band : bands)
+        band.snapWeights();
+}

@@ -39,6 +39,12 @@ public:
         Lock- and allocation-free. */
     void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
+    /** Puts every smoothed setting at its target at once, as if its glide had
+        run its course (the bands' weights included); the audio state (delay lines, filter states, LFO
+        phases) is kept. For a render that must sound at its settings from its
+        first sample. Audio thread; lock- and allocation-free. */
+    void snapToTargets() noexcept;
+
     //==============================================================================
     /** Band index 0 .. 4 (others are ignored). */
     void setBandOn (int band, bool shouldBeOn) noexcept;

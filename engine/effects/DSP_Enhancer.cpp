@@ -144,3 +144,17 @@ void DSP_Enhancer::process (juce::AudioBuffer<float>& buffer, int numSamples) no
         right[i] = (wet * enhancedR + dry * b) * g;
     }
 }
+
+void DSP_Enhancer::snapToTargets() noexcept
+{
+    for (auto* value : { &drive, &mix, &outputGain })
+        value->setCurrentAndTargetValue (value->getTargetValue());
+
+    // The shelves take new settings over at the next block: hand them over now,
+    // so their weights have their final targets to snap to.
+    if (shelfSettingsChanged)
+        applyShelfSettings();
+
+    for (auto& shelf : shelves)
+        shelf.snapWeights();
+}

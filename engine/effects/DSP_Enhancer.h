@@ -42,6 +42,12 @@ public:
         before prepare(). Lock- and allocation-free. */
     void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
+    /** Puts every smoothed setting at its target at once, as if its glide had
+        run its course (the shelves' weights included); the audio state (delay lines, filter states, LFO
+        phases) is kept. For a render that must sound at its settings from its
+        first sample. Audio thread; lock- and allocation-free. */
+    void snapToTargets() noexcept;
+
     //==============================================================================
     /** Drive into the curve in dB (-12 .. 12 in the effect). */
     void setDrive (float driveDb) noexcept;

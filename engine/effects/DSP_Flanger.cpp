@@ -110,3 +110,11 @@ void DSP_Flanger::process (juce::AudioBuffer<float>& buffer, int numSamples) noe
             writeIndex = 0;
     }
 }
+
+void DSP_Flanger::snapToTargets() noexcept
+{
+    for (auto* ramp : { &feedback, &outputGain, &depth, &mix })
+        ramp->setCurrentAndTargetValue (ramp->getTargetValue());
+
+    lfo.snapAmplitudes();
+}

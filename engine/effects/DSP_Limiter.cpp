@@ -100,3 +100,12 @@ void DSP_Limiter::process (juce::AudioBuffer<float>& buffer, int numSamples) noe
 
     outputGain.applyGain (buffer, n);
 }
+
+void DSP_Limiter::snapToTargets() noexcept
+{
+    for (auto* value : { &inputGain, &ceiling, &outputGain })
+        value->setCurrentAndTargetValue (value->getTargetValue());
+
+    firstStage->snapToTargets();
+    secondStage->snapToTargets();
+}

@@ -37,6 +37,12 @@ public:
         before prepare(). Lock- and allocation-free. */
     void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
+    /** Puts every smoothed setting at its target at once, as if its glide had
+        run its course (both stages' included); the audio state (delay lines, filter states, LFO
+        phases) is kept. For a render that must sound at its settings from its
+        first sample. Audio thread; lock- and allocation-free. */
+    void snapToTargets() noexcept;
+
     //==============================================================================
     /** Linear input gain (0 or more); acts on the next sample. */
     void setInputGain (float gain) noexcept;

@@ -74,3 +74,11 @@ void DSP_LoFi::process (juce::AudioBuffer<float>& buffer, int numSamples) noexce
         right[i] = gain * ((1.0f - wet) * inRight + wet * heldRight);
     }
 }
+
+void DSP_LoFi::snapToTargets() noexcept
+{
+    bits.setCurrentAndTargetValue (bits.getTargetValue());
+    rate.setCurrentAndTargetValue (rate.getTargetValue());
+    outputGain.setCurrentAndTargetValue (outputGain.getTargetValue());
+    mix.setCurrentAndTargetValue (mix.getTargetValue());
+}

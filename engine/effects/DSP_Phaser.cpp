@@ -273,3 +273,18 @@ void DSP_Phaser::process (juce::AudioBuffer<float>& buffer, int numSamples) noex
         hStep = {};
     }
 }
+
+void DSP_Phaser::snapToTargets() noexcept
+{
+    for (auto* ramp : { &feedback, &outputGain, &mix })
+        ramp->setCurrentAndTargetValue (ramp->getTargetValue());
+
+    lfo.snapAmplitudes();
+
+    for (auto* weights : { &bandWeights, &highWeights })
+        for (auto& channel : *weights)
+            for (auto& weight : channel)
+                weight.snapToTarget();
+
+    weightsGliding = false;
+}

@@ -60,6 +60,12 @@ public:
         Does nothing before prepare() or with fewer than two channels. */
     void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
+    /** Puts every smoothed setting at its target at once, as if its glide had
+        run its course (the stages' weights included); the audio state (delay lines, filter states, LFO
+        phases) is kept. For a render that must sound at its settings from its
+        first sample. Audio thread; lock- and allocation-free. */
+    void snapToTargets() noexcept;
+
     /** The current cutoff of a stage in Hz (channel 0 left, 1 right), so tests can
         probe the response where the sweep stands; 0 for a stage out of range. */
     float getStageCutoff (int channel, int stage) const noexcept;

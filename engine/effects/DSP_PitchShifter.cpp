@@ -28,6 +28,8 @@ void DSP_PitchShifter::prepare (double sampleRate, int maxBlockSize)
     engine->prepare (sampleRate);
     mixer->reset();
     mixer->setWetLatency (getLatencyInSamples());
+    mixRampLength = (int) std::floor (sampleRate * 0.05);
+    mixGlideSamples = 0;
     prepared = true;
 }
 
@@ -38,6 +40,7 @@ void DSP_PitchShifter::reset()
 
     engine->reset();
     mixer->reset();
+    mixGlideSamples = 0;
 }
 
 void DSP_PitchShifter::setSemitones (int newSemitones)
@@ -61,8 +64,18 @@ void DSP_PitchShifter::retune()
 
 void DSP_PitchShifter::setMix (float proportion)
 {
-    if (! std::isnan (proportion))
-        mixer->setWetMixProportion (juce::jlimit (0.0f, 1.0f, proportion));
+    if (std::isnan (proportion))
+        return;
+
+    const auto clamped = juce::jlimit (0.0f, 1.0f, proportion);
+
+    if (clamped != mixProportion)
+    {
+        mixProportion = clamped;
+        mixGlideSamples = mixRampLength;
+    }
+
+    mixer->setWetMixProportion (clamped);
 }
 
 void DSP_PitchShifter::setOutputGain (float linearGain)
@@ -97,5 +110,18 @@ void DSP_PitchShifter::process (juce::AudioBuffer<float>& buffer, int numSamples
 
         mixer->mixWetSamples (block);
         block.multiplyBy (outputGain);
+        mixGlideSamples = juce::jmax (0, mixGlideSamples - n);
     }
+}
+
+void DSP_PitchShifter::snapToTargets() noexcept
+{
+    outputGain.setCurrentAndTargetValue (outputGain.getTargetValue());
+
+    // The framework's mixer ends a glide only by restarting its dry path, which
+    // holds the shifter's latency of input: only a mix still gliding pays that.
+    if (prepared && mixGlideSamples > 0)
+        mixer->reset();
+
+    mixGlideSamples = 0;
 }

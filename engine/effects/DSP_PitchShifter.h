@@ -56,6 +56,12 @@ public:
         processed in pieces. Does nothing before prepare(). Audio thread. */
     void process (juce::AudioBuffer<float>& buffer, int numSamples);
 
+    /** Puts every smoothed setting at its target at once, as if its glide had
+        run its course; the audio state (delay lines, filter states, LFO
+        phases) is kept. For a render that must sound at its settings from its
+        first sample. Audio thread; lock- and allocation-free. */
+    void snapToTargets() noexcept;
+
     /** Delay from input to output of both the transposed and the dry signal, in
         samples; 0 before prepare(). Any thread. */
     float getLatencyInSamples() const noexcept { return engine->getLatencyInSamples(); }
@@ -76,6 +82,10 @@ private:
     std::unique_ptr<juce::dsp::DryWetMixer<float>> mixer;
     std::unique_ptr<PitchShiftEngine> engine;
     int maximumBlockSize = 0;
+    // The framework's mixer keeps its glide to itself: the mix it was last given
+    // and the samples its glide to that mix has left.
+    float mixProportion = 1.0f;
+    int mixGlideSamples = 0, mixRampLength = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DSP_PitchShifter)
 };

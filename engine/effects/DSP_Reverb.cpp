@@ -322,3 +322,16 @@ void DSP_Reverb::processSubBlock (float* left, float* right, int numSamples, flo
         right[i] = k * wetR + mean;
     }
 }
+
+void DSP_Reverb::snapToTargets() noexcept
+{
+    for (auto* ramp : { &outputGain, &earlyLevel, &lateLevel })
+        ramp->setCurrentAndTargetValue (ramp->getTargetValue());
+
+    inputShelf.snapWeights();
+    clarityShelf.snapWeights();
+
+    // With no wet latency the mixer's dry path holds nothing between blocks, so
+    // its reset only ends the glide of the mix.
+    mixer.reset();
+}

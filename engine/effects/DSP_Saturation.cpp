@@ -102,6 +102,19 @@ void DSP_Saturation::setHighCutFilters (float frequency) noexcept
         filter.setCutoff (frequency);
 }
 
+void DSP_Saturation::applyCharacter (float amount) noexcept
+{
+    appliedCharacter = amount;
+    const auto post = decibelsToGain (24.0f * amount);
+    const auto pre = decibelsToGain (-24.0f * amount);
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        preTilt[c].setGain (pre);
+        postTilt[c].setGain (post);
+    }
+}
+
 //==============================================================================
 void DSP_Saturation::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
@@ -122,17 +135,7 @@ void DSP_Saturation::process (juce::AudioBuffer<float>& buffer, int numSamples) 
             setHighCutFilters (hc);
 
         if (const auto u = character.getNextValue(); u != appliedCharacter)
-        {
-            appliedCharacter = u;
-            const auto post = decibelsToGain (24.0f * u);
-            const auto pre = decibelsToGain (-24.0f * u);
-
-            for (size_t c = 0; c < 2; ++c)
-            {
-                preTilt[c].setGain (pre);
-                postTilt[c].setGain (post);
-            }
-        }
+            applyCharacter (u);
 
         if (const auto d = drive.getNextValue(); d != appliedDrive)
         {
@@ -164,5 +167,25 @@ void DSP_Saturation::process (juce::AudioBuffer<float>& buffer, int numSamples) 
         const auto g = outputGain.getNextValue();
         left[i] = (m * zL + (1.0f - m) * a) * g;
         right[i] = (m * zR + (1.0f - m) * b) * g;
+    }
+}
+
+void DSP_Saturation::snapToTargets() noexcept
+{
+    for (auto* value : { &dynamic, &character, &mix, &highCut, &outputGain, &drive })
+        value->setCurrentAndTargetValue (value->getTargetValue());
+
+    if (! prepared)
+        return;
+
+    // The filters take their settings from the values sample by sample: hand the
+    // targets over now, so the tilt weights have their final targets to snap to.
+    setHighCutFilters (highCut.getTargetValue());
+    applyCharacter (character.getTargetValue());
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        preTilt[c].snapWeights();
+        postTilt[c].snapWeights();
     }
 }

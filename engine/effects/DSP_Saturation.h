@@ -42,6 +42,12 @@ public:
         before prepare(). Lock- and allocation-free. */
     void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
+    /** Puts every smoothed setting at its target at once, as if its glide had
+        run its course (the tilt filters' weights included); the audio state (delay lines, filter states, LFO
+        phases) is kept. For a render that must sound at its settings from its
+        first sample. Audio thread; lock- and allocation-free. */
+    void snapToTargets() noexcept;
+
     //==============================================================================
     /** Drive in dB (0 .. 48 in the effect); the output is compensated by the inverse. */
     void setDrive (float driveDb) noexcept;
@@ -66,6 +72,8 @@ private:
     using Smoothed = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
     void setHighCutFilters (float frequency) noexcept;
+    /** Hands a character value to the two tilt filters of each channel. */
+    void applyCharacter (float amount) noexcept;
 
     Smoothed dynamic { 0.0f }, character { 0.0f }, mix { 0.0f }, highCut { 0.0f }, outputGain { 0.0f }, drive { 0.0f };
     bool prepared = false;

@@ -54,3 +54,9 @@ void DSP_StereoTools::process (juce::AudioBuffer<float>& buffer, int numSamples)
         right[i] = (mid - side) * gr * g;
     }
 }
+
+void DSP_StereoTools::snapToTargets() noexcept
+{
+    for (auto* ramp : { &outputGain, &leftGain, &rightGain, &midGain, &sideGain })
+        ramp->setCurrentAndTargetValue (ramp->getTargetValue());
+}

@@ -37,6 +37,12 @@ public:
         Buffers with fewer than two channels are left untouched. */
     void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
+    /** Puts every smoothed setting at its target at once, as if its glide had
+        run its course; the audio state (delay lines, filter states, LFO
+        phases) is kept. For a render that must sound at its settings from its
+        first sample. Audio thread; lock- and allocation-free. */
+    void snapToTargets() noexcept;
+
 private:
     static void setGainTarget (juce::SmoothedValue<float>& ramp, float newGain);
 

@@ -92,3 +92,11 @@ void DSP_Tremolo::process (juce::AudioBuffer<float>& buffer, int numSamples) noe
         right[i] = gain * newRight;
     }
 }
+
+void DSP_Tremolo::snapToTargets() noexcept
+{
+    for (auto* ramp : { &outputGain, &depth, &mix })
+        ramp->setCurrentAndTargetValue (ramp->getTargetValue());
+
+    lfo.snapAmplitudes();
+}

@@ -114,3 +114,11 @@ void DSP_Vibrato::process (juce::AudioBuffer<float>& buffer, int numSamples) noe
             writeIndex = 0;
     }
 }
+
+void DSP_Vibrato::snapToTargets() noexcept
+{
+    for (auto* ramp : { &outputGain, &depth, &mix })
+        ramp->setCurrentAndTargetValue (ramp->getTargetValue());
+
+    lfo.snapAmplitudes();
+}

@@ -227,6 +227,23 @@ TEST (TransientClassificator, HoldSpacesTheOnsets)
         EXPECT_GT (heldOnsets[k] - heldOnsets[k - 1], 2880);
 }
 
+// A longer hold given to a classifier that has waited longer than it, as
+// the update pass does after prepareToPlay: the first hit still fires at once,
+// as it does for a classifier that had the hold all along.
+TEST (TransientClassificator, ALongerHoldKeepsAWaitingClassifierReady)
+{
+    const auto input = drums ((int) rate / 2, (int) rate, 1200);
+
+    auto heldFromTheStart = makeClassifier ({ 0, 10.0f, 60.0f, 0.0f });
+    const auto expected = run (*heldFromTheStart, input).onsets();
+    ASSERT_FALSE (expected.empty());
+    ASSERT_LT (expected.front(), 2880); // within the hold of the start
+
+    auto heldLater = makeClassifier ({ 0, 10.0f, 0.0f, 0.0f });
+    heldLater->setHoldTime (0.06f);
+    EXPECT_EQ (run (*heldLater, input).onsets(), expected);
+}
+
 TEST (TransientClassificator, DisplayMarksOnlyOnsets)
 {
     auto c = makeClassifier ({});

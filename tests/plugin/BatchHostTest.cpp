@@ -1,5 +1,6 @@
 #include "Deliverables.h"
 #include "HostSession.h"
+#include "ToolRun.h"
 #include "support/PatchedStates.h"
 #include "support/SignalMeasure.h"
 
@@ -151,6 +152,119 @@ TEST_P (BatchHostRender, RightAfterTheRestoreEqualsARenderAfterTheLoadSettled)
     const auto decibels = SignalMeasure::differenceDb (rendered, expected);
     std::cout << "[ figures  ] " << deliverable.label << " render right after the restore against the settled one: "
               << decibels << " dB\n";
+    EXPECT_LT (decibels, -60.0);
+}
+
+// A state of many values that glide (levels, mix, classifier, EQ, compressor,
+// saturation, delay, modulation, enhancer, limiter, convolution) rendered from
+// its first sample against the same state rendered once every glide is over.
+TEST_P (BatchHostRender, RightAfterARestoreNothingGlidesIntoItsValues)
+{
+    const auto& [deliverable, restoreFirst] = GetParam();
+    const auto input = noise (9600); // 0.2 s
+
+    // Two seconds of silence end every glide and bring the LFOs (0.5, 1 and
+    // 2 Hz) and the Lo-Fi's hold back where they started.
+    HostSession settled;
+    ASSERT_EQ (settled.load (juce::File (deliverable.path), rate, blockSize), juce::String());
+    juce::MemoryBlock fresh;
+    ASSERT_TRUE (settled.getPluginChunk (fresh));
+    const auto state = PatchedStates::patch (fresh, PatchedStates::manySmoothedValues (fresh));
+    ASSERT_TRUE (settled.setPluginChunk (state));
+    settled.prepare();
+    juce::AudioBuffer<float> silence (2, 96000);
+    silence.clear();
+    settled.render (silence);
+    const auto expected = settled.render (input);
+
+    HostSession::Setup setup;
+    setup.nonRealtime = true;
+    setup.prepare = ! restoreFirst;
+
+    HostSession batch;
+    ASSERT_EQ (batch.load (juce::File (deliverable.path), rate, blockSize, setup), juce::String());
+    ASSERT_TRUE (batch.setPluginChunk (state));
+
+    if (restoreFirst)
+        batch.prepare();
+
+    const auto decibels = SignalMeasure::differenceDb (batch.render (input), expected);
+    std::cout << "[ figures  ] " << deliverable.label << (restoreFirst ? " restore, prepare" : " prepare, restore")
+              << ": first 0.2 s of a state of many values against its settled render " << decibels << " dB\n";
+    EXPECT_LT (decibels, -60.0);
+}
+
+namespace
+{
+    juce::AudioBuffer<float> readWav (const juce::File& file)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+
+        if (reader == nullptr)
+            return {};
+
+        juce::AudioBuffer<float> samples ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&samples, 0, samples.getNumSamples(), 0, true, true);
+        return samples;
+    }
+
+    bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples)
+    {
+        file.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (file.createOutputStream().release(), rate, 2, 24, {}, 0));
+        return writer != nullptr && writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+    }
+} // namespace
+
+// The same through the host tool, as a batch render runs it: no message loop,
+// offline, the state restored after the plug-in was prepared or before.
+TEST_P (BatchHostRender, TheHostToolRendersARestoredStateFromItsFirstSample)
+{
+    const auto& [deliverable, restoreFirst] = GetParam();
+    const juce::TemporaryFile inputFile (".wav"), stateFile (".bin"), outputFile (".wav");
+    auto quiet = noise (9600);
+    quiet.applyGain (0.2f);
+    ASSERT_TRUE (writeWav (inputFile.getFile(), quiet));
+    const auto input = readWav (inputFile.getFile()); // as the tool reads it, 24-bit
+
+    HostSession settled;
+    ASSERT_EQ (settled.load (juce::File (deliverable.path), rate, blockSize), juce::String());
+    juce::MemoryBlock fresh;
+    ASSERT_TRUE (settled.getPluginChunk (fresh));
+    const auto state = PatchedStates::patch (fresh, PatchedStates::manySmoothedValues (fresh));
+    ASSERT_TRUE (stateFile.getFile().replaceWithData (state.getData(), state.getSize()));
+    ASSERT_TRUE (settled.setPluginChunk (state));
+    settled.prepare();
+    juce::AudioBuffer<float> silence (2, 96000);
+    silence.clear();
+    settled.render (silence);
+    auto expected = settled.render (input);
+
+    // A WAV file holds the output within full scale; this state drives it beyond.
+    for (int ch = 0; ch < expected.getNumChannels(); ++ch)
+        juce::FloatVectorOperations::clip (expected.getWritePointer (ch), expected.getReadPointer (ch), -1.0f, 1.0f,
+                                           expected.getNumSamples());
+
+    juce::StringArray command { KALVORA_HOST_TOOL, "--plugin", deliverable.path, "--input",
+                                inputFile.getFile().getFullPathName(), "--load-state",
+                                stateFile.getFile().getFullPathName(), "--non-realtime", "--no-message-loop",
+                                "--output", outputFile.getFile().getFullPathName() };
+
+    if (restoreFirst)
+        command.add ("--restore-before-prepare");
+
+    const auto run = runToEnd (command);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto rendered = readWav (outputFile.getFile());
+    ASSERT_EQ (rendered.getNumSamples(), expected.getNumSamples());
+    const auto decibels = SignalMeasure::differenceDb (rendered, expected);
+    std::cout << "[ figures  ] host tool, " << deliverable.label
+              << (restoreFirst ? " restore, prepare" : " prepare, restore")
+              << ": first 0.2 s of a state of many values against its settled render " << decibels << " dB\n";
     EXPECT_LT (decibels, -60.0);
 }
 

@@ -159,6 +159,24 @@ int main()
             processor.reportLatencyToHost();
         }
 
+        // A host state restored, then an offline render: its first block runs
+        // the update pass and ends every glide on this thread. One realtime
+        // block first takes the restore's request for impulses (this state has
+        // none; waiting for loaders offline is not what is checked here).
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+
+        for (auto* parameter : automated)
+            parameter->setValue (value (random));
+
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        processor.processBlock (block, midi);
+        processor.setNonRealtime (true);
+
+        __rtsan_realtime_enter();
+        processor.processBlock (block, midi);
+        __rtsan_realtime_exit();
+
         processor.releaseResources();
     }
 

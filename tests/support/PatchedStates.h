@@ -40,4 +40,71 @@ namespace PatchedStates
         attributes.set ("SUSTAIN_IMPULSE_FULL_PATH", "User/" + impulseName);
         return attributes;
     }
+
+    /** Non-default values for most of what glides: the levels, the mix, the
+        classifier, and in the attack chain EQ, Compressor, Saturation, Delay,
+        Tremolo and Lo-Fi, in the sustain chain Stereo Tools, Flanger, Phaser,
+        Vibrato, Chorus, Enhancer, Limiter and Convolution, every parameter of
+        theirs at 0.7 of its range. Left as they start: the LFO speeds (so two
+        seconds hold whole cycles of each), the Lo-Fi's hold (whose count a
+        gliding length would shift), the delay's sync and link, the Limiter's
+        look-ahead and the Tremolo's and Vibrato's X10. The Reverb (whose delays drift at random rates) and
+        the Pitch Shifter (whose latency moves its output) stay out. Attribute
+        names come from a state the plug-in saved. */
+    inline juce::StringPairArray manySmoothedValues (const juce::MemoryBlock& saved)
+    {
+        juce::StringPairArray attributes;
+        const auto element = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+
+        if (element == nullptr)
+            return attributes;
+
+        const juce::StringArray attackChain { "EQ", "COMPRESSOR", "SATURATION", "DELAY", "TREMOLO", "LOFI" };
+        const juce::StringArray sustainChain { "STEREOTOOLS", "FLANGER", "PHASER", "VIBRATO", "CHORUS",
+                                               "ENHANCER", "LIMITER", "CONVOLUTION" };
+        const juce::StringArray leftAlone { "_INDEX", "_ACTIVE", "_SPEED", "_RATE", "_X10", "_SYNCED", "_TIMESYNCL",
+                                            "_TIMESYNCR", "_LINKED", "_LOOKAHEAD" };
+
+        const auto inChain = [] (const juce::String& name, const char* prefix, const juce::StringArray& keys)
+        {
+            for (const auto& key : keys)
+                if (name.startsWith (prefix + key + "_"))
+                    return true;
+
+            return false;
+        };
+
+        for (int i = 0; i < element->getNumAttributes(); ++i)
+        {
+            const auto name = element->getAttributeName (i);
+            auto excluded = false;
+
+            for (const auto& suffix : leftAlone)
+                excluded = excluded || name.endsWith (suffix);
+
+            if (! excluded && (inChain (name, "ATT_", attackChain) || inChain (name, "SUS_", sustainChain)))
+                attributes.set (name, "0.7");
+        }
+
+        for (int row = 0; row < attackChain.size(); ++row)
+        {
+            attributes.set ("ATT_" + attackChain[row] + "_INDEX", juce::String ((row + 1) / 16.0));
+            attributes.set ("ATT_" + attackChain[row] + "_ACTIVE", "1");
+        }
+
+        for (int row = 0; row < sustainChain.size(); ++row)
+        {
+            attributes.set ("SUS_" + sustainChain[row] + "_INDEX", juce::String ((row + 1) / 16.0));
+            attributes.set ("SUS_" + sustainChain[row] + "_ACTIVE", "1");
+        }
+
+        for (const auto& global : { "SENS", "DECAY", "ATT_VOL", "HOLD" })
+            attributes.set (global, "0.7");
+
+        attributes.set ("SUS_VOL", "0.6");
+        attributes.set ("MODE", "0.5"); // "General"
+        attributes.set ("OUTPUT", "0.4");
+        attributes.set ("MIX", "0.8");
+        return attributes;
+    }
 } // namespace PatchedStates

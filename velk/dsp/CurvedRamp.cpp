@@ -46,6 +46,13 @@ void CurvedRamp::reset (double sampleRate, double rampSeconds) noexcept
     current = target;
 }
 
+void CurvedRamp::snapToTarget() noexcept
+{
+    countdown = 0;
+    shape = 1.0f;
+    current = target;
+}
+
 void CurvedRamp::setTarget (float newTarget) noexcept
 {
     if (newTarget == target || ! std::isfinite (newTarget))

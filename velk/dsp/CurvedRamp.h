@@ -28,6 +28,11 @@ public:
         value to the target. Never allocates. */
     void reset (double sampleRate, double rampSeconds) noexcept;
 
+    /** Ends a running ramp at once: the value becomes the target and the curve
+        position its end; the ramp length and curve stay. Audio thread; never
+        allocates. */
+    void snapToTarget() noexcept;
+
     /** Starts a curved ramp from the current value to newTarget, or jumps when
         rampLength is 0. The current target does not restart a running ramp;
         non-finite targets are ignored. */

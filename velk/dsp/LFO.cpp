@@ -52,6 +52,12 @@ void LFO::prepare (double newSampleRate, int numVoices)
     std::fill (phases.begin(), phases.end(), 0.0);
 }
 
+void LFO::snapAmplitudes() noexcept
+{
+    for (auto& amplitude : amplitudes)
+        amplitude.snapToTarget();
+}
+
 void LFO::setRate (float newRate) noexcept
 {
     if (std::isnan (newRate))

@@ -41,6 +41,10 @@ public:
     /** A voice's amplitude; it glides there over 50 ms. */
     void setAmplitude (int voice, float newAmplitude) noexcept;
 
+    /** Ends every amplitude glide at once; phases, rate and shape are kept.
+        Never allocates. */
+    void snapAmplitudes() noexcept;
+
     /** Returns the voice's value for its current phase times its amplitude, then
         advances the phase by one sample. */
     float getNextValue (int voice) noexcept;

@@ -22,6 +22,12 @@ void LinearRamp::reset (double sampleRate, double rampSeconds) noexcept
     current = target;
 }
 
+void LinearRamp::snapToTarget() noexcept
+{
+    countdown = 0;
+    current = target;
+}
+
 void LinearRamp::setTarget (float newTarget) noexcept
 {
     if (newTarget == target || ! std::isfinite (newTarget))

@@ -25,6 +25,10 @@ public:
         the target. Never allocates. */
     void reset (double sampleRate, double rampSeconds) noexcept;
 
+    /** Ends a running ramp at once: the value becomes the target, the ramp
+        length stays. Audio thread; never allocates. */
+    void snapToTarget() noexcept;
+
     /** Starts a ramp to newTarget over rampLength steps, or jumps when rampLength
         is 0. A target equal to the current one does not restart a running ramp.
         Non-finite targets are ignored (the ramp keeps its course). */

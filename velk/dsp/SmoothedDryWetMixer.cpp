@@ -82,6 +82,14 @@ void SmoothedDryWetMixer::reset() noexcept
     dryDelay.reset();
 }
 
+void SmoothedDryWetMixer::snapToTargets() noexcept
+{
+    dryLinear.snapToTarget();
+    wetLinear.snapToTarget();
+    dryCurved.snapToTarget();
+    wetCurved.snapToTarget();
+}
+
 void SmoothedDryWetMixer::pushDrySamples (const dsp::AudioBlock<const float>& input) noexcept
 {
     const auto numChannels = jmin ((int) input.getNumChannels(), dryBuffer.getNumChannels());

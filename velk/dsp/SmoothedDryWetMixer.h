@@ -50,6 +50,10 @@ public:
     /** Snaps all four ramps to their targets (50 ms ramps) and clears the dry path. */
     void reset() noexcept;
 
+    /** Ends any glide of the volumes at once; the dry path keeps what it holds.
+        Audio thread; never allocates. */
+    void snapToTargets() noexcept;
+
     /** Keeps a copy of the dry input (at most the prepared channels and block size). */
     void pushDrySamples (const dsp::AudioBlock<const float>& input) noexcept;
 
