@@ -162,11 +162,11 @@ namespace
         memoryAllowance. At the file's rate a load and the steps hold the read,
         the stored copy while it is trimmed, and the resampler's own copy and
         buffer side by side; at the host rate only the working copy, so a step
-        that keeps a second copy of the resampled impulse, or a third, fails
-        the input. The allowance covers what does not grow with the audio
-        (headers, codebooks, decoder state, the minimum-phase scratch). */
-    constexpr std::int64_t fileMultiple = 6;
-    constexpr std::int64_t hostMultiple = 2;
+        that keeps a second copy of a long resampled impulse fails the input.
+        The allowance covers what does not grow with the audio (headers,
+        codebooks, decoder state, the minimum-phase scratch). */
+    constexpr double fileMultiple = 6.0;
+    constexpr double hostMultiple = 1.5;
     constexpr std::int64_t memoryAllowance = std::int64_t { 16 } << 20;
 
     /** The live heap per input against its audio, for the figures printed at
@@ -427,16 +427,16 @@ namespace
         const auto framesAtHost = fileRate > 0.0 ? (std::int64_t) std::ceil ((double) frames * hostRate / fileRate) : 0;
         const auto bytesPerFrame = channels * (std::int64_t) sizeof (float);
         const auto fileAudio = frames * bytesPerFrame, hostAudio = framesAtHost * bytesPerFrame;
-        const auto budget = fileMultiple * fileAudio + hostMultiple * hostAudio + memoryAllowance;
+        const auto budget = fileMultiple * (double) fileAudio + hostMultiple * (double) hostAudio + (double) memoryAllowance;
 
         memorySummary.add (peak, std::max (fileAudio, hostAudio));
 
-        if (peak <= budget)
+        if ((double) peak <= budget)
             return;
 
         std::fprintf (stderr,
-                      "\n==== Impulse preparation held %" PRId64 " bytes on the heap, more than %" PRId64
-                      " x its audio at the file's rate (%" PRId64 " frames x %d channels at %.0f Hz) + %" PRId64
+                      "\n==== Impulse preparation held %" PRId64 " bytes on the heap, more than %.1f"
+                      " x its audio at the file's rate (%" PRId64 " frames x %d channels at %.0f Hz) + %.1f"
                       " x its audio at the host rate (%" PRId64 " frames at %.0f Hz) + %" PRId64 " bytes ====\n\n",
                       peak, fileMultiple, frames, channels, fileRate, hostMultiple, framesAtHost, hostRate, memoryAllowance);
         std::abort();
