@@ -37,6 +37,10 @@
 #include <cstring>
 #include <vector>
 
+// The harness's own loops over samples: they check, and should neither cost
+// coverage tracing on every sample nor count as features of an input.
+#define KALVORA_HARNESS_LOOP __attribute__ ((no_sanitize ("coverage")))
+
 namespace
 {
     using juce::velk::AudioFileValidator;
@@ -208,7 +212,7 @@ namespace
         return preparation;
     }
 
-    bool allFinite (const juce::AudioBuffer<float>& buffer)
+    KALVORA_HARNESS_LOOP bool allFinite (const juce::AudioBuffer<float>& buffer)
     {
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
         {
@@ -222,7 +226,7 @@ namespace
         return true;
     }
 
-    bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    KALVORA_HARNESS_LOOP bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
     {
         if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
             return false;
@@ -234,7 +238,7 @@ namespace
         return true;
     }
 
-    void checkCopy (const juce::AudioBuffer<float>& source, const juce::AudioBuffer<float>& copy)
+    KALVORA_HARNESS_LOOP void checkCopy (const juce::AudioBuffer<float>& source, const juce::AudioBuffer<float>& copy)
     {
         require (copy.getNumChannels() == source.getNumChannels() && copy.getNumSamples() == source.getNumSamples());
 
@@ -248,7 +252,7 @@ namespace
 
     /** Trimming keeps, in every channel, the samples from the earliest sound
         over all channels to the latest one. */
-    void checkTrim (const juce::AudioBuffer<float>& source, const juce::AudioBuffer<float>& trimmed)
+    KALVORA_HARNESS_LOOP void checkTrim (const juce::AudioBuffer<float>& source, const juce::AudioBuffer<float>& trimmed)
     {
         const int length = source.getNumSamples();
         const auto isSound = [] (float x) { return std::abs (x) >= ImpulsePreparation::trimThreshold; };
@@ -281,7 +285,7 @@ namespace
     }
 
     /** The loudest sample, in magnitude, of a buffer of finite samples. */
-    float getPeak (const juce::AudioBuffer<float>& buffer)
+    KALVORA_HARNESS_LOOP float getPeak (const juce::AudioBuffer<float>& buffer)
     {
         float peak = 0.0f;
 
@@ -292,7 +296,7 @@ namespace
     }
 
     void checkResample (const juce::AudioBuffer<float>& source, double sourceRate, double targetRate,
-                        const juce::AudioBuffer<float>& resampled, bool mustStayFinite)
+                        const juce::AudioBuffer<float>& resampled)
     {
         require (resampled.getNumChannels() == source.getNumChannels());
 
@@ -306,7 +310,6 @@ namespace
         // may be done the other way round, so a tie may round either way.
         const auto exact = std::max (1.0, (double) source.getNumSamples() * targetRate / sourceRate);
         require (std::abs ((double) resampled.getNumSamples() - exact) <= 0.5 + 1.0e-6);
-        require (! mustStayFinite || allFinite (resampled));
     }
 
     /** The minimum-phase step on a bounded prefix, and on the whole impulse
@@ -344,7 +347,7 @@ namespace
 
     /** A digest of every sample's bits, to see that a step left a buffer as
         it was without keeping a copy of it. */
-    std::uint64_t digest (const juce::AudioBuffer<float>& buffer)
+    KALVORA_HARNESS_LOOP std::uint64_t digest (const juce::AudioBuffer<float>& buffer)
     {
         std::uint64_t hash = 14695981039346656037ull;
 
@@ -410,7 +413,7 @@ namespace
 
         const auto hostRate = choice.hostRate > 0.0 ? choice.hostRate : read.sampleRate;
         auto working = ImpulsePreparation::resampleImpulseResponse (impulse, read.sampleRate, hostRate);
-        checkResample (impulse, read.sampleRate, hostRate, working, mustStayFinite);
+        checkResample (impulse, read.sampleRate, hostRate, working);
 
         if (choice.minimumPhase)
             makeMinimumPhaseBounded (working);
@@ -418,6 +421,7 @@ namespace
         if (choice.normalise)
             normaliseAndCheck (working);
 
+        // What the engine would be built from: finite after every step.
         require (! mustStayFinite || allFinite (working));
     }
 
