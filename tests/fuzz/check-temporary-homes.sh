@@ -26,8 +26,10 @@ homes() {
     find "$TMPDIR" -mindepth 1 -maxdepth 1 -name 'kalvora-fuzz-??????' | sort
 }
 
+# Runs only the seeds, which pass: a crash here would leave a folder for a
+# reason of its own.
 run_briefly() {
-    "$fuzzer" -runs=20 -seed=1 "$work/corpus" "$seeds" >"$work/$1.log" 2>&1 || fail "the run $1 did not end cleanly (see $work/$1.log)"
+    "$fuzzer" -runs=0 "$work/corpus" "$seeds" >"$work/$1.log" 2>&1 || fail "the run $1 did not end cleanly (see $work/$1.log)"
 }
 
 # What earlier runs left: a crashed run's folder (owner file, lock free), an
@@ -36,8 +38,9 @@ mkdir "$TMPDIR/kalvora-fuzz-crashed" && : >"$TMPDIR/kalvora-fuzz-crashed/.owner"
 mkdir "$TMPDIR/kalvora-fuzz-old" && touch -d '2 hours ago' "$TMPDIR/kalvora-fuzz-old"
 mkdir "$TMPDIR/kalvora-fuzz-recently"
 
-# A long run, killed below once a short run has started beside it.
-"$fuzzer" -runs=1000000000 -seed=2 "$work/corpus" "$seeds" >"$work/long.log" 2>&1 &
+# A long run, killed below once a short run has started beside it. Its inputs
+# are held to 4 bytes so that it finds nothing that would end it early.
+"$fuzzer" -runs=1000000000 -seed=2 -max_len=4 "$work/corpus" "$seeds" >"$work/long.log" 2>&1 &
 long=$!
 tries=0
 while [ -z "$(homes)" ] || [ ! -e "$(homes | head -n 1)/.owner" ]; do
