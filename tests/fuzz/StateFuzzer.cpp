@@ -9,29 +9,16 @@
 #include "engine/KalvoraAudioProcessor.h"
 #include "support/StateBlocks.h"
 
+#include "TemporaryFuzzHome.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <unistd.h>
 
 namespace
 {
     KalvoraAudioProcessor* processor = nullptr;
-
-    /** Points the user configuration folder at a fresh temporary folder, so no
-        input can reach the real presets or impulses. */
-    void useTemporaryConfigFolder()
-    {
-        std::string pattern = "/tmp/kalvora-fuzz-XXXXXX";
-
-        if (mkdtemp (pattern.data()) == nullptr)
-            std::abort();
-
-        setenv ("HOME", pattern.c_str(), 1);
-        setenv ("XDG_CONFIG_HOME", (pattern + "/.config").c_str(), 1);
-    }
 
     void checkParameters()
     {
@@ -53,7 +40,9 @@ namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    useTemporaryConfigFolder();
+    // The user configuration folder lies inside it, so no input can reach
+    // the real presets or impulses.
+    TemporaryFuzzHome::create();
 
     // Lives as long as the process: the processor needs the message manager.
     new juce::ScopedJuceInitialiser_GUI();
