@@ -1,0 +1,189 @@
+// How long each loader step works between two looks at its stop, and how much
+// heap it holds, on the largest inputs a load meets: a minute at 8 kHz
+// resampled to 384 kHz (and to 768 kHz, a rate some hosts run at), the
+// largest file (5,760,000 frames) trimmed and resampled down to 8 kHz, the
+// result normalised, the longest channels the minimum-phase step transforms
+// (2^21 points), and engines for a minute at 192, 384 and 768 kHz.
+//
+// Counters per run: worst_gap_ms, the longest stretch without a look (from the
+// start to the first look, between looks, from the last look to the end), over
+// all iterations; looks, per iteration; peak_MB, the most heap in use at a look
+// above what was in use before the step (glibc's mallinfo2, so a transient
+// peak between two looks is missed); in_MB and out_MB, the sizes of the
+// step's input and output samples.
+
+#include "velk/dsp/FFT.h"
+#include "velk/dsp/ImpulsePreparation.h"
+#include "velk/dsp/MultichannelConvolutionEngine.h"
+#include "tests/support/StopLookRecorder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace
+{
+    using juce::velk::ImpulsePreparation;
+
+    double heapInUseMegabytes()
+    {
+        const auto info = mallinfo2();
+        return (double) (info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+    }
+
+    double megabytesOf (const juce::AudioBuffer<float>& buffer)
+    {
+        return (double) buffer.getNumChannels() * buffer.getNumSamples() * sizeof (float) / (1024.0 * 1024.0);
+    }
+
+    juce::AudioBuffer<float> decayingNoise (int numChannels, int length, double timeConstant)
+    {
+        juce::AudioBuffer<float> buffer (numChannels, length);
+        std::mt19937 random (5);
+        std::uniform_real_distribution<float> value (-1.0f, 1.0f);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            for (int i = 0; i < length; ++i)
+                buffer.setSample (channel, i, value (random) * (float) std::exp (-i / timeConstant));
+
+        return buffer;
+    }
+
+    /** Times step over the iterations and sets the counters; step returns the
+        size of its output in MB. */
+    void measureStep (benchmark::State& state, double inputMegabytes, const std::function<double()>& step)
+    {
+        double worstGap = 0.0, peak = 0.0, output = 0.0;
+        int looks = 0;
+
+        for (auto _ : state)
+        {
+            const auto baseline = heapInUseMegabytes();
+            double peakHere = 0.0;
+
+            StopLookRecorder recorder (0, [&] { peakHere = std::max (peakHere, heapInUseMegabytes() - baseline); });
+            output = step();
+            recorder.finish();
+
+            worstGap = std::max (worstGap, recorder.getLongestGapMilliseconds());
+            peak = std::max (peak, peakHere);
+            looks = recorder.getLooks();
+        }
+
+        state.counters["worst_gap_ms"] = worstGap;
+        state.counters["looks"] = looks;
+        state.counters["peak_MB"] = peak;
+        state.counters["in_MB"] = inputMegabytes;
+        state.counters["out_MB"] = output;
+    }
+
+    //==============================================================================
+    void trimLargestFile (benchmark::State& state)
+    {
+        // Sound only in the middle: both ends scanned over half the length.
+        juce::AudioBuffer<float> impulse (2, 5760000);
+        impulse.clear();
+        impulse.setSample (0, 2880000, 0.5f);
+
+        measureStep (state, megabytesOf (impulse),
+                     [&] { return megabytesOf (ImpulsePreparation::trimImpulseResponse (impulse)); });
+    }
+
+    void resampleMinute (benchmark::State& state)
+    {
+        const auto sourceRate = (double) state.range (0), targetRate = (double) state.range (1);
+        const auto impulse = decayingNoise (2, (int) std::min (60.0 * sourceRate, 5760000.0), sourceRate * 3.0);
+
+        measureStep (state, megabytesOf (impulse), [&]
+        {
+            return megabytesOf (ImpulsePreparation::resampleImpulseResponse (impulse, sourceRate, targetRate));
+        });
+    }
+
+    void normaliseMinuteAt384k (benchmark::State& state)
+    {
+        auto impulse = decayingNoise (2, 60 * 384000, 384000.0 * 3.0);
+
+        measureStep (state, megabytesOf (impulse), [&]
+        {
+            ImpulsePreparation::normaliseImpulseResponse (impulse);
+            return megabytesOf (impulse);
+        });
+    }
+
+    void minimumPhaseLongestChannels (benchmark::State& state)
+    {
+        const auto impulse = decayingNoise (2, ImpulsePreparation::maximumMinimumPhaseSize, 40000.0);
+        ImpulsePreparation preparation;
+
+        // The first iteration also sizes the transform and its scratch, which
+        // later loads reuse.
+        measureStep (state, megabytesOf (impulse), [&]
+        {
+            auto working = impulse;
+            preparation.makeMinimumPhase (working);
+            return megabytesOf (working);
+        });
+    }
+
+    void largestTransform (benchmark::State& state)
+    {
+        // One of the minimum-phase step's four transforms, which runs between
+        // two looks.
+        const int order = 21, size = 1 << order;
+        juce::velk::FFT fft (order);
+        std::vector<std::complex<float>> input ((size_t) size), output ((size_t) size);
+        std::mt19937 random (9);
+        std::uniform_real_distribution<float> value (-1.0f, 1.0f);
+        for (auto& x : input)
+            x = { value (random), 0.0f };
+
+        for (auto _ : state)
+        {
+            fft.perform (input.data(), output.data(), false);
+            benchmark::DoNotOptimize (output.data());
+        }
+    }
+
+    void engineForMinute (benchmark::State& state)
+    {
+        const auto rate = (int) state.range (0);
+        const auto impulse = decayingNoise (2, 60 * rate, rate * 3.0);
+
+        measureStep (state, megabytesOf (impulse), [&]
+        {
+            // The engine's spectra are its output: what it holds once built.
+            const auto before = heapInUseMegabytes();
+            const juce::velk::MultichannelConvolutionEngine engine (impulse, 512, 512, 2, 256, true);
+            benchmark::DoNotOptimize (engine.isComplete());
+            return heapInUseMegabytes() - before;
+        });
+    }
+} // namespace
+
+BENCHMARK (trimLargestFile)->Name ("LoaderStep/trim/5760000frames")->Iterations (3)->Unit (benchmark::kMillisecond);
+BENCHMARK (resampleMinute)
+    ->Name ("LoaderStep/resample")
+    ->Args ({ 8000, 384000 })
+    ->Args ({ 8000, 768000 })
+    ->Args ({ 384000, 8000 })
+    ->Args ({ 44100, 48000 })
+    ->Iterations (2)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (normaliseMinuteAt384k)->Name ("LoaderStep/normalise/minuteAt384k")->Iterations (3)->Unit (benchmark::kMillisecond);
+BENCHMARK (minimumPhaseLongestChannels)->Name ("LoaderStep/minimumPhase/2x2097152")->Iterations (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (largestTransform)->Name ("LoaderStep/fft/complex2097152")->Iterations (5)->Unit (benchmark::kMillisecond);
+BENCHMARK (engineForMinute)
+    ->Name ("LoaderStep/engine/minute")
+    ->Arg (192000)
+    ->Arg (384000)
+    ->Arg (768000)
+    ->Iterations (2)
+    ->Unit (benchmark::kMillisecond);
