@@ -10,7 +10,8 @@
 // all iterations; looks, per iteration; peak_MB, the most heap in use at a look
 // above what was in use before the step (glibc's mallinfo2, so a transient
 // peak between two looks is missed); in_MB and out_MB, the sizes of the
-// step's input and output samples.
+// step's input and output; free_ms, the longest time freeing the output took
+// afterwards (what a loader pays when it deletes a replaced engine).
 
 #include "velk/dsp/FFT.h"
 #include "velk/dsp/ImpulsePreparation.h"
@@ -22,9 +23,11 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -56,25 +59,35 @@ namespace
         return buffer;
     }
 
-    /** Times step over the iterations and sets the counters; step returns the
-        size of its output in MB. */
-    void measureStep (benchmark::State& state, double inputMegabytes, const std::function<double()>& step)
+    /** Times step over the iterations and sets the counters. step returns the
+        size of its output in MB and keeps the output alive; release frees it,
+        after the step's timing ends. */
+    void measureStep (benchmark::State& state, double inputMegabytes, const std::function<double()>& step,
+                      const std::function<void()>& release = {})
     {
-        double worstGap = 0.0, peak = 0.0, output = 0.0;
+        double worstGap = 0.0, peak = 0.0, output = 0.0, worstFree = 0.0;
         int looks = 0;
 
         for (auto _ : state)
         {
-            const auto baseline = heapInUseMegabytes();
-            double peakHere = 0.0;
-
+            double baseline = 0.0, peakHere = 0.0;
             StopLookRecorder recorder (0, [&] { peakHere = std::max (peakHere, heapInUseMegabytes() - baseline); });
+            baseline = heapInUseMegabytes();
             output = step();
             recorder.finish();
 
             worstGap = std::max (worstGap, recorder.getLongestGapMilliseconds());
             peak = std::max (peak, peakHere);
             looks = recorder.getLooks();
+
+            if (release)
+            {
+                const auto start = StopLookRecorder::Clock::now();
+                release();
+                worstFree = std::max (worstFree, std::chrono::duration<double, std::milli> (
+                                                     StopLookRecorder::Clock::now() - start)
+                                                     .count());
+            }
         }
 
         state.counters["worst_gap_ms"] = worstGap;
@@ -82,6 +95,7 @@ namespace
         state.counters["peak_MB"] = peak;
         state.counters["in_MB"] = inputMegabytes;
         state.counters["out_MB"] = output;
+        state.counters["free_ms"] = worstFree;
     }
 
     //==============================================================================
@@ -92,8 +106,11 @@ namespace
         impulse.clear();
         impulse.setSample (0, 2880000, 0.5f);
 
-        measureStep (state, megabytesOf (impulse),
-                     [&] { return megabytesOf (ImpulsePreparation::trimImpulseResponse (impulse)); });
+        juce::AudioBuffer<float> result;
+        measureStep (
+            state, megabytesOf (impulse),
+            [&] { return megabytesOf (result = ImpulsePreparation::trimImpulseResponse (impulse)); },
+            [&] { result = {}; });
     }
 
     void resampleMinute (benchmark::State& state)
@@ -101,10 +118,11 @@ namespace
         const auto sourceRate = (double) state.range (0), targetRate = (double) state.range (1);
         const auto impulse = decayingNoise (2, (int) std::min (60.0 * sourceRate, 5760000.0), sourceRate * 3.0);
 
-        measureStep (state, megabytesOf (impulse), [&]
-        {
-            return megabytesOf (ImpulsePreparation::resampleImpulseResponse (impulse, sourceRate, targetRate));
-        });
+        juce::AudioBuffer<float> result;
+        measureStep (
+            state, megabytesOf (impulse),
+            [&] { return megabytesOf (result = ImpulsePreparation::resampleImpulseResponse (impulse, sourceRate, targetRate)); },
+            [&] { result = {}; });
     }
 
     void normaliseMinuteAt384k (benchmark::State& state)
@@ -125,12 +143,26 @@ namespace
 
         // The first iteration also sizes the transform and its scratch, which
         // later loads reuse.
-        measureStep (state, megabytesOf (impulse), [&]
+        // The working copy is made before the step, as the builder's
+        // resampling step makes it.
+        juce::AudioBuffer<float> working;
+        for (auto _ : state)
         {
-            auto working = impulse;
+            working = impulse;
+            double baseline = 0.0, peak = 0.0;
+            StopLookRecorder recorder (0, [&] { peak = std::max (peak, heapInUseMegabytes() - baseline); });
+            baseline = heapInUseMegabytes();
             preparation.makeMinimumPhase (working);
-            return megabytesOf (working);
-        });
+            recorder.finish();
+
+            state.counters["worst_gap_ms"] = std::max ((double) state.counters["worst_gap_ms"],
+                                                       recorder.getLongestGapMilliseconds());
+            state.counters["peak_MB"] = std::max ((double) state.counters["peak_MB"], peak);
+            state.counters["looks"] = recorder.getLooks();
+        }
+
+        state.counters["in_MB"] = megabytesOf (impulse);
+        state.counters["out_MB"] = megabytesOf (working);
     }
 
     void largestTransform (benchmark::State& state)
@@ -157,14 +189,19 @@ namespace
         const auto rate = (int) state.range (0);
         const auto impulse = decayingNoise (2, 60 * rate, rate * 3.0);
 
-        measureStep (state, megabytesOf (impulse), [&]
-        {
-            // The engine's spectra are its output: what it holds once built.
-            const auto before = heapInUseMegabytes();
-            const juce::velk::MultichannelConvolutionEngine engine (impulse, 512, 512, 2, 256, true);
-            benchmark::DoNotOptimize (engine.isComplete());
-            return heapInUseMegabytes() - before;
-        });
+        std::unique_ptr<juce::velk::MultichannelConvolutionEngine> engine;
+
+        measureStep (
+            state, megabytesOf (impulse),
+            [&]
+            {
+                // The engine's spectra are its output: what it holds once built.
+                const auto before = heapInUseMegabytes();
+                engine = std::make_unique<juce::velk::MultichannelConvolutionEngine> (impulse, 512, 512, 2, 256, true);
+                benchmark::DoNotOptimize (engine->isComplete());
+                return heapInUseMegabytes() - before;
+            },
+            [&] { engine.reset(); });
     }
 } // namespace
 

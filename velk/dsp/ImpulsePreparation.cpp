@@ -17,18 +17,18 @@ namespace
 {
     bool isUsableRate (double rate) noexcept { return std::isfinite (rate) && rate > 0.0; }
 
-    /** Runs body (begin, end) over [0, count) in pieces of samplesPerLook,
-        looking at the stop before each piece. False when it was stopped; the
-        pieces after the stop are not run. */
+    /** Runs body (begin, end) over [0, count) in pieces of pieceSize, looking
+        at the stop before each piece. False when it was stopped; the pieces
+        after the stop are not run. */
     template <typename Body>
-    bool forEachPiece (int count, Body&& body)
+    bool forEachPiece (int count, Body&& body, int pieceSize = ImpulsePreparation::samplesPerLook)
     {
-        for (int64 start = 0; start < count; start += ImpulsePreparation::samplesPerLook)
+        for (int64 start = 0; start < count; start += pieceSize)
         {
             if (LoadStop::isRequested())
                 return false;
 
-            body ((int) start, (int) std::min ((int64) count, start + ImpulsePreparation::samplesPerLook));
+            body ((int) start, (int) std::min ((int64) count, start + pieceSize));
         }
 
         return true;
@@ -695,30 +695,39 @@ bool ImpulsePreparation::makeChannelMinimumPhase (float* samples, int n)
     const int size = getMinimumPhaseTransformSize (n);
     const int half = size / 2;
 
-    if (fft == nullptr || fft->getSize() != size)
-        fft = std::make_unique<FFT> (roundToInt (std::log2 ((double) size)));
-
     if ((int) timeScratch.size() < size)
         timeScratch.resize ((size_t) size);
     if ((int) frequencyScratch.size() < size)
         frequencyScratch.resize ((size_t) size);
 
+    // A new transform size builds the transform's tables (tens of
+    // milliseconds at the largest size): looked at on either side.
+    if (fft == nullptr || fft->getSize() != size)
+    {
+        if (LoadStop::isRequested())
+            return false;
+
+        fft = std::make_unique<FFT> (roundToInt (std::log2 ((double) size)));
+    }
+
     auto* time = timeScratch.data();
     auto* frequency = frequencyScratch.data();
 
-    // Each pass looks at the stop every samplesPerLook entries, and the stop is
-    // looked at again before each transform (forEachPiece looks before its
-    // first piece).
+    // Each pass looks at the stop every minimumPhaseBinsPerLook entries, and
+    // the stop is looked at again right before each transform.
     const auto pass = [] (int begin, int end, auto&& body)
     {
-        return forEachPiece (end - begin, [&] (int from, int to)
-        {
-            for (int i = begin + from; i < begin + to; ++i)
-                body (i);
-        });
+        return forEachPiece (
+            end - begin,
+            [&] (int from, int to)
+            {
+                for (int i = begin + from; i < begin + to; ++i)
+                    body (i);
+            },
+            minimumPhaseBinsPerLook);
     };
 
-    if (! pass (0, size, [&] (int i) { time[i] = { i < n ? samples[i] : 0.0f, 0.0f }; }))
+    if (! pass (0, size, [&] (int i) { time[i] = { i < n ? samples[i] : 0.0f, 0.0f }; }) || LoadStop::isRequested())
         return false;
 
     fft->perform (time, frequency, false);

@@ -62,6 +62,9 @@ public:
         a transform's bins handles between two looks at the stop: a few
         milliseconds of work at most. */
     static constexpr int samplesPerLook = 1 << 20;
+    /** Bins of a minimum-phase pass (logarithms, exponentials, sines and
+        cosines: tens of nanoseconds each) handled between two looks. */
+    static constexpr int minimumPhaseBinsPerLook = 1 << 18;
     /** Output frames resampled between two looks at the stop (fewer when
         downsampling, so that the frames read per piece stay near this too). */
     static constexpr int resamplingPieceFrames = 1 << 16;
@@ -142,7 +145,7 @@ public:
         longer than maximumMinimumPhaseSize are left as they are. Reuses this
         instance's transform and scratch when the size allows. Looks at the stop
         before each channel, before each of its four transforms and every
-        samplesPerLook bins of the passes between them; stopped, the impulse may
+        minimumPhaseBinsPerLook bins of the passes between them; stopped, the impulse may
         be partly transformed and must not be used. */
     void makeMinimumPhase (AudioBuffer<float>& impulse);
 

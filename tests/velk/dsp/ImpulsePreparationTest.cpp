@@ -315,7 +315,6 @@ TEST (ImpulsePreparation, EachStepEndsAtTheLookThatAsksItToStop)
     const auto middleSpike = ImpulseFiles::spike (1, longPiece, longPiece / 2);
     const auto noise = ImpulseFiles::decayingNoise (1, longPiece, longPiece / 3.0);
     const auto shortNoise = ImpulseFiles::decayingNoise (2, 40000, 4000.0);
-    ImpulsePreparation preparation;
 
     // What a step's result shows: in-place steps leave nothing to tell by.
     enum class Shows
@@ -347,7 +346,10 @@ TEST (ImpulsePreparation, EachStepEndsAtTheLookThatAsksItToStop)
         { "minimum phase", 5,
           [&]
           {
+              // A new instance each time: the first use of a transform size
+              // has a look of its own.
               auto copy = ImpulseFiles::decayingNoise (2, 1000, 100.0);
+              ImpulsePreparation preparation;
               preparation.makeMinimumPhase (copy);
               return Shows::nothing;
           } },
