@@ -136,31 +136,41 @@ namespace
         });
     }
 
+    /** range (0) = 1: a new instance each time, which builds the transform's
+        tables and its scratch (the first load at a size); 0: one instance
+        whose transform and scratch later loads reuse. */
     void minimumPhaseLongestChannels (benchmark::State& state)
     {
         const auto impulse = decayingNoise (2, ImpulsePreparation::maximumMinimumPhaseSize, 40000.0);
-        ImpulsePreparation preparation;
+        const bool firstUse = state.range (0) != 0;
+        auto preparation = std::make_unique<ImpulsePreparation>();
+        juce::AudioBuffer<float> warmUp (impulse);
+        preparation->makeMinimumPhase (warmUp);
 
-        // The first iteration also sizes the transform and its scratch, which
-        // later loads reuse.
         // The working copy is made before the step, as the builder's
         // resampling step makes it.
         juce::AudioBuffer<float> working;
+        double worstGap = 0.0, worstPeak = 0.0;
+
         for (auto _ : state)
         {
             working = impulse;
+            if (firstUse)
+                preparation = std::make_unique<ImpulsePreparation>();
+
             double baseline = 0.0, peak = 0.0;
             StopLookRecorder recorder (0, [&] { peak = std::max (peak, heapInUseMegabytes() - baseline); });
             baseline = heapInUseMegabytes();
-            preparation.makeMinimumPhase (working);
+            preparation->makeMinimumPhase (working);
             recorder.finish();
 
-            state.counters["worst_gap_ms"] = std::max ((double) state.counters["worst_gap_ms"],
-                                                       recorder.getLongestGapMilliseconds());
-            state.counters["peak_MB"] = std::max ((double) state.counters["peak_MB"], peak);
+            worstGap = std::max (worstGap, recorder.getLongestGapMilliseconds());
+            worstPeak = std::max (worstPeak, peak);
             state.counters["looks"] = recorder.getLooks();
         }
 
+        state.counters["worst_gap_ms"] = worstGap;
+        state.counters["peak_MB"] = worstPeak;
         state.counters["in_MB"] = megabytesOf (impulse);
         state.counters["out_MB"] = megabytesOf (working);
     }
@@ -215,7 +225,12 @@ BENCHMARK (resampleMinute)
     ->Iterations (2)
     ->Unit (benchmark::kMillisecond);
 BENCHMARK (normaliseMinuteAt384k)->Name ("LoaderStep/normalise/minuteAt384k")->Iterations (3)->Unit (benchmark::kMillisecond);
-BENCHMARK (minimumPhaseLongestChannels)->Name ("LoaderStep/minimumPhase/2x2097152")->Iterations (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (minimumPhaseLongestChannels)
+    ->Name ("LoaderStep/minimumPhase/2x2097152/firstUse")
+    ->Arg (1)
+    ->Arg (0)
+    ->Iterations (3)
+    ->Unit (benchmark::kMillisecond);
 BENCHMARK (largestTransform)->Name ("LoaderStep/fft/complex2097152")->Iterations (5)->Unit (benchmark::kMillisecond);
 BENCHMARK (engineForMinute)
     ->Name ("LoaderStep/engine/minute")
