@@ -58,9 +58,8 @@ public:
     static constexpr float trimThreshold = 1.0e-4f;
     /** Largest transform of the minimum-phase step; longer channels skip it. */
     static constexpr int maximumMinimumPhaseSize = 2097152;
-    /** Samples a plain pass over a buffer (trimming, energy, scaling) or over
-        a transform's bins handles between two looks at the stop: a few
-        milliseconds of work at most. */
+    /** Samples a plain pass over a buffer (trimming, energy, scaling) handles
+        between two looks at the stop: a few milliseconds of work at most. */
     static constexpr int samplesPerLook = 1 << 20;
     /** Bins of a minimum-phase pass (logarithms, exponentials, sines and
         cosines: tens of nanoseconds each) handled between two looks. */
@@ -144,9 +143,10 @@ public:
         response, energy as early as possible), through the real cepstrum. Channels
         longer than maximumMinimumPhaseSize are left as they are. Reuses this
         instance's transform and scratch when the size allows. Looks at the stop
-        before each channel, before each of its four transforms and every
-        minimumPhaseBinsPerLook bins of the passes between them; stopped, the impulse may
-        be partly transformed and must not be used. */
+        before each channel, before building a transform of a new size, before
+        each of the four transforms and every minimumPhaseBinsPerLook bins of
+        the passes between them; stopped, the impulse may be partly transformed
+        and must not be used. */
     void makeMinimumPhase (AudioBuffer<float>& impulse);
 
 private:
