@@ -1,6 +1,7 @@
 #include "velk/dsp/ConvolutionEngine.h"
 
 #include "velk/dsp/ConvolutionSpectrum.h"
+#include "velk/files/LoadStop.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -42,13 +43,20 @@ ConvolutionEngine::ConvolutionEngine (const float* samples, int numSamples, int 
     numInputSegments = usesLongPartitions (blockSize, length) ? 3 * numSegments : numSegments;
     indexStep = numInputSegments / numSegments;
 
+    // Looked at before the spectra of a long impulse are allocated, and then
+    // between groups of partitions.
+    if (LoadStop::isRequested())
+        return;
+
+    const int segmentsPerLook = std::max (1, transformSamplesPerLook / fftSize);
+
     bufferInput.resize ((size_t) fftSize);
     bufferOutput.resize (2 * (size_t) fftSize);
     bufferTempOutput.resize ((size_t) fftSize);
     blockSpectrum.resize ((size_t) fftSize);
     bufferOverlap.resize ((size_t) fftSize);
-    inputSpectra.resize ((size_t) numInputSegments * (size_t) fftSize);
-    impulseSpectra.resize ((size_t) numSegments * (size_t) fftSize);
+    inputSpectra.malloc ((size_t) numInputSegments * (size_t) fftSize);
+    impulseSpectra.malloc ((size_t) numSegments * (size_t) fftSize);
 
     if (numSegments > 1)
         fusedSums.resize ((size_t) maxFusedHops * (size_t) fftSize);
@@ -65,6 +73,9 @@ ConvolutionEngine::ConvolutionEngine (const float* samples, int numSamples, int 
 
     for (int segment = 0; segment < numSegments; ++segment)
     {
+        if (segment > 0 && segment % segmentsPerLook == 0 && LoadStop::isRequested())
+            return;
+
         std::fill (bufferOutput.begin(), bufferOutput.end(), 0.0f);
 
         // An empty impulse leaves this unit sample in place: an identity.
@@ -77,17 +88,30 @@ ConvolutionEngine::ConvolutionEngine (const float* samples, int numSamples, int 
             std::copy (samples + start, samples + start + count, workspace);
 
         fftObject.performRealOnlyForwardTransform (workspace, true);
-        ConvolutionSpectrum::pack (workspace, impulseSpectra.data() + (size_t) segment * (size_t) fftSize, fftSize / 2);
+        ConvolutionSpectrum::pack (workspace, impulseSpectra.get() + (size_t) segment * (size_t) fftSize, fftSize / 2);
+
+        // The input spectra this partition meets start silent.
+        std::fill (inputSpectrum (segment * indexStep), inputSpectrum ((segment + 1) * indexStep), 0.0f);
     }
 
-    reset();
+    complete = true;
+    clearBlockState();
 }
 
 ConvolutionEngine::~ConvolutionEngine() = default;
 
 void ConvolutionEngine::reset() noexcept
 {
-    for (auto* buffer : { &bufferInput, &bufferOutput, &bufferTempOutput, &blockSpectrum, &bufferOverlap, &inputSpectra })
+    if (! complete)
+        return;
+
+    std::fill (inputSpectrum (0), inputSpectrum (numInputSegments), 0.0f);
+    clearBlockState();
+}
+
+void ConvolutionEngine::clearBlockState() noexcept
+{
+    for (auto* buffer : { &bufferInput, &bufferOutput, &bufferTempOutput, &blockSpectrum, &bufferOverlap })
         std::fill (buffer->begin(), buffer->end(), 0.0f);
 
     currentSegment = 0;
@@ -223,6 +247,12 @@ void ConvolutionEngine::processSamples (const float* input, float* output, int n
 {
     if (input == nullptr || output == nullptr || numSamples <= 0)
         return;
+
+    if (! complete)
+    {
+        FloatVectorOperations::clear (output, numSamples);
+        return;
+    }
 
     if (distributed && distributedReady)
         processDistributed (input, output, numSamples);

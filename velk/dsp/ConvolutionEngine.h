@@ -34,6 +34,14 @@ namespace juce::velk
 
     Built (allocating) on a loader or preparing thread; afterwards used by one
     audio thread, where nothing allocates or locks. Not copyable.
+
+    Construction looks at LoadStop before allocating and then between groups of
+    partitions (about transformSamplesPerLook transform samples each), so even
+    an impulse of minutes is never transformed for long without a look. When a
+    stop is requested it gives up at once and the engine stays incomplete:
+    isComplete() is false, it may be queried and destroyed, and processing
+    leaves silence, but it must not be used; whoever built it checks
+    isComplete() (or LoadStop::isRequested()) and discards it.
 */
 class ConvolutionEngine
 {
@@ -45,12 +53,14 @@ public:
                               samples; values below 1 count as 1. Longer blocks
                               still work, in several steps.
         @param distributed    also prepares the distributed mode
-        Allocates: never call it on the audio thread. */
+        Allocates: never call it on the audio thread. Stopped by LoadStop, it
+        leaves an incomplete engine (see isComplete()). */
     ConvolutionEngine (const float* samples, int numSamples, int maxBlockSize, bool distributed);
     ~ConvolutionEngine();
 
     /** Clears all audio state (as if no input had ever arrived) and primes the
-        distributed mode. No allocation, no lock: safe on the audio thread. */
+        distributed mode. No allocation, no lock: safe on the audio thread.
+        Does nothing on an incomplete engine. */
     void reset() noexcept;
 
     /** Consumes numSamples input samples and writes as many output samples.
@@ -60,10 +70,19 @@ public:
                               engine built without the flag, or with a hop below
                               2, runs with added latency instead, which gives the
                               same output
-        Audio thread; allocates nothing and takes no lock. */
+        An incomplete engine writes silence. Audio thread; allocates nothing
+        and takes no lock. */
     void processSamples (const float* input, float* output, int numSamples, bool addedLatency, bool distributed) noexcept;
 
     //==============================================================================
+    /** False when construction was stopped before every partition was made:
+        such an engine must not be used. */
+    bool isComplete() const noexcept { return complete; }
+
+    /** Transform samples (partitions x transform size) made between two looks
+        at the stop while constructing. */
+    static constexpr int transformSamplesPerLook = 1 << 16;
+
     /** The partition hop in samples, a power of two: also the delay of the
         added-latency and distributed modes. */
     int getBlockSize() const noexcept { return blockSize; }
@@ -83,10 +102,10 @@ private:
     void processAddedLatency (const float* input, float* output, int numSamples) noexcept;
     void processDistributed (const float* input, float* output, int numSamples) noexcept;
 
-    float* inputSpectrum (int index) noexcept { return inputSpectra.data() + (size_t) index * (size_t) fftSize; }
+    float* inputSpectrum (int index) noexcept { return inputSpectra.get() + (size_t) index * (size_t) fftSize; }
     const float* impulseSpectrum (int index) const noexcept
     {
-        return impulseSpectra.data() + (size_t) index * (size_t) fftSize;
+        return impulseSpectra.get() + (size_t) index * (size_t) fftSize;
     }
 
     void transformInputBlock() noexcept;
@@ -98,6 +117,7 @@ private:
     void finishBlockBuffers() noexcept;
     void advanceToNextBlock() noexcept;
 
+    void clearBlockState() noexcept;
     void runStage() noexcept;
     void advanceStage() noexcept;
     int remainingInBlockHalf() const noexcept;
@@ -113,8 +133,12 @@ private:
     std::vector<float> bufferTempOutput; // fftSize, split: the sum over the older partitions
     std::vector<float> blockSpectrum;    // fftSize, split: that sum plus the current partition
     std::vector<float> bufferOverlap;    // fftSize: the tail carried into the next blocks
-    std::vector<float> inputSpectra;     // numInputSegments x fftSize, split
-    std::vector<float> impulseSpectra;   // numSegments x fftSize, split
+    // The spectra of a long impulse take hundreds of megabytes: allocated
+    // without being cleared, then written (impulse) and cleared (input)
+    // partition by partition between looks at the stop, so no single pass over
+    // them runs without a look.
+    HeapBlock<float, true> inputSpectra;   // numInputSegments x fftSize, split
+    HeapBlock<float, true> impulseSpectra; // numSegments x fftSize, split
 
     // When one call spans several hops, the sums over the partitions that only
     // meet spectra from before the call are made in one pass for all those hops,
@@ -122,6 +146,8 @@ private:
     static constexpr int maxFusedHops = 8;
     std::vector<float> fusedSums; // maxFusedHops x fftSize, split
     int fusedFirstHop = 0, fusedHopCount = 0;
+
+    bool complete = false;
 
     // Distributed mode
     bool distributedReady = false;

@@ -1,6 +1,7 @@
 #include "velk/dsp/ConvolutionStage.h"
 
 #include "velk/dsp/ConvolutionSpectrum.h"
+#include "velk/files/LoadStop.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -32,8 +33,15 @@ ConvolutionStage::ConvolutionStage (const float* samples, int numSamples, int pa
     const int length = samples == nullptr ? 0 : std::max (0, numSamples);
     numPartitions = std::max (1, (length + partitionSize - 1) / partitionSize);
 
-    impulseSpectra.resize ((size_t) numPartitions * (size_t) fftSize);
-    inputSpectra.resize ((size_t) numPartitions * (size_t) fftSize);
+    // Looked at before the spectra of a long segment are allocated, and then
+    // between groups of partitions.
+    if (LoadStop::isRequested())
+        return;
+
+    const int partitionsPerLook = std::max (1, transformSamplesPerLook / fftSize);
+
+    impulseSpectra.malloc ((size_t) numPartitions * (size_t) fftSize);
+    inputSpectra.malloc ((size_t) numPartitions * (size_t) fftSize);
     spectrumSum.resize ((size_t) fftSize);
     workspace.resize (2 * (size_t) fftSize);
 
@@ -42,6 +50,9 @@ ConvolutionStage::ConvolutionStage (const float* samples, int numSamples, int pa
 
     for (int partition = 0; partition < numPartitions; ++partition)
     {
+        if (partition > 0 && partition % partitionsPerLook == 0 && LoadStop::isRequested())
+            return;
+
         std::fill (workspace.begin(), workspace.end(), 0.0f);
 
         const int start = partition * partitionSize;
@@ -50,8 +61,11 @@ ConvolutionStage::ConvolutionStage (const float* samples, int numSamples, int pa
             std::copy (samples + start, samples + start + count, workspace.data());
 
         fftObject.performRealOnlyForwardTransform (workspace.data(), true);
-        ConvolutionSpectrum::pack (workspace.data(), impulseSpectra.data() + (size_t) partition * (size_t) fftSize,
+        ConvolutionSpectrum::pack (workspace.data(), impulseSpectra.get() + (size_t) partition * (size_t) fftSize,
                                    partitionSize);
+
+        // The input spectrum in this slot of the ring starts silent.
+        std::fill (inputSpectrum (partition), inputSpectrum (partition + 1), 0.0f);
     }
 
     // Work items per block: the products with the older input spectra, the
@@ -60,15 +74,24 @@ ConvolutionStage::ConvolutionStage (const float* samples, int numSamples, int pa
     transformCost = std::max (1, FFT::orderOfSize (fftSize) / 3);
     totalUnits = (numPartitions - 1) + 2 * transformCost + 1;
 
-    reset();
+    complete = true;
+    clearBlockState();
 }
 
 ConvolutionStage::~ConvolutionStage() = default;
 
 void ConvolutionStage::reset() noexcept
 {
-    for (auto* buffer :
-         { &inputSpectra, &spectrumSum, &workspace, &collecting, &working, &playing, &next, &overlap })
+    if (! complete)
+        return;
+
+    std::fill (inputSpectrum (0), inputSpectrum (numPartitions), 0.0f);
+    clearBlockState();
+}
+
+void ConvolutionStage::clearBlockState() noexcept
+{
+    for (auto* buffer : { &spectrumSum, &workspace, &collecting, &working, &playing, &next, &overlap })
         std::fill (buffer->begin(), buffer->end(), 0.0f);
 
     // The block in work is a silent one from before the start.
@@ -143,7 +166,7 @@ void ConvolutionStage::startBlock() noexcept
 
 void ConvolutionStage::processSamplesAdding (const float* input, float* output, int numSamples) noexcept
 {
-    if (input == nullptr || output == nullptr)
+    if (input == nullptr || output == nullptr || ! complete)
         return;
 
     for (int done = 0; done < numSamples;)

@@ -2,6 +2,8 @@
 
 #include "velk/dsp/FFT.h"
 
+#include <juce_core/juce_core.h>
+
 #include <vector>
 
 namespace juce::velk
@@ -26,6 +28,13 @@ namespace juce::velk
 
     Built (allocating) on a loader or preparing thread; afterwards used by one
     audio thread, where nothing allocates or locks. Not copyable.
+
+    Construction looks at LoadStop before allocating and then between groups of
+    partitions (about transformSamplesPerLook transform samples each). When a
+    stop is requested it gives up at once and the stage stays incomplete:
+    isComplete() is false, it may be queried and destroyed, and it adds
+    nothing to the output, but it must not be used; whoever built it checks
+    isComplete() (or LoadStop::isRequested()) and discards it.
 */
 class ConvolutionStage
 {
@@ -36,21 +45,31 @@ public:
                               output is silent
         @param partitionSize  P in samples: a power of two from 2 to 2^20, else
                               rounded up to one within that range
-        Allocates: never call it on the audio thread. */
+        Allocates: never call it on the audio thread. Stopped by LoadStop, it
+        leaves an incomplete stage (see isComplete()). */
     ConvolutionStage (const float* samples, int numSamples, int partitionSize);
     ~ConvolutionStage();
 
     /** Clears all audio state, as if no input had ever arrived. No allocation,
-        no lock: safe on the audio thread. */
+        no lock: safe on the audio thread. Does nothing on an incomplete stage. */
     void reset() noexcept;
 
     /** Consumes numSamples input samples and adds the stage's output for the same
         samples to output. input and output may be the same array (each chunk's
         input is stored before its output is added). Any numSamples >= 0.
-        Audio thread; allocates nothing and takes no lock. */
+        An incomplete stage adds nothing. Audio thread; allocates nothing and
+        takes no lock. */
     void processSamplesAdding (const float* input, float* output, int numSamples) noexcept;
 
     //==============================================================================
+    /** False when construction was stopped before every partition was made:
+        such a stage must not be used. */
+    bool isComplete() const noexcept { return complete; }
+
+    /** Transform samples (partitions x transform size) made between two looks
+        at the stop while constructing. */
+    static constexpr int transformSamplesPerLook = 1 << 16;
+
     /** P, the partition size in samples. */
     int getPartitionSize() const noexcept { return partitionSize; }
     /** The delay of the stage's output, 2 x getPartitionSize() samples. */
@@ -60,12 +79,13 @@ public:
 
 private:
     //==============================================================================
-    float* inputSpectrum (int index) noexcept { return inputSpectra.data() + (size_t) index * (size_t) fftSize; }
+    float* inputSpectrum (int index) noexcept { return inputSpectra.get() + (size_t) index * (size_t) fftSize; }
     const float* impulseSpectrum (int index) const noexcept
     {
-        return impulseSpectra.data() + (size_t) index * (size_t) fftSize;
+        return impulseSpectra.get() + (size_t) index * (size_t) fftSize;
     }
 
+    void clearBlockState() noexcept;
     void startBlock() noexcept;
     void runWork (int targetUnits) noexcept;
     void runItem (int item) noexcept;
@@ -75,8 +95,11 @@ private:
     int partitionSize = 0, fftSize = 0, numPartitions = 0;
     FFT fftObject;
 
-    std::vector<float> impulseSpectra; // numPartitions x fftSize, split
-    std::vector<float> inputSpectra;   // numPartitions x fftSize, split: a ring, newest at newestSpectrum
+    // Hundreds of megabytes for a long segment: allocated without being
+    // cleared, then written (impulse) and cleared (input) partition by
+    // partition between looks at the stop.
+    HeapBlock<float, true> impulseSpectra; // numPartitions x fftSize, split
+    HeapBlock<float, true> inputSpectra;   // numPartitions x fftSize, split: a ring, newest at newestSpectrum
     std::vector<float> spectrumSum;    // fftSize, split: the output spectrum of the block in work
     std::vector<float> workspace;      // 2 x fftSize + 2: the transforms run in place here
     std::vector<float> collecting;     // P: input of the block being collected
@@ -91,6 +114,7 @@ private:
     int unitsDone = 0;      // the cost of the items done so far
     int totalUnits = 0;     // the cost of all items of one block
     int transformCost = 1;  // the cost of one transform, in partition products
+    bool complete = false;
 
     JUCE_DECLARE_NON_COPYABLE (ConvolutionStage)
 };

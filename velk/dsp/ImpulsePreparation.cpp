@@ -17,6 +17,56 @@ namespace
 {
     bool isUsableRate (double rate) noexcept { return std::isfinite (rate) && rate > 0.0; }
 
+    /** Runs body (begin, end) over [0, count) in pieces of pieceSize, looking
+        at the stop before each piece. False when it was stopped; the pieces
+        after the stop are not run. */
+    template <typename Body>
+    bool forEachPiece (int count, Body&& body, int pieceSize = ImpulsePreparation::samplesPerLook)
+    {
+        for (int64 start = 0; start < count; start += pieceSize)
+        {
+            if (LoadStop::isRequested())
+                return false;
+
+            body ((int) start, (int) std::min ((int64) count, start + pieceSize));
+        }
+
+        return true;
+    }
+
+    /** Hands the resampler an impulse it does not own, then silence: what a
+        non-looping memory source gives, without a copy of the impulse. */
+    class ImpulseSource final : public AudioSource
+    {
+    public:
+        explicit ImpulseSource (const AudioBuffer<float>& impulseToRead) : impulse (impulseToRead) {}
+
+        void prepareToPlay (int, double) override {}
+        void releaseResources() override {}
+
+        void getNextAudioBlock (const AudioSourceChannelInfo& info) override
+        {
+            auto& destination = *info.buffer;
+            const int available = jlimit (0, info.numSamples, impulse.getNumSamples() - position);
+
+            for (int channel = 0; channel < destination.getNumChannels(); ++channel)
+            {
+                if (channel < impulse.getNumChannels() && available > 0)
+                    destination.copyFrom (channel, info.startSample, impulse, channel, position, available);
+                else
+                    destination.clear (channel, info.startSample, available);
+
+                destination.clear (channel, info.startSample + available, info.numSamples - available);
+            }
+
+            position += available;
+        }
+
+    private:
+        const AudioBuffer<float>& impulse;
+        int position = 0;
+    };
+
     using ImpulseDescription = AudioFileValidator::Description;
 
     const char* const stoppedRefusal = LoadStop::stoppedMessage;
@@ -449,22 +499,51 @@ AudioBuffer<float> ImpulsePreparation::trimImpulseResponse (const AudioBuffer<fl
     const auto isSound = [] (float x) { return std::abs (x) >= trimThreshold; };
 
     int leading = length, trailing = length;
+    bool stopped = false;
 
-    for (int channel = 0; channel < numChannels; ++channel)
+    for (int channel = 0; channel < numChannels && ! stopped; ++channel)
     {
         const auto* samples = impulse.getReadPointer (channel);
 
-        int first = 0;
-        while (first < length && ! isSound (samples[first]))
-            ++first;
+        // Scanned from the start for the first sound and from the end for the
+        // last, in pieces; a channel that is silent throughout is scanned once.
+        int first = 0, last = length - 1;
 
-        int last = length - 1;
-        while (last >= 0 && ! isSound (samples[last]))
+        for (int pieceEnd = 0; first < length && ! isSound (samples[first]);)
+        {
+            if (first == pieceEnd)
+            {
+                if ((stopped = LoadStop::isRequested()))
+                    break;
+
+                pieceEnd = (int) std::min ((int64) length, (int64) first + samplesPerLook);
+            }
+
+            ++first;
+        }
+
+        for (int pieceEnd = last; ! stopped && last >= first && ! isSound (samples[last]);)
+        {
+            if (last == pieceEnd)
+            {
+                if ((stopped = LoadStop::isRequested()))
+                    break;
+
+                pieceEnd = std::max (-1, last - samplesPerLook);
+            }
+
             --last;
+        }
+
+        if (first == length)
+            last = -1; // silent throughout: its trailing run is the whole length too
 
         leading = std::min (leading, first);
         trailing = std::min (trailing, length - 1 - last);
     }
+
+    if (stopped)
+        return {};
 
     if (leading == length)
     {
@@ -491,17 +570,42 @@ AudioBuffer<float> ImpulsePreparation::resampleImpulseResponse (const AudioBuffe
 
     const auto factor = sourceRate / targetRate;
     const int numChannels = impulse.getNumChannels();
-    const auto outputLength = (int) std::round (std::max (1.0, impulse.getNumSamples() / factor));
+    const auto wantedLength = std::round (std::max (1.0, impulse.getNumSamples() / factor));
 
-    AudioBuffer<float> source (impulse);
-    MemoryAudioSource memory (source, false, false);
-    ResamplingAudioSource resampler (&memory, false, numChannels);
+    if (! (wantedLength <= (double) std::numeric_limits<int>::max()))
+        throw std::bad_alloc(); // no buffer could hold it
+
+    const auto outputLength = (int) wantedLength;
+
+    // Downsampling reads factor frames per frame it gives: the pieces shrink so
+    // that the frames read, and the resampler's scratch, stay about one piece.
+    const int pieceLength = jlimit (1, outputLength, (int) std::min ((double) resamplingPieceFrames,
+                                                                     resamplingPieceFrames / factor));
+
+    // The resampler carries its read position, sub-sample phase and filter
+    // states from one pull to the next, so pulling piece after piece gives the
+    // samples one pull of the whole length would. Prepared for the largest
+    // piece, its scratch never has to grow.
+    ImpulseSource source (impulse);
+    ResamplingAudioSource resampler (&source, false, numChannels);
     resampler.setResamplingRatio (factor);
-    resampler.prepareToPlay (outputLength, sourceRate);
+    resampler.prepareToPlay (pieceLength, sourceRate);
 
+    // Not cleared first: every piece writes all of its frames, and the result
+    // of a long impulse is large enough for a clearing pass to need a look of
+    // its own.
     AudioBuffer<float> resampled (numChannels, outputLength);
-    resampled.clear();
-    resampler.getNextAudioBlock (AudioSourceChannelInfo (&resampled, 0, outputLength));
+
+    for (int done = 0; done < outputLength;)
+    {
+        if (LoadStop::isRequested())
+            return {};
+
+        const int count = std::min (pieceLength, outputLength - done);
+        resampler.getNextAudioBlock (AudioSourceChannelInfo (&resampled, done, count));
+        done += count;
+    }
+
     resampler.releaseResources();
     return resampled;
 }
@@ -517,8 +621,14 @@ double ImpulsePreparation::getLargestChannelEnergy (const AudioBuffer<float>& im
         const auto* samples = impulse.getReadPointer (channel);
         double energy = 0.0;
 
-        for (int i = 0; i < impulse.getNumSamples(); ++i)
-            energy += (double) samples[i] * (double) samples[i];
+        const auto summed = forEachPiece (impulse.getNumSamples(), [&] (int begin, int end)
+        {
+            for (int i = begin; i < end; ++i)
+                energy += (double) samples[i] * (double) samples[i];
+        });
+
+        if (! summed)
+            return std::numeric_limits<double>::quiet_NaN();
 
         // A NaN would lose every comparison below; it wins this one instead.
         if (! (energy <= largestEnergy))
@@ -549,8 +659,14 @@ void ImpulsePreparation::normaliseImpulseResponse (AudioBuffer<float>& impulse) 
     {
         auto* samples = impulse.getWritePointer (channel);
 
-        for (int i = 0; i < impulse.getNumSamples(); ++i)
-            samples[i] = (float) ((double) samples[i] * factor);
+        const auto scaled = forEachPiece (impulse.getNumSamples(), [&] (int begin, int end)
+        {
+            for (int i = begin; i < end; ++i)
+                samples[i] = (float) ((double) samples[i] * factor);
+        });
+
+        if (! scaled)
+            return;
     }
 }
 
@@ -564,66 +680,104 @@ int ImpulsePreparation::getMinimumPhaseTransformSize (int numSamples) noexcept
 void ImpulsePreparation::makeMinimumPhase (AudioBuffer<float>& impulse)
 {
     for (int channel = 0; channel < impulse.getNumChannels(); ++channel)
-        if (impulse.getNumSamples() <= maximumMinimumPhaseSize)
-            makeChannelMinimumPhase (impulse.getWritePointer (channel), impulse.getNumSamples());
+    {
+        if (impulse.getNumSamples() > maximumMinimumPhaseSize)
+            return;
+
+        if (LoadStop::isRequested()
+            || ! makeChannelMinimumPhase (impulse.getWritePointer (channel), impulse.getNumSamples()))
+            return;
+    }
 }
 
-void ImpulsePreparation::makeChannelMinimumPhase (float* samples, int n)
+bool ImpulsePreparation::makeChannelMinimumPhase (float* samples, int n)
 {
     const int size = getMinimumPhaseTransformSize (n);
     const int half = size / 2;
-
-    if (fft == nullptr || fft->getSize() != size)
-        fft = std::make_unique<FFT> (roundToInt (std::log2 ((double) size)));
 
     if ((int) timeScratch.size() < size)
         timeScratch.resize ((size_t) size);
     if ((int) frequencyScratch.size() < size)
         frequencyScratch.resize ((size_t) size);
 
+    // A new transform size builds the transform's tables (tens of
+    // milliseconds at the largest size): looked at on either side.
+    if (fft == nullptr || fft->getSize() != size)
+    {
+        if (LoadStop::isRequested())
+            return false;
+
+        fft = std::make_unique<FFT> (roundToInt (std::log2 ((double) size)));
+    }
+
     auto* time = timeScratch.data();
     auto* frequency = frequencyScratch.data();
 
-    for (int i = 0; i < size; ++i)
-        time[i] = { i < n ? samples[i] : 0.0f, 0.0f };
+    // Each pass looks at the stop every minimumPhaseBinsPerLook entries, and
+    // the stop is looked at again right before each transform.
+    const auto pass = [] (int begin, int end, auto&& body)
+    {
+        return forEachPiece (
+            end - begin,
+            [&] (int from, int to)
+            {
+                for (int i = begin + from; i < begin + to; ++i)
+                    body (i);
+            },
+            minimumPhaseBinsPerLook);
+    };
+
+    if (! pass (0, size, [&] (int i) { time[i] = { i < n ? samples[i] : 0.0f, 0.0f }; }) || LoadStop::isRequested())
+        return false;
 
     fft->perform (time, frequency, false);
 
     // Log magnitude, mirrored so that its transform (the real cepstrum) is real.
-    for (int k = 0; k <= half; ++k)
+    const auto logMagnitude = [&] (int k)
     {
         const auto magnitude = std::hypot (frequency[k].real(), frequency[k].imag());
         frequency[k] = { std::log (std::isnan (magnitude) ? 1.0e-12f : std::max (magnitude, 1.0e-12f)), 0.0f };
-    }
+    };
 
-    for (int k = half + 1; k < size; ++k)
-        frequency[k] = { frequency[size - k].real(), 0.0f };
+    if (! pass (0, half + 1, logMagnitude)
+        || ! pass (half + 1, size, [&] (int k) { frequency[k] = { frequency[size - k].real(), 0.0f }; }))
+        return false;
+
+    if (LoadStop::isRequested())
+        return false;
 
     fft->perform (frequency, time, true);
 
     // Fold the cepstrum onto its causal half: the log spectrum of the
     // minimum-phase counterpart.
-    for (int i = 0; i <= half; ++i)
-        time[i] = { time[i].real(), 0.0f };
+    const auto fold = [&] (int i)
+    {
+        if (i == 0 || i == half)
+            time[i] = { time[i].real(), 0.0f };
+        else if (i < half)
+            time[i] = { 2.0f * time[i].real(), 0.0f };
+        else
+            time[i] = {};
+    };
 
-    for (int i = half + 1; i < size; ++i)
-        time[i] = {};
-
-    for (int i = 1; i < half; ++i)
-        time[i] = { 2.0f * time[i].real(), 0.0f };
+    if (! pass (0, size, fold) || LoadStop::isRequested())
+        return false;
 
     fft->perform (time, frequency, false);
 
-    for (int k = 0; k <= half; ++k)
+    const auto exponential = [&] (int k)
+    {
         frequency[k] = std::exp (frequency[k].real()) * std::complex<float> (std::cos (frequency[k].imag()),
                                                                              std::sin (frequency[k].imag()));
+    };
 
-    for (int k = half + 1; k < size; ++k)
-        frequency[k] = std::conj (frequency[size - k]);
+    if (! pass (0, half + 1, exponential)
+        || ! pass (half + 1, size, [&] (int k) { frequency[k] = std::conj (frequency[size - k]); })
+        || LoadStop::isRequested())
+        return false;
 
     fft->perform (frequency, time, true);
 
-    for (int i = 0; i < n; ++i)
-        samples[i] = time[i].real();
+    return pass (0, n, [&] (int i) { samples[i] = time[i].real(); });
 }
 } // namespace juce::velk

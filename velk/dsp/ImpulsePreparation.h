@@ -21,6 +21,15 @@ namespace juce::velk
     only, never the audio thread. An instance holds the minimum-phase scratch
     (reused across impulses), so one instance serves one thread at a time; the
     other steps are static.
+
+    Every step works in pieces and asks LoadStop::isRequested() between them, so
+    none runs much longer than LoadStop::checkIntervalMilliseconds without
+    looking, even on the longest impulses. A step that is told to stop gives up
+    without looking again: reading refuses with LoadStop::stoppedMessage, the
+    other steps return early with a result (or a buffer changed in place) that
+    is incomplete and must not be used. They do not say so themselves: a caller
+    that runs steps asks LoadStop::isRequested() after each one and drops what
+    it got when the answer is yes.
 */
 class ImpulsePreparation
 {
@@ -49,6 +58,15 @@ public:
     static constexpr float trimThreshold = 1.0e-4f;
     /** Largest transform of the minimum-phase step; longer channels skip it. */
     static constexpr int maximumMinimumPhaseSize = 2097152;
+    /** Samples a plain pass over a buffer (trimming, energy, scaling) handles
+        between two looks at the stop: a few milliseconds of work at most. */
+    static constexpr int samplesPerLook = 1 << 20;
+    /** Bins of a minimum-phase pass (logarithms, exponentials, sines and
+        cosines: tens of nanoseconds each) handled between two looks. */
+    static constexpr int minimumPhaseBinsPerLook = 1 << 18;
+    /** Output frames resampled between two looks at the stop (fewer when
+        downsampling, so that the frames read per piece stay near this too). */
+    static constexpr int resamplingPieceFrames = 1 << 16;
 
     //==============================================================================
     /** Reads a WAV, AIFF, FLAC or Ogg Vorbis stream: its first one or two
@@ -82,12 +100,21 @@ public:
     /** Cuts the leading and trailing samples below trimThreshold (NaN counts as
         below), keeping the channels aligned: the shortest leading and trailing
         runs over all channels decide. An impulse entirely below the threshold
-        becomes one silent sample per channel. */
+        becomes one silent sample per channel. Looks at the stop every
+        samplesPerLook samples scanned; stopped, it returns an empty buffer. */
     static AudioBuffer<float> trimImpulseResponse (const AudioBuffer<float>& impulse);
 
     /** Resamples from sourceRate to targetRate with the framework's resampler; the
         result has round (max (1, length x targetRate / sourceRate)) samples. Equal
-        rates, or a rate that is not a positive finite number, give a plain copy. */
+        rates, or a rate that is not a positive finite number, give a plain copy.
+
+        The result is made in pieces of resamplingPieceFrames output frames (fewer
+        when downsampling), with a look at the stop before each; the samples are
+        the same, to the bit, as one pull of the whole length through the same
+        resampler. Memory: the result and a scratch of about one piece per
+        channel; the impulse is read where it lies, not copied. Stopped, it
+        returns an empty buffer (no channels), which must not be used. Throws
+        std::bad_alloc when the result cannot be held. */
     static AudioBuffer<float> resampleImpulseResponse (const AudioBuffer<float>& impulse, double sourceRate,
                                                        double targetRate);
 
@@ -95,11 +122,13 @@ public:
         energy (sum of squares); leaves impulses with E below 1e-8 as they are.
         E is found and the factor applied in double precision, so any impulse
         of finite samples, however loud, comes out at the same level. Does not
-        allocate. */
+        allocate. Looks at the stop every samplesPerLook samples; stopped, the
+        impulse may be partly scaled and must not be used. */
     static void normaliseImpulseResponse (AudioBuffer<float>& impulse) noexcept;
 
     /** The largest channel energy (sum of squares), summed in double precision;
-        NaN or infinity when a channel holds a non-finite sample. */
+        NaN or infinity when a channel holds a non-finite sample. Looks at the
+        stop every samplesPerLook samples; stopped, it returns NaN. */
     static double getLargestChannelEnergy (const AudioBuffer<float>& impulse) noexcept;
 
     /** False when normalising could not give the impulse a level: every sample
@@ -113,11 +142,16 @@ public:
     /** Replaces every channel by its minimum-phase counterpart (same magnitude
         response, energy as early as possible), through the real cepstrum. Channels
         longer than maximumMinimumPhaseSize are left as they are. Reuses this
-        instance's transform and scratch when the size allows. */
+        instance's transform and scratch when the size allows. Looks at the stop
+        before each channel, before building a transform of a new size, before
+        each of the four transforms and every minimumPhaseBinsPerLook bins of
+        the passes between them; stopped, the impulse may be partly transformed
+        and must not be used. */
     void makeMinimumPhase (AudioBuffer<float>& impulse);
 
 private:
-    void makeChannelMinimumPhase (float* samples, int numSamples);
+    /** False when it was stopped. */
+    bool makeChannelMinimumPhase (float* samples, int numSamples);
 
     std::vector<std::complex<float>> timeScratch, frequencyScratch;
     std::unique_ptr<FFT> fft;

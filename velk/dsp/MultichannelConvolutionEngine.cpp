@@ -35,19 +35,36 @@ MultichannelConvolutionEngine::MultichannelConvolutionEngine (const AudioBuffer<
 
     numStages = (int) stagePartitions.size();
 
+    distributedTail = distributed && blockSize < head / 2;
+
+    // Each engine and stage looks at the stop while it is built; one that was
+    // stopped ends the construction here, without another look.
+    const auto built = [] (const auto& part) { return part->isComplete(); };
+
     for (int k = 0; k < numChannels; ++k)
     {
         if (head == 0)
         {
             this->head.push_back (std::make_unique<ConvolutionEngine> (channel (k), irSize, headBlockSize, false));
+
+            if (! built (this->head.back()))
+                return;
         }
         else
         {
             this->head.push_back (
                 std::make_unique<ConvolutionEngine> (channel (k), std::min (head, irSize), headBlockSize, false));
 
+            if (! built (this->head.back()))
+                return;
+
             if (irSize > head)
+            {
                 tail.push_back (std::make_unique<ConvolutionEngine> (channel (k) + head, tailEnd - head, head, distributed));
+
+                if (! built (tail.back()))
+                    return;
+            }
 
             for (int i = 0; i < numStages; ++i)
             {
@@ -55,11 +72,14 @@ MultichannelConvolutionEngine::MultichannelConvolutionEngine (const AudioBuffer<
                 const int end = i + 1 < numStages ? 2 * stagePartitions[(size_t) i + 1] : irSize;
                 stages.push_back (
                     std::make_unique<ConvolutionStage> (channel (k) + start, end - start, stagePartitions[(size_t) i]));
+
+                if (! built (stages.back()))
+                    return;
             }
         }
     }
 
-    distributedTail = distributed && blockSize < head / 2;
+    complete = true;
 }
 
 MultichannelConvolutionEngine::~MultichannelConvolutionEngine() = default;
@@ -68,6 +88,17 @@ void MultichannelConvolutionEngine::processSamples (const dsp::AudioBlock<const 
                                                     const dsp::AudioBlock<float>& output) noexcept
 {
     const auto numOutputChannels = (int) output.getNumChannels();
+
+    if (! complete)
+    {
+        // Its lists may be partly built; it is never to be used, and is silent
+        // if it is.
+        for (int k = 0; k < numOutputChannels; ++k)
+            FloatVectorOperations::clear (output.getChannelPointer ((size_t) k), (int) output.getNumSamples());
+
+        return;
+    }
+
     const auto processed = std::min ({ (int) input.getNumChannels(), numOutputChannels, (int) head.size() });
     const auto numSamples = (int) std::min (input.getNumSamples(), output.getNumSamples());
 

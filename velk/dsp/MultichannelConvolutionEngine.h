@@ -27,6 +27,14 @@ namespace juce::velk
 
     Built whole (allocating) on a loader or preparing thread, then handed to one
     audio thread, where processSamples allocates nothing and takes no lock.
+
+    Construction can take seconds for an impulse of a minute at a high rate;
+    each engine and stage it builds looks at LoadStop between groups of
+    partitions. When a stop is requested, construction gives up without
+    building anything more and the object stays incomplete: isComplete() is
+    false, the queries still answer, destroying it is safe and processing it
+    writes silence, but it must not be used. The builder checks isComplete()
+    (or LoadStop::isRequested()) after constructing one and discards it.
 */
 class MultichannelConvolutionEngine
 {
@@ -42,7 +50,8 @@ public:
                                puts the whole impulse there; otherwise rounded up to
                                a power of two so that the tail lines up exactly
         @param distributed     run the tail distributed when maxBlockSize < headSize / 2
-        Allocates: never call it on the audio thread. */
+        Allocates: never call it on the audio thread. Stopped by LoadStop, it
+        leaves an incomplete engine (see isComplete()). */
     MultichannelConvolutionEngine (const AudioBuffer<float>& impulse, int maxBlockSize, int headBlockSize,
                                    int numChannels, int headSize, bool distributed);
     ~MultichannelConvolutionEngine();
@@ -51,10 +60,15 @@ public:
         min (input samples, output samples) samples; further output channels get a
         copy of output channel 0 (or silence when no channel could be processed).
         Input and output may be the same block. Blocks longer than the maximum
-        block size are processed in pieces. Audio thread; no allocation, no lock. */
+        block size are processed in pieces. An incomplete engine writes silence.
+        Audio thread; no allocation, no lock. */
     void processSamples (const dsp::AudioBlock<const float>& input, const dsp::AudioBlock<float>& output) noexcept;
 
     //==============================================================================
+    /** False when construction was stopped before every engine and stage was
+        built: such an engine must not be used. */
+    bool isComplete() const noexcept { return complete; }
+
     /** The impulse length in samples. */
     int getIRSize() const noexcept { return irSize; }
     /** The maximum block size it was built for. */
@@ -79,6 +93,7 @@ private:
     std::vector<float> tailBuffer;
     int irSize = 0, blockSize = 0, numChannels = 0;
     bool distributedTail = false;
+    bool complete = false;
 
     JUCE_DECLARE_NON_COPYABLE (MultichannelConvolutionEngine)
 };

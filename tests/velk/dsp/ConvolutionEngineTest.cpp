@@ -2,6 +2,7 @@
 
 #include "support/AllocationCounter.h"
 #include "support/ConvolutionReference.h"
+#include "support/StopLookRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -198,5 +199,42 @@ TEST (ConvolutionEngine, ProcessingAndResetAllocateNothing)
         engine.processSamples (x.data(), y.data(), 2500, mode == Mode::addedLatency, mode == Mode::distributed);
 
         EXPECT_EQ (allocations.count(), 0) << nameOf (mode);
+    }
+}
+
+TEST (ConvolutionEngine, AStoppedConstructionLeavesAnIncompleteEngineThatIsSilent)
+{
+    // Hop 64 with a long impulse: 626 partitions of 192 samples in transforms of
+    // 256, looked at before allocating and after every 256 partitions.
+    const auto impulse = noise (120000, 18u);
+    const auto x = noise (3000, 19u);
+
+    int total = 0;
+    {
+        StopLookRecorder recorder;
+        const ConvolutionEngine engine (impulse.data(), 120000, 64, true);
+        EXPECT_TRUE (engine.isComplete());
+        total = recorder.getLooks();
+    }
+    ASSERT_EQ (total, 1 + (626 - 1) / (ConvolutionEngine::transformSamplesPerLook / 256));
+
+    // Stopped at the first look nothing is allocated; later, part of the
+    // partitions are made. Either way the engine ends at that look, answers
+    // its queries, is silent in every mode and survives a reset.
+    for (int stopAt = 1; stopAt <= total; ++stopAt)
+    {
+        StopLookRecorder recorder (stopAt);
+        ConvolutionEngine engine (impulse.data(), 120000, 64, true);
+        EXPECT_EQ (recorder.getLooks(), stopAt);
+        EXPECT_FALSE (engine.isComplete()) << stopAt;
+        EXPECT_EQ (engine.getNumSegments(), 626);
+
+        for (const auto mode : { Mode::zeroLatency, Mode::addedLatency, Mode::distributed })
+        {
+            engine.reset();
+            EXPECT_EQ (run (engine, x, blockLengths (Driving::unevenBlocks, 3000, 64, 20u), mode, false),
+                       std::vector<float> (3000, 0.0f))
+                << nameOf (mode) << " after a stop at look " << stopAt;
+        }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "support/AllocationCounter.h"
 #include "support/ConvolutionReference.h"
+#include "support/StopLookRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -105,4 +106,34 @@ TEST (ConvolutionStage, ProcessingAndResetAllocateNothing)
     stage.reset();
     EXPECT_EQ (allocations.count(), 0);
     EXPECT_EQ (allocations.frees(), 0);
+}
+
+TEST (ConvolutionStage, AStoppedConstructionLeavesAnIncompleteStageThatAddsNothing)
+{
+    // 25 partitions of 4096 in transforms of 8192: looked at before allocating
+    // and after every 8 partitions.
+    const auto segment = noise (100000, 323u);
+    const auto x = noise (9000, 324u);
+
+    int total = 0;
+    {
+        StopLookRecorder recorder;
+        const ConvolutionStage stage (segment.data(), 100000, 4096);
+        EXPECT_TRUE (stage.isComplete());
+        total = recorder.getLooks();
+    }
+    ASSERT_EQ (total, 1 + (25 - 1) / (ConvolutionStage::transformSamplesPerLook / 8192));
+
+    for (int stopAt = 1; stopAt <= total; ++stopAt)
+    {
+        StopLookRecorder recorder (stopAt);
+        ConvolutionStage stage (segment.data(), 100000, 4096);
+        EXPECT_EQ (recorder.getLooks(), stopAt);
+        EXPECT_FALSE (stage.isComplete()) << stopAt;
+        EXPECT_EQ (stage.getNumPartitions(), 25);
+
+        stage.reset();
+        EXPECT_EQ (run (stage, x, blockLengths (Driving::unevenBlocks, 9000, 1000, 325u)), std::vector<float> (9000, 0.0f))
+            << "after a stop at look " << stopAt;
+    }
 }

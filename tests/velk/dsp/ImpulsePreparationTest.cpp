@@ -2,6 +2,7 @@
 
 #include "support/CraftedAudioFiles.h"
 #include "support/ImpulseFiles.h"
+#include "support/StopLookRecorder.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <iostream>
 #include <thread>
 #include <cmath>
 #include <complex>
@@ -211,6 +214,8 @@ TEST (ImpulsePreparation, TrimCutsSilenceAndKeepsChannelsAligned)
         { "a sample at the threshold counts", bufferOf ({ { 0, 1.0e-4f, 0 } }), { { 1.0e-4f } } },
         { "NaN counts as silence", bufferOf ({ { nan, 0.7f, nan } }), { { 0.7f } } },
         { "all below -80 dB", bufferOf ({ { 1.0e-5f, 0, -2.0e-5f }, { 0, 0, 0 } }), { { 0 }, { 0 } } },
+        { "a silent channel shortens neither end", bufferOf ({ { 0, 0, 0, 0, 0 }, { 0, 0.4f, 0.3f, 0, 0 } }),
+          { { 0, 0 }, { 0.4f, 0.3f } } },
     };
 
     for (const auto& c : cases)
@@ -240,6 +245,180 @@ TEST (ImpulsePreparation, ResamplingFollowsTheLengthRule)
         ASSERT_EQ (copy.getNumSamples(), stereo.getNumSamples());
         EXPECT_EQ (copy.getSample (1, 777), stereo.getSample (1, 777));
     }
+}
+
+namespace
+{
+    /** The framework's resampler pulled once for the whole length, from a
+        memory source: what the resampling step must match piece by piece. */
+    juce::AudioBuffer<float> resampledInOnePull (const juce::AudioBuffer<float>& impulse, double sourceRate,
+                                                 double targetRate)
+    {
+        const auto factor = sourceRate / targetRate;
+        const auto length = (int) std::round (std::max (1.0, impulse.getNumSamples() / factor));
+
+        juce::AudioBuffer<float> source (impulse);
+        juce::MemoryAudioSource memory (source, false, false);
+        juce::ResamplingAudioSource resampler (&memory, false, impulse.getNumChannels());
+        resampler.setResamplingRatio (factor);
+        resampler.prepareToPlay (length, sourceRate);
+
+        juce::AudioBuffer<float> result (impulse.getNumChannels(), length);
+        result.clear();
+        resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (&result, 0, length));
+        return result;
+    }
+} // namespace
+
+TEST (ImpulsePreparation, ResamplingInPiecesGivesTheSamplesOfOnePull)
+{
+    // The resampler keeps its phase, read position and filter states from one
+    // pull to the next, so the pieces must agree with one pull to the bit:
+    // upsampling (filter after), downsampling (filter before), and ratios so
+    // close to 1 that no filter runs.
+    const struct
+    {
+        double sourceRate, targetRate;
+        int length, channels;
+    } cases[] = {
+        { 8000.0, 384000.0, 3000, 2 },   { 384000.0, 8000.0, 200000, 2 }, { 48000.0, 44100.0, 150000, 2 },
+        { 44100.0, 48000.0, 150000, 1 }, { 96000.0, 95999.0, 140000, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto what = juce::String (c.sourceRate) + " Hz to " + juce::String (c.targetRate) + " Hz";
+        const auto impulse = ImpulseFiles::decayingNoise (c.channels, c.length, c.length / 4.0, 7);
+        const auto reference = resampledInOnePull (impulse, c.sourceRate, c.targetRate);
+        const auto pieces = ImpulsePreparation::resampleImpulseResponse (impulse, c.sourceRate, c.targetRate);
+
+        const auto factor = c.sourceRate / c.targetRate;
+        ASSERT_GT (reference.getNumSamples(), 2.0 * ImpulsePreparation::resamplingPieceFrames / std::max (1.0, factor))
+            << what << ": the case must span several pieces";
+        ASSERT_EQ (pieces.getNumChannels(), reference.getNumChannels()) << what;
+        ASSERT_EQ (pieces.getNumSamples(), reference.getNumSamples()) << what;
+
+        for (int channel = 0; channel < c.channels; ++channel)
+            EXPECT_EQ (std::memcmp (pieces.getReadPointer (channel), reference.getReadPointer (channel),
+                                    sizeof (float) * (size_t) pieces.getNumSamples()),
+                       0)
+                << what << ", channel " << channel;
+    }
+}
+
+TEST (ImpulsePreparation, EachStepEndsAtTheLookThatAsksItToStop)
+{
+    // Every step is run once to count its looks, then stopped at the first,
+    // a middle and the last of them: it must end there, without another look,
+    // and a step that returns something returns what cannot pass for a result.
+    const auto longPiece = 3 * ImpulsePreparation::samplesPerLook;
+    const auto middleSpike = ImpulseFiles::spike (1, longPiece, longPiece / 2);
+    const auto noise = ImpulseFiles::decayingNoise (1, longPiece, longPiece / 3.0);
+    const auto shortNoise = ImpulseFiles::decayingNoise (2, 40000, 4000.0);
+
+    // What a step's result shows: in-place steps leave nothing to tell by.
+    enum class Shows
+    {
+        complete,
+        stopped,
+        nothing
+    };
+    const auto shows = [] (bool stopped) { return stopped ? Shows::stopped : Shows::complete; };
+    using Run = std::function<Shows()>;
+    const struct
+    {
+        const char* what;
+        int minimumLooks;
+        Run run;
+    } steps[] = {
+        { "trimming", 4, [&] { return shows (ImpulsePreparation::trimImpulseResponse (middleSpike).getNumChannels() == 0); } },
+        { "resampling", 4,
+          [&]
+          { return shows (ImpulsePreparation::resampleImpulseResponse (shortNoise, 8000.0, 48000.0).getNumChannels() == 0); } },
+        { "energy", 3, [&] { return shows (std::isnan (ImpulsePreparation::getLargestChannelEnergy (noise))); } },
+        { "normalising", 6,
+          [&]
+          {
+              auto copy = noise;
+              ImpulsePreparation::normaliseImpulseResponse (copy);
+              return Shows::nothing;
+          } },
+        { "minimum phase", 5,
+          [&]
+          {
+              // A new instance each time: the first use of a transform size
+              // has a look of its own.
+              auto copy = ImpulseFiles::decayingNoise (2, 1000, 100.0);
+              ImpulsePreparation preparation;
+              preparation.makeMinimumPhase (copy);
+              return Shows::nothing;
+          } },
+    };
+
+    for (const auto& step : steps)
+    {
+        int total = 0;
+        {
+            StopLookRecorder recorder;
+            EXPECT_NE (step.run(), Shows::stopped) << step.what << " was stopped without a stop";
+            total = recorder.getLooks();
+        }
+        EXPECT_GE (total, step.minimumLooks) << step.what;
+
+        for (const int stopAt : { 1, (total + 1) / 2, total })
+        {
+            StopLookRecorder recorder (stopAt);
+            EXPECT_NE (step.run(), Shows::complete) << step.what << " stopped at look " << stopAt;
+            EXPECT_EQ (recorder.getLooks(), stopAt) << step.what << " went on after look " << stopAt;
+        }
+    }
+}
+
+TEST (ImpulsePreparation, StepsLookOftenOnTheLongestImpulses)
+{
+    // The largest inputs the loader meets: a minute at 8 kHz resampled to
+    // 384 kHz (23 million frames per channel), normalised; a minute at 96 kHz
+    // trimmed; the longest channel the minimum-phase step transforms. Each
+    // piece is sized to a few milliseconds, so the looks below follow from the
+    // sizes alone; the gaps are printed, not asserted, being the machine's.
+    const int minuteAt8k = 480000, minuteAt96k = 5760000;
+    const auto look = ImpulsePreparation::samplesPerLook;
+    std::cout << "[ figures  ] longest gap between looks (ms):";
+
+    const auto measure = [] (const char* what, int minimumLooks, auto&& step)
+    {
+        StopLookRecorder recorder;
+        step();
+        recorder.finish();
+        EXPECT_GE (recorder.getLooks(), minimumLooks) << what;
+        std::cout << " " << what << " " << juce::String (recorder.getLongestGapMilliseconds(), 1) << " of "
+                  << juce::roundToInt (recorder.getTotalMilliseconds()) << ";";
+    };
+
+    {
+        const auto spike = ImpulseFiles::spike (2, minuteAt96k, minuteAt96k / 2);
+        measure ("trim", 4 * ((minuteAt96k / 2) / look), [&] { ImpulsePreparation::trimImpulseResponse (spike); });
+    }
+
+    auto resampled = [&]
+    {
+        const auto minute = ImpulseFiles::decayingNoise (2, minuteAt8k, 8000.0 * 3.0);
+        juce::AudioBuffer<float> result;
+        measure ("resample", minuteAt8k * 48 / ImpulsePreparation::resamplingPieceFrames,
+                 [&] { result = ImpulsePreparation::resampleImpulseResponse (minute, 8000.0, 384000.0); });
+        return result;
+    }();
+    ASSERT_EQ (resampled.getNumSamples(), minuteAt8k * 48);
+
+    measure ("normalise", 2 * 2 * (resampled.getNumSamples() / look),
+             [&] { ImpulsePreparation::normaliseImpulseResponse (resampled); });
+    resampled = {};
+
+    auto longest = ImpulseFiles::decayingNoise (1, ImpulsePreparation::maximumMinimumPhaseSize, 20000.0);
+    ImpulsePreparation preparation;
+    measure ("minimum phase", 4 + 4 * (ImpulsePreparation::maximumMinimumPhaseSize / 2 / look),
+             [&] { preparation.makeMinimumPhase (longest); });
+    std::cout << std::endl;
 }
 
 TEST (ImpulsePreparation, NormalisationSetsTheLoudestChannelToMinus18dBEnergy)

@@ -2,8 +2,11 @@
 
 #include "support/AllocationCounter.h"
 #include "support/ConvolutionReference.h"
+#include "support/StopLookRecorder.h"
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 using juce::velk::MultichannelConvolutionEngine;
 using namespace convolution_reference;
@@ -217,4 +220,73 @@ TEST (MultichannelConvolutionEngine, ALongImpulseThroughEveryStageMatchesDirectC
                 << "blocks up to " << maxBlockSize << ", channel " << channel;
         }
     }
+}
+
+TEST (MultichannelConvolutionEngine, AStoppedConstructionEndsAtItsLookAndLeavesASilentIncompleteEngine)
+{
+    // The plug-in's layout (head 256: tail engine, stages of 1024, 4096 and
+    // 16384) and a whole impulse in one uniform engine; each engine and stage
+    // looks while it is built, and a stop at any look ends the construction.
+    const auto impulse = impulseOf ({ noise (200000, 71u), noise (200000, 72u) });
+    const std::vector<std::vector<float>> x { noise (3000, 73u), noise (3000, 74u) };
+
+    for (const int headSize : { 256, 0 })
+    {
+        int total = 0;
+        {
+            StopLookRecorder recorder;
+            const MultichannelConvolutionEngine engine (impulse, 64, 64, 2, headSize, true);
+            EXPECT_TRUE (engine.isComplete());
+            total = recorder.getLooks();
+        }
+
+        // Per channel at least one look for each engine or stage, and one for
+        // every few of the largest partitions.
+        EXPECT_GE (total, headSize > 0 ? 2 * (5 + 167232 / 16384 / 2) : 2 * 3) << "head " << headSize;
+
+        for (int stopAt = 1; stopAt <= total; ++stopAt)
+        {
+            StopLookRecorder recorder (stopAt);
+            MultichannelConvolutionEngine engine (impulse, 64, 64, 2, headSize, true);
+            EXPECT_EQ (recorder.getLooks(), stopAt) << "head " << headSize;
+            EXPECT_FALSE (engine.isComplete()) << "head " << headSize << ", stop at look " << stopAt;
+            EXPECT_EQ (engine.getIRSize(), 200000);
+            EXPECT_EQ (engine.getNumChannels(), 2);
+
+            const auto y = run (engine, x, blockLengths (Driving::unevenBlocks, 3000, 64, 75u));
+            EXPECT_EQ (y[0], std::vector<float> (3000, 0.0f)) << "head " << headSize << ", stop at look " << stopAt;
+            EXPECT_EQ (y[1], std::vector<float> (3000, 0.0f)) << "head " << headSize << ", stop at look " << stopAt;
+        }
+    }
+}
+
+TEST (MultichannelConvolutionEngine, ConstructionLooksOftenForAMinuteAtHighRates)
+{
+    // The longest impulse (a minute) at 192 and 384 kHz, stereo, in the
+    // plug-in's layout: the last stage alone has 700 or 1400 partitions of
+    // 16384 per channel, and looks after every two of them. The gaps are
+    // printed, not asserted, being the machine's.
+    std::cout << "[ figures  ] engine construction, longest gap between looks (ms):";
+
+    for (const int rate : { 192000, 384000 })
+    {
+        const int length = 60 * rate;
+        juce::AudioBuffer<float> impulse (2, length);
+        juce::Random random (76);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < length; ++i)
+                impulse.setSample (channel, i, (random.nextFloat() * 2.0f - 1.0f) * std::exp (-4.0f * (float) i / (float) length));
+
+        StopLookRecorder recorder;
+        const MultichannelConvolutionEngine engine (impulse, 512, 512, 2, 256, true);
+        recorder.finish();
+
+        EXPECT_TRUE (engine.isComplete());
+        EXPECT_GE (recorder.getLooks(), 2 * ((length - 32768) / 16384 / 2)) << rate;
+        std::cout << " " << rate << " Hz " << juce::String (recorder.getLongestGapMilliseconds(), 1) << " of "
+                  << juce::roundToInt (recorder.getTotalMilliseconds()) << ";";
+    }
+
+    std::cout << std::endl;
 }
