@@ -727,7 +727,22 @@ bool ImpulsePreparation::makeChannelMinimumPhase (float* samples, int n)
             minimumPhaseBinsPerLook);
     };
 
-    if (! pass (0, size, [&] (int i) { time[i] = { i < n ? samples[i] : 0.0f, 0.0f }; }) || LoadStop::isRequested())
+    // The transforms run at unit peak: the log and exponential passes are
+    // indifferent to a constant factor, while samples near the float range
+    // would overflow the single-precision spectra to infinity and NaN. The
+    // factor is put back on the way out.
+    float peak = 0.0f;
+
+    if (! pass (0, n, [&] (int i) { peak = std::max (peak, std::abs (samples[i])); }))
+        return false;
+
+    if (! (peak > 0.0f) || ! std::isfinite (peak))
+        return true; // silent: its own minimum-phase counterpart
+
+    const auto toUnitPeak = 1.0f / peak;
+
+    if (! pass (0, size, [&] (int i) { time[i] = { i < n ? samples[i] * toUnitPeak : 0.0f, 0.0f }; })
+        || LoadStop::isRequested())
         return false;
 
     fft->perform (time, frequency, false);
@@ -778,6 +793,6 @@ bool ImpulsePreparation::makeChannelMinimumPhase (float* samples, int n)
 
     fft->perform (frequency, time, true);
 
-    return pass (0, n, [&] (int i) { samples[i] = time[i].real(); });
+    return pass (0, n, [&] (int i) { samples[i] = time[i].real() * peak; });
 }
 } // namespace juce::velk

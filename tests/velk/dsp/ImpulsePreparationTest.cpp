@@ -528,6 +528,36 @@ TEST (ImpulsePreparation, MinimumPhaseKeepsTheMagnitudeAndMovesEnergyForward)
     }
 }
 
+TEST (ImpulsePreparation, MinimumPhaseOfSamplesNearTheFloatRangeIsTheSameShapeScaled)
+{
+    // The transforms overflowed single precision for samples near 1e37 and
+    // the impulse came back as NaN; scaled by any factor, the counterpart is
+    // the unit-level counterpart scaled by the same factor.
+    // Every sample positive, so the spectrum's first bin sums them all: 128
+    // samples of 0.5e37 to 1e37 pass the largest float there.
+    juce::velk::ImpulsePreparation preparation;
+    constexpr int length = 128;
+    auto unit = ImpulseFiles::decayingNoise (1, length, 1.0e6, 5); // flat noise of -1 to 1
+    for (int i = 0; i < length; ++i)
+        unit.setSample (0, i, 1.5f + unit.getSample (0, i));
+    unit.applyGain (1.0f / unit.getMagnitude (0, length));
+    auto huge = unit;
+    huge.applyGain (1.0e37f);
+
+    preparation.makeMinimumPhase (unit);
+    preparation.makeMinimumPhase (huge);
+
+    for (int i = 0; i < length; ++i)
+    {
+        ASSERT_TRUE (std::isfinite (huge.getSample (0, i))) << "sample " << i;
+        EXPECT_NEAR (huge.getSample (0, i) / 1.0e37f, unit.getSample (0, i), 1.0e-5f) << "sample " << i;
+    }
+
+    auto silent = bufferOf ({ { 0.0f, 0.0f, 0.0f } });
+    preparation.makeMinimumPhase (silent);
+    EXPECT_EQ (silent.getMagnitude (0, 3), 0.0f) << "a silent channel stays silent";
+}
+
 //==============================================================================
 namespace
 {
