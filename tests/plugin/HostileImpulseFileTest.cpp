@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <sys/stat.h>
 
 // Impulse files an attacker crafted, named by a restored state, through the
@@ -103,6 +104,36 @@ namespace
                                const auto bytes = littleEndianWavHeader (2, 1, 16, 0xfffffffcu);
                                return file.replaceWithData (bytes.getData(), bytes.getSize());
                            } });
+
+        // FLAC frames of one sample each (the header says at least 16), no
+        // length stated, mono at 96 kHz: one frame short of the limit loads
+        // (a spike, trimmed to one sample), one past it is refused. Made here,
+        // not in the fixture list: each is about 100 MB.
+        for (const auto frames : { (juce::int64) 5759000, (juce::int64) 5760001 })
+        {
+            const auto fileName = "OneSampleFrames" + juce::String (frames) + ".flac";
+            cases.push_back ({ "flac-" + std::to_string (frames) + "-one-sample-frames", fileName,
+                               [frames, fileName] (const juce::File& folder)
+                               {
+                                   const auto bytes = CraftedAudioFiles::makeFlacOfFrames (96000, 0, 1, frames, { 16384 });
+                                   return folder.getChildFile (fileName).replaceWithData (bytes.getData(), bytes.getSize());
+                               },
+                               frames > 5760000 });
+        }
+
+        // The same audio as the first of them, as a WAV: the measure of what
+        // those samples cost when the frames are not the question.
+        cases.push_back ({ "wav-5759000-frames", "Frames5759000.wav",
+                           [] (const juce::File& folder)
+                           {
+                               CraftedAudioFiles::WavFields f;
+                               f.sampleRate = 96000;
+                               f.data = juce::MemoryBlock ((size_t) 5759000 * 2, true);
+                               static_cast<juce::uint8*> (f.data.getData())[1] = 0x40; // the spike, 0.5
+                               const auto bytes = CraftedAudioFiles::makeWav (f);
+                               return folder.getChildFile ("Frames5759000.wav").replaceWithData (bytes.getData(), bytes.getSize());
+                           },
+                           false });
 
         // A FIFO with no writer blocks whoever opens it for reading.
         cases.push_back ({ "fifo-named-wav", "Pipe.wav",
@@ -371,6 +402,8 @@ TEST_P (HostileImpulseFileTest, NamedByAStateAfterAValidImpulse)
     const auto run = host.render ({ plate, crafted }, minimumTails, "render");
     ASSERT_TRUE (run.exitedCleanly()) << hostile.name << ": " << run.describe();
     EXPECT_LT (run.peakKilobytes, peakMemoryLimitKilobytes) << run.describe();
+    std::cout << "[ figures  ] " << param.deliverable.label << " " << hostile.name << ": peak memory "
+              << run.peakKilobytes / 1024 << " MB, " << run.seconds << " s" << std::endl;
 
     const auto tails = reportedTails (run);
     ASSERT_EQ (tails.size(), 2u) << run.output;
