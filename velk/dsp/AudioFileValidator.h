@@ -90,8 +90,8 @@ public:
         Why a bound at all: a decoder that loses sync searches the bytes
         after it for the next frame, so a file of a short stream followed by
         gigabytes of anything (a sparse file costs no disk) would keep the
-        loader reading for minutes. Within the bound, a search ends in about
-        a second, and the loader's stop is looked at before every read. */
+        loader reading for minutes. Within the bound, a search ends within a
+        few seconds, and the loader's stop is looked at before every read. */
     static constexpr int64 maximumFlacBytes = (int64) 256 * 1024 * 1024;
     /** The most chunks (WAV, AIFF) or metadata blocks (FLAC) walked before a
         file is refused: each costs a seek and a small read. */
