@@ -59,21 +59,7 @@ namespace
         return name.trimEnd();
     }
 
-    String afvNumber (int64 value)
-    {
-        // Digits grouped by thousands, so large counts read at a glance.
-        auto digits = String (value < 0 ? -value : value);
-        String grouped;
-
-        for (int i = 0; i < digits.length(); ++i)
-        {
-            if (i > 0 && (digits.length() - i) % 3 == 0)
-                grouped << ",";
-            grouped << digits[i];
-        }
-
-        return value < 0 ? "-" + grouped : grouped;
-    }
+    String afvNumber (int64 value) { return AudioFileValidator::formatCount (value); }
 
     Validation afvRefuse (const String& reason)
     {
@@ -774,6 +760,22 @@ int64 AudioFileValidator::getMaximumFramesAt (double sampleRate) noexcept
         return 0;
 
     return std::min (maximumFrames, (int64) std::floor (maximumSeconds * std::min (sampleRate, maximumSampleRate)));
+}
+
+String AudioFileValidator::formatCount (int64 value)
+{
+    // Digits grouped by thousands, so large counts read at a glance.
+    auto digits = String (value < 0 ? -value : value);
+    String grouped;
+
+    for (int i = 0; i < digits.length(); ++i)
+    {
+        if (i > 0 && (digits.length() - i) % 3 == 0)
+            grouped << ",";
+        grouped << digits[i];
+    }
+
+    return value < 0 ? "-" + grouped : grouped;
 }
 
 String AudioFileValidator::checkLength (int64 numFrames, double rate, int64 framesToDecode)

@@ -101,6 +101,9 @@ public:
         maximumSeconds at that rate and maximumFrames. */
     static int64 getMaximumFramesAt (double sampleRate) noexcept;
 
+    /** A count as refusals write it: digits grouped by thousands ("1,048,576"). */
+    static String formatCount (int64 value);
+
     /** The refusal for a length beyond the limits, in the one form every
         container's refusal takes ("The file is 60.5 s long; at most 60 s are
         supported.", or the count of frames where the rate allows more than

@@ -160,9 +160,9 @@ TEST (AudioFileValidator, RefusesEveryHostileFixtureWithItsReason)
         { "ogg-page-past-end", "The Ogg file's pages are damaged." },
         { "ogg-two-streams", "The Ogg file holds more than one stream." },
         { "ogg-not-vorbis", "The Ogg file does not hold a Vorbis stream." },
-        { "ogg-codebook-2-20", "The Ogg file's Vorbis setup header holds a codebook of 1048576 entries; at most 65536 are supported." },
-        { "ogg-codebook-2-22", "The Ogg file's Vorbis setup header holds a codebook of 4194304 entries; at most 65536 are supported." },
-        { "ogg-218-codebooks-2-19", "The Ogg file's Vorbis setup header holds a codebook of 524288 entries; at most 65536 are supported." },
+        { "ogg-codebook-2-20", "The Ogg file's Vorbis setup header holds a codebook of 1,048,576 entries; at most 65,536 are supported." },
+        { "ogg-codebook-2-22", "The Ogg file's Vorbis setup header holds a codebook of 4,194,304 entries; at most 65,536 are supported." },
+        { "ogg-218-codebooks-2-19", "The Ogg file's Vorbis setup header holds a codebook of 524,288 entries; at most 65,536 are supported." },
         { "ogg-bad-checksums-hide-a-mono-stream", "The Ogg file's pages are damaged (a checksum does not match)." },
         { "wav-adpcm", "The file's sample format (code 2) is not supported; only PCM and floating-point samples are." },
         { "wav-rf64", "The RF64 file has no ds64 chunk." },
@@ -761,6 +761,14 @@ TEST (AudioFileValidator, RefusalTextsTakeOneFormInEveryContainer)
         return VorbisStreams::joinPages (pages);
     };
 
+    // The three headers of a real stream and no audio packet after them.
+    const auto oggHeadersOnly = []
+    {
+        auto encoded = VorbisStreams::encode (VorbisStreams::makeSignal (1, 4800, 48000.0), 48000, 0.0f);
+        encoded.audio.clear();
+        return VorbisStreams::mux (encoded);
+    };
+
     // 61 s at 8 kHz from the framework's FLAC writer, its length cleared: only
     // decoding finds it.
     const auto flacOf61SecondsUnstated = []
@@ -810,6 +818,7 @@ TEST (AudioFileValidator, RefusalTextsTakeOneFormInEveryContainer)
 
         { "WAV, empty data chunk", wavOf (1, 48000, 16, 0), noSamples },
         { "AIFF, no frames", aiff (1, 48000.0, 16, 0), noSamples },
+        { "Ogg, headers and no audio", oggHeadersOnly(), noSamples },
 
         { "WAV without a data chunk", wavWithoutData(), noData },
         { "AIFF without a data chunk", aiff (1, 48000.0, 16, 10, false), noData },
