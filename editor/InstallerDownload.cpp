@@ -19,7 +19,9 @@ InstallerDownload::~InstallerDownload()
         const juce::ScopedLock sl (cancelLock);
         stream.cancel();
     }
-    stopThread (stopTimeoutMs);
+    // Waited for, never killed: the cancel wakes a transfer or a connection
+    // attempt at once, and every other step is bounded (see the class).
+    stopThread (-1);
 
     output.reset(); // deletes the temporary file when it is still there
 }
@@ -61,7 +63,8 @@ void InstallerDownload::run()
 
 bool InstallerDownload::download()
 {
-    if (! stream.connect (nullptr))
+    // Asked to stop before connecting: no connection is begun after the cancel.
+    if (threadShouldExit() || ! stream.connect (nullptr))
         return false;
 
     httpCode = stream.getStatusCode();

@@ -19,9 +19,11 @@
 
     The listener hears progress (bytes so far, total or -1 when the server gave
     none) and then finished (success) once, both on the download thread. Deleting
-    the download cancels the request, waits for the thread (which the cancel
-    wakes at once; at most stopTimeoutMs) and removes the temporary file; the
-    listener hears nothing after that.
+    the download cancels the request, waits for the thread and removes the
+    temporary file; the listener hears nothing after that. The thread is never
+    killed: the cancel ends a transfer or a connection attempt at once, writing
+    a piece to the file waits for the disk only, and were the cancel missed, the
+    network layer's time-out (rounded up to whole seconds) bounds any step.
 
     The DownloadTask fields (length, status, finished, error) are written on the
     download thread: read them only after the listener heard finished. Create,
@@ -41,12 +43,6 @@ public:
     /** The connection and stall time-out, in milliseconds (the network layer
         rounds it up to whole seconds). */
     static constexpr int defaultTimeoutMs = 10000;
-
-    /** The longest deletion waits for the thread. The cancel ends a transfer
-        or a connection attempt at once, and writing a piece to the file waits
-        for the disk only; the network layer's own time-out, rounded up to whole
-        seconds, is the longest any step could take were the cancel missed. */
-    static constexpr int stopTimeoutMs = defaultTimeoutMs + 5000;
 
 private:
     void run() override;

@@ -20,8 +20,6 @@ namespace
     constexpr juce::uint32 captionColour = 0xffbababc;
 
     constexpr int aboutFadeMs = 200;
-    constexpr int updateThreadStopTimeoutMs = 5000;
-    constexpr int destructorStopTimeoutMs = 10000;
 
     ChainHalf halfOf (bool attack) noexcept { return attack ? ChainHalf::attack : ChainHalf::sustain; }
 } // namespace
@@ -245,7 +243,10 @@ KalvoraAudioProcessorEditor::~KalvoraAudioProcessorEditor()
     if (openGLContext.isAttached())
         openGLContext.detach();
 
-    stopThread (destructorStopTimeoutMs);
+    // Asked, then waited for: never killed. Every step of the check is bounded
+    // (the network's connection and stall time-outs, the reading deadline) and
+    // the request is cancelled the moment the thread is asked to exit.
+    stopThread (-1);
     cancelPendingUpdate();
     savePreferences();
 }
@@ -678,8 +679,10 @@ void KalvoraAudioProcessorEditor::timerCallback()
 
     if (isThreadRunning() && juce::Time::currentTimeMillis() - updateCheckStartTime >= updateCheckTimeLimitMs)
     {
+        // Asked only: the request is cancelled at once and the thread leaves on
+        // its own; closing the editor waits for it.
         updateCheckStartTime = juce::Time::currentTimeMillis();
-        stopThread (updateThreadStopTimeoutMs);
+        signalThreadShouldExit();
     }
 }
 

@@ -1,4 +1,5 @@
 #include "UpdateAddress.h"
+#include "velk/files/SafeRelativePath.h"
 
 #include <optional>
 
@@ -95,6 +96,7 @@ juce::String UpdateAddress::fileNameOf (const juce::String& address)
     const auto name = withoutQuery.fromLastOccurrenceOf ("/", false, false);
     const auto legal = juce::File::createLegalFileName (juce::URL::removeEscapeChars (name));
 
-    // "." and ".." name folders, not files.
-    return legal.containsOnly (".") ? juce::String() : legal;
+    // "." and ".." name folders, not files, and a leading "~" a home folder:
+    // the name is proposed inside a folder, never interpreted.
+    return legal.containsOnly (".") || ! juce::velk::SafeRelativePath::isPlainName (legal) ? juce::String() : legal;
 }

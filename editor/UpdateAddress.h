@@ -36,7 +36,8 @@ public:
 
     /** The text after the address's last "/" (the whole text when it holds none),
         without its query or fragment, made into a legal file name; empty when
-        nothing of a file name is left. */
+        nothing of a file name is left or the name is not a plain one
+        (juce::velk::SafeRelativePath::isPlainName). */
     static juce::String fileNameOf (const juce::String& address);
 
     UpdateAddress() = delete;

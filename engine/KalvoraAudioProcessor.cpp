@@ -1,6 +1,7 @@
 #include "KalvoraAudioProcessor.h"
 
 #include "editor/KalvoraAudioProcessorEditor.h"
+#include "velk/files/SafeRelativePath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -320,16 +321,17 @@ juce::String KalvoraAudioProcessor::impulseNameOf (const juce::String& path)
 
 juce::File KalvoraAudioProcessor::findImpulseByName (const juce::String& storedName)
 {
-    // Only the name counts: a stored value with folders in it (written on
-    // another platform, or hostile) can never reach outside the two folders.
-    const auto name = impulseNameOf (storedName);
+    // Only the name counts, and only as a plain file name: a stored value with
+    // folders in it (written on another platform, or hostile) can never reach
+    // outside the two folders, and a leading "~" never stands for a home folder.
+    const auto name = juce::velk::SafeRelativePath::nameOf (storedName);
 
     if (name.isEmpty())
         return {};
 
-    for (const auto* folder : { "./Factory", "./User" })
+    for (const auto* folder : { "Factory", "User" })
     {
-        const auto file = getImpulsesFolder().getChildFile (folder).getChildFile (name);
+        const auto file = juce::velk::SafeRelativePath::child (getImpulsesFolder().getChildFile (folder), name);
 
         if (file.existsAsFile())
             return file;
@@ -341,9 +343,11 @@ juce::File KalvoraAudioProcessor::findImpulseByName (const juce::String& storedN
 void KalvoraAudioProcessor::restoreImpulsePath (ChainHalf half, const juce::String& storedName,
                                                const juce::String& relativePath)
 {
+    // The stored path is checked part by part before it becomes a file, so the
+    // result lies inside the folder by construction, or is nothing.
     const auto impulses = getImpulsesFolder();
-    const auto file = impulses.getChildFile (relativePath);
-    const auto inFolder = relativePath.isNotEmpty() && file.isAChildOf (impulses);
+    const auto file = juce::velk::SafeRelativePath::resolve (impulses, relativePath);
+    const auto inFolder = file != juce::File();
 
     if (inFolder && impulsesFolderExists() && file.existsAsFile())
     {
@@ -357,19 +361,20 @@ void KalvoraAudioProcessor::restoreImpulsePath (ChainHalf half, const juce::Stri
     }
 
     // A name that found a file has been requested; no name leaves the half as it is.
-    const auto name = impulseNameOf (storedName);
+    const auto name = juce::velk::SafeRelativePath::nameOf (storedName);
 
     if (name.isEmpty() || findImpulseByName (name) != juce::File())
         return;
 
     // The state's impulse is not there (another machine, a drive not mounted):
     // it is remembered where the state put it, or by its name in the folder the
-    // lookup tries first. A path that would leave the folder is never kept.
-    const auto missing = inFolder && file.getFileName() == name ? file
-                                                                 : impulses.getChildFile ("./Factory").getChildFile (name);
+    // lookup tries first.
+    const auto missing = inFolder && file.getFileName() == name
+                             ? file
+                             : juce::velk::SafeRelativePath::child (impulses.getChildFile ("Factory"), name);
 
-    if (! missing.isAChildOf (impulses))
-        return; // a name such as ".."
+    if (! juce::velk::SafeRelativePath::isInside (missing, impulses))
+        return;
 
     refuseImpulse (half, missing.getFullPathName(), missing.exists() ? notAFileImpulseMessage : missingImpulseMessage,
                    true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velk/dsp/AudioFileValidator.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -49,7 +51,8 @@ namespace ImpulseFileCopy
             notWav,      ///< not a regular, readable WAV file
             tooLong,     ///< a WAV longer than the longest an impulse may be
             refused,     ///< a WAV the validator refused: see reason
-            copyFailed   ///< accepted, but it could not be copied
+            copyFailed,  ///< accepted, but it could not be copied
+            changed      ///< the file changed while it was copied; nothing was kept
         };
 
         Outcome outcome = Outcome::notWav;
@@ -57,11 +60,32 @@ namespace ImpulseFileCopy
         juce::String reason;
     };
 
+    /** The most bytes of chunks before a WAV's samples that an import copies
+        (format, and whatever metadata a writer put first); a file with more is
+        refused with headerTooLargeMessage. */
+    constexpr juce::int64 maximumHeaderBytes = 16 * 1024 * 1024;
+    constexpr const char* headerTooLargeMessage = "The file holds more than 16 MB before its samples.";
+
+    /** What an import copies of an accepted WAV: the bytes before its first
+        frame, then its samples (whole frames only), then a pad byte when their
+        count is odd. Nothing the file holds after them is copied. */
+    struct WavCopy
+    {
+        juce::int64 headerBytes = 0, sampleBytes = 0, totalBytes = 0;
+    };
+
+    WavCopy planWavCopy (const juce::velk::AudioFileValidator::Description& wav);
+
     /** Checks source from its own header (juce::velk::AudioFileValidator): it
         must be a regular file holding a WAV of at most maximumSeconds. Then,
-        unless source and target are the same file, copies it to target as
-        copyStreamReplacing does, from the very file that was checked and no more
-        bytes than it held then. */
+        unless source and target are the same file, copies what planWavCopy
+        names, from the very file that was checked, to target, with the copy's
+        RIFF (or ds64) and data sizes written to match it; disk and memory stay
+        bounded however large the source is. The copy is dropped, and the target
+        left as it was, when the source was written to, cut or replaced while it
+        was copied (Outcome::changed). The copy goes through
+        juce::velk::ReplacingFileWriter: the target changes in one step or not
+        at all. */
     Import importImpulse (const juce::File& source, const juce::File& target, double maximumSeconds,
                           const StopCheck& shouldStop = {});
 } // namespace ImpulseFileCopy

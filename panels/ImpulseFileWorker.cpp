@@ -43,7 +43,9 @@ void ImpulseFileWorker::stop()
 
     signalThreadShouldExit();
     jobPosted.signal();
-    stopThread (stopTimeoutMs);
+    // Waited for, never killed: each step of a job is bounded and looks at
+    // shouldStop, so the running job ends within one step.
+    stopThread (-1);
 }
 
 void ImpulseFileWorker::run()

@@ -40,15 +40,13 @@ public:
     void post (Job job);
 
     /** Drops the jobs not yet started, tells the running one to end and waits for
-        it (at most stopTimeoutMs); replies not yet delivered will not run. */
+        it, however long its current step takes: the thread is never killed, so
+        a job's steps must be bounded (see the class). Replies not yet delivered
+        will not run. */
     void stop();
 
     /** True when no job waits or runs and every reply has run. */
     bool isIdle() const noexcept { return unfinished->load() == 0; }
-
-    /** How long stop waits for a running job at most. Jobs end far sooner: they
-        are bounded and check shouldStop between steps. */
-    static constexpr int stopTimeoutMs = 10000;
 
 private:
     void run() override;

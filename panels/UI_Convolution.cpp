@@ -4,6 +4,7 @@
 #include "ImpulseFolderScan.h"
 #include "ScaledCentredBounds.h"
 #include "engine/PluginFolders.h"
+#include "velk/files/SafeRelativePath.h"
 #include "velk/interface/DialogFunctions.h"
 
 #include <utility>
@@ -13,6 +14,10 @@ const char* const UI_Convolution::oneFileOnlyMessage = "You can drop 1 file only
 const char* const UI_Convolution::mustBeWavMessage = "Impulse must be WAV.";
 const char* const UI_Convolution::tooLongMessage = "Impulse can't be longer than 10 seconds.";
 const char* const UI_Convolution::couldNotCopyMessage = "Impulse could not be copied.";
+const char* const UI_Convolution::changedWhileCopiedMessage =
+    "Impulse could not be copied: the file changed while it was copied.";
+const char* const UI_Convolution::unusableNameMessage =
+    "Impulse could not be copied: its name can't be used in the impulses folder.";
 const char* const UI_Convolution::missingFolderTitle = "Missing folder";
 const char* const UI_Convolution::missingFolderMessage =
     "Impulses folder not found. Run the installer again or make sure that the folder has read and write permissions.";
@@ -475,7 +480,16 @@ void UI_Convolution::filesDropped (const juce::StringArray& files, int, int)
         return;
     }
 
-    const auto target = getImpulsesFolder().getChildFile ("./User/").getChildFile (source.getFileName());
+    // The copy keeps the file's name, which must be one a state can name it by
+    // again (a leading "~", say, is not).
+    const auto target = juce::velk::SafeRelativePath::child (getImpulsesFolder().getChildFile ("User"),
+                                                             source.getFileName());
+
+    if (target == juce::File())
+    {
+        showMessage (errorTitle, unusableNameMessage);
+        return;
+    }
 
     // The file is opened, checked and copied in the background: it may be a
     // FIFO, a device or a crafted header, none of which may stall the window.
@@ -508,6 +522,9 @@ void UI_Convolution::filesDropped (const juce::StringArray& files, int, int)
                         break;
                     case Outcome::copyFailed:
                         showMessage (errorTitle, couldNotCopyMessage);
+                        break;
+                    case Outcome::changed:
+                        showMessage (errorTitle, changedWhileCopiedMessage);
                         break;
                 }
             };

@@ -138,6 +138,8 @@ public:
     static const char* const mustBeWavMessage;
     static const char* const tooLongMessage;
     static const char* const couldNotCopyMessage;
+    static const char* const changedWhileCopiedMessage;
+    static const char* const unusableNameMessage;
     static const char* const missingFolderTitle;
     static const char* const missingFolderMessage;
     /** A refused impulse: "<file>" stands for the file's name, "<reason>" for

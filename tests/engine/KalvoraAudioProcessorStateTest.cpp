@@ -1001,3 +1001,96 @@ TEST_F (KalvoraAudioProcessorStateFiles, TheExactImpulseSavedComesBackWhereItsNa
     EXPECT_EQ (reopened.processor.getSustainImpulsePath(), userHall.getFullPathName());
     EXPECT_TRUE (stateOf (reopened.processor) == saved);
 }
+
+//==============================================================================
+struct TildeNameRow
+{
+    const char* label;
+    /** The attribute given the name; a preset file's when preset is set. */
+    const char* attribute;
+    bool preset;
+};
+
+void PrintTo (const TildeNameRow& row, std::ostream* stream) { *stream << row.label; }
+
+class TildeNameCase : public KalvoraAudioProcessorStateFiles, public ::testing::WithParamInterface<TildeNameRow>
+{
+};
+
+// A stored name or path beginning with "~" is data: never a home folder, never
+// the framework's relative "~name" whose folder test recursed until the stack
+// ran out (a name longer than the impulses folder's path did it). The half
+// keeps what it plays and the state saved afterwards is the one before.
+TEST_P (TildeNameCase, IsNoImpulseAndTheStateKeepsWhatPlays)
+{
+    const auto& row = GetParam();
+    const auto hall = writeImpulse (user, "Hall", 300);
+    processor.loadAttackImpulse (hall);
+    processor.loadSustainImpulse (hall);
+    ASSERT_EQ (ProcessorHarness::storedImpulseLength (processor, ChainHalf::attack), 300);
+    const auto before = stateOf (processor);
+
+    const auto longName = "~" + juce::String::repeatedString ("k", getImpulsesFolder().getFullPathName().length() + 20);
+
+    // A file whose name is exactly the stored text is not taken either.
+    ASSERT_TRUE (juce::File (user.getFullPathName() + "/~Hall.wav").replaceWithText ("not an impulse"));
+
+    for (const auto& name : { longName, juce::String ("~"), juce::String ("~root"), juce::String ("~Hall.wav"),
+                              "User/" + longName, "~/" + longName })
+    {
+        if (row.preset)
+        {
+            processor.loadPresetFile (writePreset ("Tilde.kvp", "<Kalvora " + juce::String (row.attribute) + "=\""
+                                                                    + name + "\"/>"));
+        }
+        else
+        {
+            auto element = elementOf (before);
+            element->setAttribute (row.attribute, name);
+            restore (processor, makeStateBlock (element->toString (juce::XmlElement::TextFormat().singleLine())));
+        }
+
+        EXPECT_EQ (processor.getAttackImpulsePath(), hall.getFullPathName()) << name;
+        EXPECT_EQ (processor.getSustainImpulsePath(), hall.getFullPathName()) << name;
+        EXPECT_EQ (ProcessorHarness::storedImpulseLength (processor, ChainHalf::attack), 300) << name;
+        EXPECT_EQ (ProcessorHarness::storedImpulseLength (processor, ChainHalf::sustain), 300) << name;
+
+        if (! row.preset)
+        {
+            EXPECT_TRUE (stateOf (processor) == before) << name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Attributes, TildeNameCase,
+                          ::testing::Values (TildeNameRow { "AttackName", "ATTACK_IMPULSE", false },
+                                             TildeNameRow { "SustainName", "SUSTAIN_IMPULSE", false },
+                                             TildeNameRow { "AttackFullPath", "ATTACK_IMPULSE_FULL_PATH", false },
+                                             TildeNameRow { "SustainFullPath", "SUSTAIN_IMPULSE_FULL_PATH", false },
+                                             TildeNameRow { "PresetAttackName", "ATTACK_IMPULSE", true },
+                                             TildeNameRow { "PresetSustainName", "SUSTAIN_IMPULSE", true }),
+                          [] (const auto& info) { return std::string (info.param.label); });
+
+// The preset a state names is looked up below the presets folder only, part by
+// part: a "~" there names no home folder and a file of that very name is not it.
+TEST_F (KalvoraAudioProcessorStateFiles, APresetPathBeginningWithATildeNamesNoPreset)
+{
+    const auto mine = writePreset ("Mine.kvp", "<Kalvora/>");
+    processor.loadPresetFile (mine);
+    ASSERT_EQ (processor.getCurrentPresetFile(), mine);
+    const auto before = elementOf (stateOf (processor));
+    ASSERT_EQ (before->getStringAttribute ("FILEPRESET"), "Mine.kvp");
+
+    const auto longName = "~" + juce::String::repeatedString ("p", presets.getFullPathName().length() + 20);
+    ASSERT_TRUE (presets.getChildFile ("Sub").createDirectory());
+    ASSERT_TRUE (juce::File (presets.getFullPathName() + "/Sub/~Other.kvp").replaceWithText ("<Kalvora/>"));
+
+    for (const auto& path : { longName, longName + "/Mine.kvp", juce::String ("~/Mine.kvp"), juce::String ("Sub/~Other.kvp"),
+                              juce::String ("~root") })
+    {
+        auto element = elementOf (stateOf (processor));
+        element->setAttribute ("FILEPRESET", path);
+        restore (processor, makeStateBlock (element->toString (juce::XmlElement::TextFormat().singleLine())));
+        EXPECT_EQ (processor.getCurrentPresetFile(), mine) << path;
+    }
+}

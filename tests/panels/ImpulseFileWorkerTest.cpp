@@ -115,3 +115,30 @@ TEST (ImpulseFileWorker, RepliesOnTheirWayWhenTheWorkerGoesDoNotRun)
     runMessageLoop (30);
     EXPECT_EQ (*replies, 0);
 }
+
+// A thread that is killed may still be running against what its owner frees
+// next, so stop waits for the running step however long it takes: a step that
+// outlasts the ten seconds stop once allowed is waited for, not killed (the
+// test program fails any test during which a thread is killed).
+TEST (ImpulseFileWorker, StopWaitsForALongStepAndNeverKillsTheThread)
+{
+    ImpulseFileWorker worker;
+    juce::WaitableEvent started;
+    std::atomic<bool> stepFinished { false }, sawStop { false };
+
+    worker.post (
+        [&] (const ImpulseFileWorker::StopCheck& shouldStop) -> ImpulseFileWorker::Reply
+        {
+            started.signal();
+            juce::Thread::sleep (10500); // one bounded step that does not look at shouldStop
+            stepFinished = true;
+            sawStop = shouldStop();
+            return {};
+        });
+
+    ASSERT_TRUE (started.wait (10000));
+    worker.stop();
+    EXPECT_TRUE (stepFinished.load());
+    EXPECT_TRUE (sawStop.load());
+    EXPECT_TRUE (worker.isIdle());
+}

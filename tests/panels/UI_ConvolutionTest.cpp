@@ -422,6 +422,10 @@ TEST_F (ConvolutionPanel, DropRefusesWhatIsNotOneShortWavFile)
         { "missing file", { sources.getFolder().getChildFile ("Gone.wav").getFullPathName() },
           UI_Convolution::mustBeWavMessage },
         { "one sample too long", { writeWav ("Long.wav", 441001).getFullPathName() }, UI_Convolution::tooLongMessage },
+        // Its copy could never be found by its name again, and "~name" is no
+        // place inside the User folder.
+        { "name beginning with a tilde", { writeWav ("./~Cave.wav", 10).getFullPathName() },
+          UI_Convolution::unusableNameMessage },
     };
 
     for (const auto& c : cases)

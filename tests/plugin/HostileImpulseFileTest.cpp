@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <sys/stat.h>
 
 // Impulse files an attacker crafted, named by a restored state, through the
@@ -43,8 +44,12 @@ namespace
         /** Hostile files: false for one whose only harm lies in metadata that
             is skipped unread, so its samples load. */
         bool refused = true;
-        /** Valid files: the length of the impulse in seconds. */
+        /** Valid files: the length of the impulse in seconds. Hostile files
+            that load: the tail that shows they have (0: none is waited for). */
         double seconds = 0.0;
+        /** How long the host lets a crafted file's load run before it saves:
+            longer for files that are only refused once decoded. */
+        int settleMilliseconds = 200;
     };
 
     juce::MemoryBlock littleEndianWavHeader (int channels, juce::uint32 rate, int bits, juce::uint32 dataBytes)
@@ -103,6 +108,42 @@ namespace
                                const auto bytes = littleEndianWavHeader (2, 1, 16, 0xfffffffcu);
                                return file.replaceWithData (bytes.getData(), bytes.getSize());
                            } });
+
+        // FLAC frames of one sample each (the header says at least 16), no
+        // length stated, mono at 96 kHz: one frame short of the limit loads
+        // (two spikes half a second apart, trimmed to that), one past it is
+        // refused once decoded. Made here, not in the fixture list: each is
+        // about 100 MB.
+        std::vector<int> twoSpikes (48001, 0);
+        twoSpikes.front() = twoSpikes.back() = 16384;
+
+        for (const auto frames : { (juce::int64) 5759000, (juce::int64) 5760001 })
+        {
+            const auto fileName = "OneSampleFrames" + juce::String (frames) + ".flac";
+            const auto refused = frames > 5760000;
+            cases.push_back ({ "flac-" + std::to_string (frames) + "-one-sample-frames", fileName,
+                               [frames, fileName, twoSpikes] (const juce::File& folder)
+                               {
+                                   const auto bytes = CraftedAudioFiles::makeFlacOfFrames (96000, 0, 1, frames, twoSpikes);
+                                   return folder.getChildFile (fileName).replaceWithData (bytes.getData(), bytes.getSize());
+                               },
+                               refused, refused ? 0.0 : 0.45, refused ? 6000 : 200 });
+        }
+
+        // The same audio as the first of them, as a WAV: the measure of what
+        // those samples cost when the frames are not the question.
+        cases.push_back ({ "wav-5759000-frames", "Frames5759000.wav",
+                           [] (const juce::File& folder)
+                           {
+                               CraftedAudioFiles::WavFields f;
+                               f.sampleRate = 96000;
+                               f.data = juce::MemoryBlock ((size_t) 5759000 * 2, true);
+                               static_cast<juce::uint8*> (f.data.getData())[1] = 0x40; // 0.5 at 0 s and at 0.5 s
+                               static_cast<juce::uint8*> (f.data.getData())[48000 * 2 + 1] = 0x40;
+                               const auto bytes = CraftedAudioFiles::makeWav (f);
+                               return folder.getChildFile ("Frames5759000.wav").replaceWithData (bytes.getData(), bytes.getSize());
+                           },
+                           false, 0.45 });
 
         // A FIFO with no writer blocks whoever opens it for reading.
         cases.push_back ({ "fifo-named-wav", "Pipe.wav",
@@ -249,7 +290,7 @@ namespace
             renders half a second of drums into <stem>-1.wav, <stem>-2.wav ...;
             finally saves the state. */
         BoundedRun render (const juce::Array<juce::File>& states, const juce::Array<double>& minimumTails,
-                           const juce::String& stem) const
+                           const juce::String& stem, int settleMilliseconds = 200) const
         {
             juce::StringArray arguments;
 
@@ -259,7 +300,7 @@ namespace
             for (const auto tail : minimumTails)
                 arguments.addArray ({ "--wait-for-tail", juce::String (tail) });
 
-            arguments.addArray ({ "--settle", "200", "--latency-settle", "20", "--render-each-state", "--signal", "drums",
+            arguments.addArray ({ "--settle", juce::String (settleMilliseconds), "--latency-settle", "20", "--render-each-state", "--signal", "drums",
                                   "--seconds", "0.5", "--output", file (stem + ".wav").getFullPathName(),
                                   "--save-state", file (stem + ".bin").getFullPathName() });
             return run (arguments);
@@ -367,10 +408,14 @@ TEST_P (HostileImpulseFileTest, NamedByAStateAfterAValidImpulse)
 
     if (hostile.refused)
         minimumTails.add (plateLoadedTail);
+    else if (hostile.seconds > 0.0)
+        minimumTails.add (hostile.seconds);
 
-    const auto run = host.render ({ plate, crafted }, minimumTails, "render");
+    const auto run = host.render ({ plate, crafted }, minimumTails, "render", hostile.settleMilliseconds);
     ASSERT_TRUE (run.exitedCleanly()) << hostile.name << ": " << run.describe();
     EXPECT_LT (run.peakKilobytes, peakMemoryLimitKilobytes) << run.describe();
+    std::cout << "[ figures  ] " << param.deliverable.label << " " << hostile.name << ": peak memory "
+              << run.peakKilobytes / 1024 << " MB, " << run.seconds << " s" << std::endl;
 
     const auto tails = reportedTails (run);
     ASSERT_EQ (tails.size(), 2u) << run.output;

@@ -122,5 +122,33 @@ TEST_P (HostileStateTest, WhatPlaysIsWhatTheNextProcessSaves)
     EXPECT_TRUE (once == twice);
 }
 
+// A name or path beginning with "~" and longer than the impulses folder's path
+// once ended the host on a stack overflow (95 bytes of state did it). Now each
+// of the four impulse attributes is read as data: the rest of the state
+// applies, no impulse is taken from it, and the host saves and quits normally.
+TEST_P (HostileStateTest, ATildeNameInAnyImpulseAttributeIsNoImpulse)
+{
+    ASSERT_TRUE (impulses().getChildFile ("User").createDirectory());
+    const auto longName = "~" + juce::String::repeatedString ("t", impulses().getFullPathName().length() + 20);
+
+    for (const auto* attribute : { "ATTACK_IMPULSE", "SUSTAIN_IMPULSE", "ATTACK_IMPULSE_FULL_PATH", "SUSTAIN_IMPULSE_FULL_PATH" })
+    {
+        const auto written = file ("tilde.bin"), saved = file ("saved.bin");
+        const auto block = makeStateBlock ("<Kalvora SENS=\"0.25\" " + juce::String (attribute) + "=\"" + longName + "\"/>");
+        ASSERT_TRUE (written.replaceWithData (block.getData(), block.getSize()));
+
+        const auto run = runHost (written, saved);
+        ASSERT_EQ (run.exitCode, 0) << attribute << "\n" << run.output;
+
+        const auto element = elementOf (saved);
+        ASSERT_NE (element, nullptr) << attribute;
+        EXPECT_NEAR (element->getDoubleAttribute ("SENS"), 0.25, 1e-6) << attribute;
+
+        for (const auto* impulseAttribute : { "ATTACK_IMPULSE", "SUSTAIN_IMPULSE", "ATTACK_IMPULSE_FULL_PATH",
+                                              "SUSTAIN_IMPULSE_FULL_PATH" })
+            EXPECT_EQ (element->getStringAttribute (impulseAttribute), juce::String()) << attribute;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Deliverables, HostileStateTest, ::testing::ValuesIn (deliverables),
                           [] (const auto& info) { return std::string (info.param.label); });

@@ -394,6 +394,10 @@ juce::MemoryBlock makeAiff (const AiffFields& fields)
     }
 
     juce::MemoryOutputStream body;
+
+    for (const auto& chunk : fields.chunksBeforeCommon)
+        putChunk (body, chunk, true);
+
     putChunk (body, { "COMM", common.getMemoryBlock() }, true);
 
     for (const auto& chunk : fields.chunksBeforeData)
@@ -407,6 +411,9 @@ juce::MemoryBlock makeAiff (const AiffFields& fields)
         sound << fields.data;
         putChunk (body, { "SSND", sound.getMemoryBlock(), fields.declaredSoundSize }, true);
     }
+
+    for (const auto& chunk : fields.chunksAfterData)
+        putChunk (body, chunk, true);
 
     return finishForm ("FORM", fields.compression.isEmpty() ? "AIFF" : "AIFC", body, true, fields.declaredFormSize);
 }
@@ -448,6 +455,122 @@ juce::MemoryBlock makeFlac (const juce::AudioBuffer<float>& samples, double samp
     }
 
     return bytes;
+}
+
+namespace
+{
+    /** FLAC's checksums, a byte at a time from tables: the header's CRC-8
+        (x^8 + x^2 + x + 1) and the frame's CRC-16 (x^16 + x^15 + x^2 + 1). */
+    struct FlacChecksums
+    {
+        FlacChecksums()
+        {
+            for (unsigned byte = 0; byte < 256; ++byte)
+            {
+                auto c8 = (juce::uint8) byte;
+                auto c16 = (juce::uint16) (byte << 8);
+
+                for (int bit = 0; bit < 8; ++bit)
+                {
+                    c8 = (juce::uint8) ((c8 & 0x80) != 0 ? (c8 << 1) ^ 0x07 : c8 << 1);
+                    c16 = (juce::uint16) ((c16 & 0x8000) != 0 ? (c16 << 1) ^ 0x8005 : c16 << 1);
+                }
+
+                table8[byte] = c8;
+                table16[byte] = c16;
+            }
+        }
+
+        juce::uint8 crc8 (const juce::uint8* data, size_t size) const
+        {
+            juce::uint8 crc = 0;
+            for (size_t i = 0; i < size; ++i)
+                crc = table8[crc ^ data[i]];
+            return crc;
+        }
+
+        juce::uint16 crc16 (const juce::uint8* data, size_t size) const
+        {
+            juce::uint16 crc = 0;
+            for (size_t i = 0; i < size; ++i)
+                crc = (juce::uint16) ((crc << 8) ^ table16[(crc >> 8) ^ data[i]]);
+            return crc;
+        }
+
+        juce::uint8 table8[256];
+        juce::uint16 table16[256];
+    };
+
+    /** A frame's first sample number, coded as FLAC codes it (UTF-8's scheme
+        stretched to 36 bits). */
+    void putFlacNumber (std::vector<juce::uint8>& out, juce::uint64 value)
+    {
+        if (value < 0x80)
+        {
+            out.push_back ((juce::uint8) value);
+            return;
+        }
+
+        int continuation = 1;
+        while (continuation < 6 && value >= (1ull << (6 * continuation + 6 - continuation)))
+            ++continuation;
+
+        const auto lead = (juce::uint8) (0xff00u >> (continuation + 1));
+        out.push_back ((juce::uint8) (lead | (value >> (6 * continuation))));
+        for (int i = continuation - 1; i >= 0; --i)
+            out.push_back ((juce::uint8) (0x80 | ((value >> (6 * i)) & 0x3f)));
+    }
+} // namespace
+
+juce::MemoryBlock makeFlacOfFrames (int sampleRate, juce::int64 statedLength, int blockSize, juce::int64 numFrames,
+                                    const std::vector<int>& samples)
+{
+    static const FlacChecksums checksums;
+    auto bytes = makeFlacHeader (1, 16, sampleRate, statedLength, true, 16, 16);
+    const auto rateCode = sampleRate == 8000 ? 0x4 : sampleRate == 48000 ? 0xa : sampleRate == 96000 ? 0xb : 0x0;
+    std::vector<juce::uint8> frame;
+    juce::MemoryOutputStream out;
+    out << bytes;
+
+    for (juce::int64 f = 0; f < numFrames; ++f)
+    {
+        const auto first = (juce::uint64) (f * blockSize);
+        frame.clear();
+        // Variable block sizes: the header names the first sample's number.
+        frame.push_back (0xff);
+        frame.push_back (0xf9);
+        frame.push_back ((juce::uint8) ((blockSize <= 256 ? 0x60 : 0x70) | rateCode));
+        frame.push_back (0x08); // one channel, 16 bits
+        putFlacNumber (frame, first);
+
+        if (blockSize <= 256)
+        {
+            frame.push_back ((juce::uint8) (blockSize - 1));
+        }
+        else
+        {
+            frame.push_back ((juce::uint8) ((blockSize - 1) >> 8));
+            frame.push_back ((juce::uint8) (blockSize - 1));
+        }
+
+        frame.push_back (checksums.crc8 (frame.data(), frame.size()));
+        frame.push_back (0x02); // a verbatim subframe
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto n = first + (juce::uint64) i;
+            const auto value = n < samples.size() ? samples[(size_t) n] : 0;
+            frame.push_back ((juce::uint8) ((value >> 8) & 0xff));
+            frame.push_back ((juce::uint8) (value & 0xff));
+        }
+
+        const auto crc = checksums.crc16 (frame.data(), frame.size());
+        frame.push_back ((juce::uint8) (crc >> 8));
+        frame.push_back ((juce::uint8) crc);
+        out.write (frame.data(), frame.size());
+    }
+
+    return out.getMemoryBlock();
 }
 
 juce::MemoryBlock makeId3Tag (int payloadSize, bool withFooter)
@@ -706,6 +829,24 @@ std::vector<Fixture> hostile()
     list.push_back (hostileFixture ("flac-unknown-length", ".flac", makeFlacHeader (1, 16, 48000, 0), "FLAC without a length"));
     list.push_back (hostileFixture ("flac-too-long", ".flac", makeFlacHeader (2, 16, 48000, 0xfffffffffll), "FLAC of 2^36 samples"));
     list.push_back (hostileFixture ("flac-no-audio", ".flac", makeFlacHeader (2, 16, 48000, 100), "FLAC header without frames"));
+    {
+        // One second stated, 16 samples given, then a hole of 40 GB (sparse):
+        // a decoder searching the hole for its next frame reads for minutes.
+        auto fixture = hostileFixture ("flac-hole-40gb", ".flac", makeFlacOfFrames (48000, 48000, 16, 1, { 1000, -1000 }),
+                                       "FLAC of 16 samples followed by a 40 GB hole");
+        fixture.sparseSize = 40ll << 30;
+        list.push_back (fixture);
+    }
+    {
+        // The same within the size bound: four samples, then 200 MB of zeros
+        // that the decoder searches through; the samples load.
+        auto fixture = hostileFixture ("flac-200mb-search", ".flac",
+                                       makeFlacOfFrames (48000, 48000, 4, 1, { 1000, -1000, 1000, -1000 }),
+                                       "FLAC of 4 samples followed by 200 MB of zeros");
+        fixture.sparseSize = 200ll << 20;
+        fixture.refused = false;
+        list.push_back (fixture);
+    }
     list.push_back (hostileFixture ("flac-bad-block-sizes", ".flac", makeFlacHeader (2, 16, 48000, 100, true, 0, 0),
                                     "FLAC with block sizes of 0"));
     {

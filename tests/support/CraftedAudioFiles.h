@@ -37,7 +37,7 @@ struct Fixture
 
 /** Every crafted hostile file: WAV and AIFF variants of the known attacks on
     header fields, metadata chunks and sizes, and FLAC and Ogg header attacks.
-    Includes one 9 MB file and one sparse file of 1 GB. */
+    Includes one 9 MB file and sparse files of 200 MB, 1 GB and 40 GB. */
 std::vector<Fixture> hostile();
 
 /** Small valid files of every supported encoding, with their expected samples. */
@@ -93,7 +93,8 @@ struct AiffFields
     juce::MemoryBlock data;
     juce::int64 declaredSoundSize = -1;
     bool withData = true;
-    std::vector<Chunk> chunksBeforeData;
+    /** Chunks before COMM, between COMM and SSND, and after SSND. */
+    std::vector<Chunk> chunksBeforeCommon, chunksBeforeData, chunksAfterData;
     juce::int64 declaredFormSize = -1;
 };
 
@@ -107,6 +108,13 @@ juce::MemoryBlock makeFlacHeader (int channels, int bits, int sampleRate, juce::
 /** A FLAC file of these samples from the framework's writer (16 or 24 bits).
     statedLength false clears STREAMINFO's total, as writers to a pipe leave it. */
 juce::MemoryBlock makeFlac (const juce::AudioBuffer<float>& samples, double sampleRate, int bits, bool statedLength = true);
+
+/** A mono 16-bit FLAC built frame by frame: STREAMINFO stating statedLength
+    (0: none) and block sizes of 16, then numFrames frames of blockSize
+    samples each (any size from 1 to 65536, whatever STREAMINFO says), as
+    verbatim subframes. Sample n is samples[n] while the list lasts, 0 after. */
+juce::MemoryBlock makeFlacOfFrames (int sampleRate, juce::int64 statedLength, int blockSize, juce::int64 numFrames,
+                                    const std::vector<int>& samples);
 
 /** An ID3v2.4 tag of payloadSize zero bytes (padding), with its footer when asked. */
 juce::MemoryBlock makeId3Tag (int payloadSize, bool withFooter);

@@ -59,21 +59,7 @@ namespace
         return name.trimEnd();
     }
 
-    String afvNumber (int64 value)
-    {
-        // Digits grouped by thousands, so large counts read at a glance.
-        auto digits = String (value < 0 ? -value : value);
-        String grouped;
-
-        for (int i = 0; i < digits.length(); ++i)
-        {
-            if (i > 0 && (digits.length() - i) % 3 == 0)
-                grouped << ",";
-            grouped << digits[i];
-        }
-
-        return value < 0 ? "-" + grouped : grouped;
-    }
+    String afvNumber (int64 value) { return AudioFileValidator::formatCount (value); }
 
     Validation afvRefuse (const String& reason)
     {
@@ -238,23 +224,38 @@ namespace
         counted, and each must lie inside the file, with one exception: the
         sample chunk the walk ends on (samplesEndTheWalk() holds when it is
         reached) may carry a size a streaming writer left unfinished, and then
-        runs to samples.end (open-ended). Gives visit's refusal, or a refusal of
-        its own, or an empty text once the walk has ended. */
-    template <typename Visit, typename Finished, typename SamplesEndTheWalk>
+        runs to samples.end (open-ended). Once tailIsOptional() holds, what
+        remains is only searched: the walk ends quietly at samples.end, at the
+        chunk limit or at a chunk that runs past the end of the file. Gives
+        visit's refusal, or a refusal of its own, or an empty text once the
+        walk has ended. */
+    template <typename Visit, typename Finished, typename SamplesEndTheWalk, typename TailIsOptional>
     String afvWalkChunks (AfvHeaderReader& reader, bool bigEndian, const AfvSampleChunk& samples, Visit&& visit,
-                          Finished&& finished, SamplesEndTheWalk&& samplesEndTheWalk)
+                          Finished&& finished, SamplesEndTheWalk&& samplesEndTheWalk, TailIsOptional&& tailIsOptional)
     {
         auto position = reader.getStart() + 12;
 
         for (int chunk = 0; ! finished(); ++chunk)
         {
+            const auto optional = tailIsOptional();
+
+            // Bytes after the form (a finished form size says where it ends)
+            // belong to no chunk of it.
+            if (optional && position >= samples.end)
+                break;
+
             // A tail too short for another chunk header ends the walk.
             uint8 header[8];
             if (! reader.readAt (position, header, 8))
                 break;
 
             if (chunk >= AudioFileValidator::maximumChunks)
+            {
+                if (optional)
+                    break;
+
                 return "The file holds more than " + afvNumber (AudioFileValidator::maximumChunks) + " chunks.";
+            }
 
             auto size = (int64) (bigEndian ? ByteOrder::bigEndianInt (header + 4) : ByteOrder::littleEndianInt (header + 4));
             const auto body = position + 8;
@@ -271,6 +272,9 @@ namespace
             }
             else if (size > reader.getEnd() - body)
             {
+                if (optional)
+                    break;
+
                 return isSamples ? String ("The file's sample data runs past the end of the file.")
                                  : "The file's \"" + afvChunkName (header) + "\" chunk runs past the end of the file.";
             }
@@ -386,7 +390,7 @@ namespace
         };
 
         if (auto reason = afvWalkChunks (reader, false, samples, visit, [&] { return haveFormat && haveData; },
-                                         [&] { return haveFormat; });
+                                         [&] { return haveFormat; }, [] { return false; });
             reason.isNotEmpty())
             return afvRefuse (reason);
 
@@ -488,8 +492,11 @@ namespace
         d.container = Container::aiff;
         d.bigEndian = true;
 
-        bool haveCommon = false, haveData = false, haveLayout = false;
+        bool haveCommon = false, haveData = false, dataRunsToTheEnd = false;
         int64 dataBytes = 0;
+        // The first CHAN chunk, read once the channel count is known: writers
+        // put it before COMM as well as after SSND.
+        int64 layoutBody = -1, layoutSize = 0;
         uint8 form[8];
 
         if (! reader.readAt (reader.getStart(), form, 8))
@@ -501,7 +508,19 @@ namespace
 
         const auto visit = [&] (const uint8* header, int64 body, int64 size, bool openEnded) -> String
         {
-            if (afvIsTag (header, "COMM"))
+            if (afvIsTag (header, "CHAN"))
+            {
+                if (layoutBody < 0)
+                {
+                    layoutBody = body;
+                    layoutSize = size;
+                }
+            }
+            else if (haveCommon && haveData)
+            {
+                // Past both: only a layout is still looked for.
+            }
+            else if (afvIsTag (header, "COMM"))
             {
                 if (haveCommon)
                     return "The file has more than one format chunk.";
@@ -563,23 +582,20 @@ namespace
                 d.dataOffset = body + 8 + offset;
                 dataBytes = size - 8 - offset;
                 haveData = true;
+                dataRunsToTheEnd = openEnded;
 
                 // A streaming writer leaves the frame count unwritten too; the
                 // samples then run to the end.
                 if (openEnded && (d.numFrames == 0 || d.numFrames == 0xffffffffll))
                     d.numFrames = -1;
             }
-            else if (afvIsTag (header, "CHAN") && ! haveLayout && haveCommon && d.numChannels > 2)
-            {
-                haveLayout = true;
-                afvPickChannelsByLayout (reader, d, body, size);
-            }
 
             return {};
         };
 
-        if (auto reason = afvWalkChunks (reader, true, samples, visit, [&] { return haveCommon && haveData; },
-                                         [&] { return haveCommon; });
+        // Samples that run to the end leave nothing after them to search.
+        if (auto reason = afvWalkChunks (reader, true, samples, visit, [&] { return haveData && dataRunsToTheEnd; },
+                                         [&] { return haveCommon; }, [&] { return haveCommon && haveData; });
             reason.isNotEmpty())
             return afvRefuse (reason);
 
@@ -594,7 +610,9 @@ namespace
         if (! haveData)
             return afvRefuse ("The file has no sample data.");
 
-        if (! haveLayout)
+        if (d.numChannels > 2 && layoutBody >= 0)
+            afvPickChannelsByLayout (reader, d, layoutBody, layoutSize);
+        else
             afvPickAiffChannels (d);
 
         d.bytesPerFrame = d.numChannels * (d.encoding == Encoding::integer ? afvContainerBytes (d.bitsPerSample) : d.bitsPerSample / 8);
@@ -610,6 +628,12 @@ namespace
         d.container = Container::flac;
         d.encoding = Encoding::compressed;
         d.dataOffset = flacStart;
+
+        // The whole file counts, ID3v2 tag included: it is what the decoder
+        // may have to read through.
+        if (reader.getEnd() - reader.getStart() > AudioFileValidator::maximumFlacBytes)
+            return afvRefuse ("The FLAC file is larger than " + String (AudioFileValidator::maximumFlacBytes / (1024 * 1024))
+                              + " MB.");
 
         auto position = flacStart + 4;
         bool last = false;
@@ -654,8 +678,8 @@ namespace
                 if (auto reason = afvCheckChannels (channels); reason.isNotEmpty())
                     return afvRefuse (reason);
 
-                if (bits < 8)
-                    return afvRefuse ("The file uses " + String (bits) + "-bit samples; FLAC files of 8 to 32 bits are supported.");
+                if (auto reason = afvCheckPlainBits (Encoding::integer, bits); reason.isNotEmpty())
+                    return afvRefuse (reason);
 
                 if (auto reason = afvCheckRate ((double) rate); reason.isNotEmpty())
                     return afvRefuse (reason);
@@ -685,7 +709,7 @@ namespace
                 return afvRefuse (reason);
 
         if (position >= reader.getEnd())
-            return afvRefuse ("The FLAC file holds no audio.");
+            return afvRefuse ("The file has no sample data.");
 
         // Every channel order FLAC defines begins with front left and right.
         afvDefaultChannels (d);
@@ -736,6 +760,22 @@ int64 AudioFileValidator::getMaximumFramesAt (double sampleRate) noexcept
         return 0;
 
     return std::min (maximumFrames, (int64) std::floor (maximumSeconds * std::min (sampleRate, maximumSampleRate)));
+}
+
+String AudioFileValidator::formatCount (int64 value)
+{
+    // Digits grouped by thousands, so large counts read at a glance.
+    auto digits = String (value < 0 ? -value : value);
+    String grouped;
+
+    for (int i = 0; i < digits.length(); ++i)
+    {
+        if (i > 0 && (digits.length() - i) % 3 == 0)
+            grouped << ",";
+        grouped << digits[i];
+    }
+
+    return value < 0 ? "-" + grouped : grouped;
 }
 
 String AudioFileValidator::checkLength (int64 numFrames, double rate, int64 framesToDecode)

@@ -23,7 +23,11 @@ namespace juce::velk
       whose size a streaming writer left at 0, 0xFFFFFFFF or past the end runs
       to the end of the form (when the RIFF size is a finished one inside the
       file) or of the file, in whole frames. RIFX is refused.
-    - AIFF/AIFC: COMM and SSND, other chunks skipped by size; AIFC compression
+    - AIFF/AIFC: COMM, SSND and CHAN wherever they stand in the form (some
+      writers put CHAN first, others last), other chunks skipped by size; once
+      COMM and SSND are known, the rest of the form is only searched for CHAN,
+      and a damaged tail there ends the search rather than refusing the file.
+      AIFC compression
       NONE/twos (big-endian), sowt (little-endian), fl32/FL32, fl64/FL64.
       The frames COMM declares must lie inside SSND. SSND's unfinished sizes
       are read as WAV's data; a COMM frame count of 0 or 0xFFFFFFFF then means
@@ -31,10 +35,11 @@ namespace juce::velk
     - Integer samples of 8 to 32 bits, read by their container (12 bits in
       two bytes, 20 in three: bitsPerSample gives the container); floats of 32
       or 64 bits.
-    - FLAC, also behind an ID3v2 tag (skipped by its stated size): STREAMINFO
-      first, 8 to 32 bits, block sizes of at least 16, every metadata block
-      inside the file, audio after them. A FLAC that states no length is
-      accepted with lengthIsStated false; its decoder holds it to the limits.
+    - FLAC, also behind an ID3v2 tag (skipped by its stated size): at most
+      maximumFlacBytes in all, STREAMINFO first, 8 to 32 bits, block sizes of
+      at least 16, every metadata block inside the file, audio after them. A
+      FLAC that states no length is accepted with lengthIsStated false; its
+      decoder holds it to the limits.
     - Ogg Vorbis: read through VorbisDecoder: one logical stream, every page's
       checksum right, the headers and codebooks within VorbisHeaders' bounds;
       the length is the last granule position less the stream's start.
@@ -71,6 +76,23 @@ public:
     static constexpr double maximumSeconds = 60.0;
     /** The most frames any file may give, whatever its rate: 60 s at 96 kHz. */
     static constexpr int64 maximumFrames = 5760000;
+    /** The largest FLAC file, ID3v2 tag included: 256 MiB, as for Ogg.
+
+        The largest audio accepted is maximumFrames frames of 8 channels of
+        32 bits, 184,320,000 bytes as plain samples. FLAC never needs more
+        than that plus its frame headers (under 0.5 % at the block sizes
+        encoders use; an encoder falls back to verbatim subframes when its
+        prediction would cost more), and a file may add metadata around it: a
+        metadata block holds at most 16 MiB, so a large cover picture fits,
+        and seek tables, tags and padding take less. That is about 201 MB at
+        the very worst real file; 256 MiB leaves room above it.
+
+        Why a bound at all: a decoder that loses sync searches the bytes
+        after it for the next frame, so a file of a short stream followed by
+        gigabytes of anything (a sparse file costs no disk) would keep the
+        loader reading for minutes. Within the bound, a search ends within a
+        few seconds, and the loader's stop is looked at before every read. */
+    static constexpr int64 maximumFlacBytes = (int64) 256 * 1024 * 1024;
     /** The most chunks (WAV, AIFF) or metadata blocks (FLAC) walked before a
         file is refused: each costs a seek and a small read. */
     static constexpr int maximumChunks = 1000;
@@ -78,6 +100,9 @@ public:
     /** The limits as a count of frames for a given rate: the smaller of
         maximumSeconds at that rate and maximumFrames. */
     static int64 getMaximumFramesAt (double sampleRate) noexcept;
+
+    /** A count as refusals write it: digits grouped by thousands ("1,048,576"). */
+    static String formatCount (int64 value);
 
     /** The refusal for a length beyond the limits, in the one form every
         container's refusal takes ("The file is 60.5 s long; at most 60 s are

@@ -225,36 +225,104 @@ namespace
     //==============================================================================
     // FLAC through libFLAC's stream decoder, fed from "fLaC" on (any ID3v2 tag
     // before it already skipped), frame by frame in order, never seeking.
+    //
+    // libFLAC reads only through readFlacImpulseBytes, which is the one place
+    // its bytes come from: it reads no further than the end the validator saw
+    // (held to AudioFileValidator::maximumFlacBytes), and it looks at the load's
+    // stop before every read. A decoder that lost sync searches whatever
+    // follows for a frame inside one call, so a stop looked at only between
+    // frames could wait for the whole file.
+    //
+    // Decoded frames go into blocks of flacBlockFrames frames, whatever the
+    // frames' own sizes: FLAC frames may be far smaller than the header's
+    // minimum block size says (libFLAC decodes them), and a buffer per frame
+    // cost hundreds of bytes per sample. Memory follows the audio the file
+    // really holds, never what its header claims, and is at most the limits.
+    constexpr int flacBlockFrames = 65536;
+
     struct FlacImpulseSink
     {
         InputStream* stream = nullptr;
+        /** The stream position no read goes past. */
+        int64 end = 0;
         const ImpulseDescription* description = nullptr;
         int numChannels = 1;
-        /** Frames kept; decoding stops once the stream has given stopAfter. */
+        /** Frames kept; decoding stops once the stream has given stopAfter
+            (frames after wanted are only counted). */
         int64 wanted = 0, stopAfter = 0;
-        /** Stated length: the buffer sized once. Otherwise one piece per frame
-            of the stream, joined at the end, so memory follows what the file
-            really holds. */
-        AudioBuffer<float> samples;
-        std::vector<AudioBuffer<float>> pieces;
+        std::vector<AudioBuffer<float>> blocks;
+        int filledInLastBlock = 0;
         int64 decoded = 0;
-        bool mismatch = false;
+        bool mismatch = false, stopped = false, outOfMemory = false;
     };
 
     FLAC__StreamDecoderReadStatus readFlacImpulseBytes (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
                                                         void* client)
     {
         auto& sink = *static_cast<FlacImpulseSink*> (client);
-        const auto got = *bytes > 0 ? sink.stream->read (buffer, (int) std::min<size_t> (*bytes, 1 << 20)) : 0;
+        const auto wanted = *bytes;
+        *bytes = 0;
+
+        if (LoadStop::isRequested())
+        {
+            sink.stopped = true;
+            return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+        }
+
+        const auto room = sink.end - sink.stream->getPosition();
+
+        if (wanted == 0 || room <= 0)
+            return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+
+        const auto piece = (int) std::min<int64> ({ (int64) wanted, room, (int64) (1 << 20) });
+        const auto got = sink.stream->read (buffer, piece);
+
+        // A stream that stops reading when asked to stop gives 0 bytes then,
+        // which must not read as the end of the file.
+        if (got < piece && LoadStop::isRequested())
+        {
+            sink.stopped = true;
+            return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+        }
 
         if (got <= 0)
-        {
-            *bytes = 0;
             return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
-        }
 
         *bytes = (size_t) got;
         return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+    }
+
+    /** Appends keep frames of the chosen channels to the sink's blocks. */
+    void keepFlacFrames (FlacImpulseSink& sink, const FLAC__int32* const buffer[], int keep)
+    {
+        const auto& d = *sink.description;
+        // Power-of-two scaling, as for PCM: full-scale negative is exactly -1.
+        const auto scale = std::ldexp (1.0f, 1 - d.bitsPerSample);
+        const int channels[2] = { d.leftChannel, d.rightChannel };
+
+        for (int done = 0; done < keep;)
+        {
+            if (sink.blocks.empty() || sink.filledInLastBlock == flacBlockFrames)
+            {
+                sink.blocks.emplace_back (sink.numChannels, flacBlockFrames);
+                sink.filledInLastBlock = 0;
+            }
+
+            auto& block = sink.blocks.back();
+            const auto count = std::min (keep - done, flacBlockFrames - sink.filledInLastBlock);
+
+            for (int c = 0; c < sink.numChannels; ++c)
+            {
+                const auto* source = buffer[channels[c]] + done;
+                auto* destination = block.getWritePointer (c, sink.filledInLastBlock);
+
+                for (int i = 0; i < count; ++i)
+                    destination[i] = (float) source[i] * scale;
+            }
+
+            sink.filledInLastBlock += count;
+            done += count;
+        }
     }
 
     FLAC__StreamDecoderWriteStatus writeFlacImpulseFrame (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
@@ -274,25 +342,15 @@ namespace
 
         const auto keep = (int) jlimit<int64> (0, (int64) header.blocksize, sink.wanted - sink.decoded);
 
-        if (keep > 0)
+        // Nothing may unwind through libFLAC's own frames.
+        try
         {
-            // Power-of-two scaling, as for PCM: full-scale negative is exactly -1.
-            const auto scale = std::ldexp (1.0f, 1 - d.bitsPerSample);
-            const int channels[2] = { d.leftChannel, d.rightChannel };
-            const auto stated = sink.description->lengthIsStated;
-
-            if (! stated)
-                sink.pieces.emplace_back (sink.numChannels, keep);
-
-            for (int c = 0; c < sink.numChannels; ++c)
-            {
-                const auto* source = buffer[channels[c]];
-                auto* destination = stated ? sink.samples.getWritePointer (c, (int) sink.decoded)
-                                           : sink.pieces.back().getWritePointer (c);
-
-                for (int i = 0; i < keep; ++i)
-                    destination[i] = (float) source[i] * scale;
-            }
+            keepFlacFrames (sink, buffer, keep);
+        }
+        catch (const std::bad_alloc&)
+        {
+            sink.outOfMemory = true;
+            return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
         }
 
         sink.decoded += header.blocksize;
@@ -302,31 +360,28 @@ namespace
     void ignoreFlacImpulseError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*)
     {
         // Lost sync and damaged frames are resynchronised by the decoder itself;
-        // what it cannot decode stays silent.
+        // what it cannot decode is left out.
     }
 
-    /** A FLAC stream at d.dataOffset: numFrames frames of the chosen channels.
-        When the file states no length, numFrames is only the limit: the real
-        length is what decodes, and a whole-file load of more than the limit is
-        refused. */
-    ImpulsePreparation::ReadResult readFlacImpulse (InputStream& stream, const ImpulseDescription& d, int numFrames,
-                                                    int numChannels, bool wholeFile)
+    /** A FLAC stream at d.dataOffset, read no further than end: at most
+        numFrames frames of the chosen channels, as many as its frames hold (a
+        stream that ends early gives what it holds). When the file states no
+        length and the whole file is wanted, the frames after the limit are
+        decoded only to be counted, so that a longer file is refused with its
+        real length, in the words every container uses. */
+    ImpulsePreparation::ReadResult readFlacImpulse (InputStream& stream, int64 end, const ImpulseDescription& d,
+                                                    int numFrames, int numChannels, bool wholeFile)
     {
         if (! stream.setPosition (d.dataOffset))
             return refusedRead (truncatedRefusal);
 
         FlacImpulseSink sink;
         sink.stream = &stream;
+        sink.end = end;
         sink.description = &d;
         sink.numChannels = numChannels;
         sink.wanted = numFrames;
-        sink.stopAfter = d.lengthIsStated || ! wholeFile ? (int64) numFrames : (int64) numFrames + 1;
-
-        if (d.lengthIsStated)
-        {
-            sink.samples.setSize (numChannels, numFrames);
-            sink.samples.clear();
-        }
+        sink.stopAfter = d.lengthIsStated || ! wholeFile ? (int64) numFrames : std::numeric_limits<int64>::max();
 
         const std::unique_ptr<FLAC__StreamDecoder, void (*) (FLAC__StreamDecoder*)> decoder (FLAC__stream_decoder_new(),
                                                                                             FLAC__stream_decoder_delete);
@@ -349,36 +404,38 @@ namespace
                 break;
         }
 
+        if (sink.stopped || LoadStop::isRequested())
+            return refusedRead (stoppedRefusal);
+
+        if (sink.outOfMemory)
+            return refusedRead (memoryRefusal);
+
         if (sink.mismatch || sink.decoded <= 0)
             return refusedRead (undecodableRefusal);
 
-        if (! d.lengthIsStated && wholeFile && sink.decoded > numFrames)
-            return refusedRead ("The file holds more than " + String (numFrames) + " sample frames; at most "
-                                + String ((int) AudioFileValidator::maximumSeconds) + " s ("
-                                + String (AudioFileValidator::maximumFrames) + " frames) are supported.");
+        if (! d.lengthIsStated && wholeFile)
+            if (auto reason = AudioFileValidator::checkLength (sink.decoded, d.sampleRate); reason.isNotEmpty())
+                return refusedRead (reason);
 
+        const auto length = (int) std::min (sink.decoded, sink.wanted);
         ImpulsePreparation::ReadResult result;
-        result.sampleRate = d.sampleRate;
+        result.samples.setSize (numChannels, length);
 
-        if (d.lengthIsStated)
-        {
-            // A stream that ends before its stated length leaves the rest silent.
-            result.samples = std::move (sink.samples);
-            return result;
-        }
-
-        result.samples.setSize (numChannels, (int) std::min (sink.decoded, sink.wanted));
+        // Each block is freed once copied.
         int position = 0;
 
-        for (auto& piece : sink.pieces)
+        for (auto& block : sink.blocks)
         {
-            for (int c = 0; c < numChannels; ++c)
-                result.samples.copyFrom (c, position, piece, c, 0, piece.getNumSamples());
+            const auto count = std::min (flacBlockFrames, length - position);
 
-            position += piece.getNumSamples();
-            piece = {};
+            for (int c = 0; c < numChannels; ++c)
+                result.samples.copyFrom (c, position, block, c, 0, count);
+
+            position += count;
+            block = {};
         }
 
+        result.sampleRate = d.sampleRate;
         return result;
     }
 
@@ -432,7 +489,7 @@ ImpulsePreparation::ReadResult ImpulsePreparation::loadStreamToBuffer (std::uniq
             return refusedRead ("The file holds no samples.");
 
         if (d.container == AudioFileValidator::Container::flac)
-            return readFlacImpulse (*stream, d, (int) length, numChannels, maxLength <= 0);
+            return readFlacImpulse (*stream, stream->getTotalLength(), d, (int) length, numChannels, maxLength <= 0);
 
         if (d.container == AudioFileValidator::Container::oggVorbis)
             return readVorbisImpulse (*stream, start, d, maxLength);

@@ -76,14 +76,19 @@ public:
         The stream is first checked by AudioFileValidator, and anything it refuses
         is refused here with its reason. WAV and AIFF samples are then converted
         here from the validated description, by their container width; FLAC is
-        decoded by libFLAC from its "fLaC" on, in order (a FLAC that states no
-        length is refused once it gives more than the limits allow); Ogg Vorbis
-        goes through VorbisDecoder, which reads the same pages the check read.
-        Files of three or more channels give their front left and front right
-        (the channels the description names, or Vorbis order). Reads go in pieces
-        of framesPerPiece; when the calling thread is asked to stop the load gives
-        up with "Loading was stopped.". Memory stays within a small multiple of
-        the decoded impulse. Refused (empty result, refusal set): what the
+        decoded by libFLAC from its "fLaC" on, in order, every byte it reads
+        coming through one bounded read that looks at the stop first (a FLAC
+        that states no length is decoded to its end and refused with its length
+        when that passes the limits; one that ends before its stated length
+        gives the frames it holds); Ogg Vorbis goes through VorbisDecoder,
+        which reads the same pages the check read. Files of three or more
+        channels give their front left and front right (the channels the
+        description names, or Vorbis order). Reads go in pieces of
+        framesPerPiece (FLAC: in reads of at most 1 MiB); when the calling
+        thread is asked to stop (LoadStop) the load gives up with
+        "Loading was stopped.". Memory stays within a small multiple of the
+        decoded impulse, whatever a header claims or however small a FLAC's
+        frames are. Refused (empty result, refusal set): what the
         validator refuses, a stream that ends early or fails to decode, a stop
         request, an allocation failure. Takes ownership of the stream; never
         throws. */

@@ -189,6 +189,11 @@ bool VorbisDecoder::measureLength (int64 framesWanted)
             break;
     }
 
+    // Headers with no audio after them hold nothing to play, as an empty
+    // data chunk does in any other container.
+    if (! haveFirst && previousBlock < 0)
+        return refuse ("The file holds no samples.");
+
     if (! haveFirst || ! haveLast)
         return refuse ("The Ogg file's length cannot be determined.");
 

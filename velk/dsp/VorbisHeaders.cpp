@@ -1,5 +1,7 @@
 #include "velk/dsp/VorbisHeaders.h"
 
+#include "velk/dsp/AudioFileValidator.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -204,13 +206,14 @@ bool VorbisHeaders::readSetup (const uint8* data, size_t size)
             return refuse (damaged);
 
         if (entries > maximumEntriesPerBook)
-            return refuse ("The Ogg file's Vorbis setup header holds a codebook of " + String (entries)
-                           + " entries; at most " + String (maximumEntriesPerBook) + " are supported.");
+            return refuse ("The Ogg file's Vorbis setup header holds a codebook of " + AudioFileValidator::formatCount (entries)
+                           + " entries; at most " + AudioFileValidator::formatCount (maximumEntriesPerBook)
+                           + " are supported.");
 
         allEntries += entries;
 
         if (allEntries > maximumEntries)
-            return refuse ("The Ogg file's Vorbis codebooks hold more than " + String (maximumEntries)
+            return refuse ("The Ogg file's Vorbis codebooks hold more than " + AudioFileValidator::formatCount (maximumEntries)
                            + " entries in all.");
 
         if (! bits.flag())

@@ -11,6 +11,23 @@
 
 namespace juce::velk
 {
+namespace
+{
+    template <typename Stamp, typename Info>
+    Stamp rfisStampOf (const Info& info) noexcept
+    {
+        Stamp stamp;
+        stamp.device = (uint64) info.st_dev;
+        stamp.inode = (uint64) info.st_ino;
+        stamp.size = (int64) info.st_size;
+        stamp.modifiedSeconds = (int64) info.st_mtim.tv_sec;
+        stamp.modifiedNanoseconds = (int64) info.st_mtim.tv_nsec;
+        stamp.changedSeconds = (int64) info.st_ctim.tv_sec;
+        stamp.changedNanoseconds = (int64) info.st_ctim.tv_nsec;
+        return stamp;
+    }
+} // namespace
+
 std::unique_ptr<RegularFileInputStream> RegularFileInputStream::open (const File& file)
 {
     const auto path = file.getFullPathName();
@@ -44,7 +61,8 @@ std::unique_ptr<RegularFileInputStream> RegularFileInputStream::open (const File
 
     try
     {
-        return std::unique_ptr<RegularFileInputStream> (new RegularFileInputStream (descriptor, (int64) info.st_size));
+        return std::unique_ptr<RegularFileInputStream> (
+            new RegularFileInputStream (descriptor, (int64) info.st_size, path, rfisStampOf<Stamp> (info)));
     }
     catch (const std::bad_alloc&)
     {
@@ -53,10 +71,34 @@ std::unique_ptr<RegularFileInputStream> RegularFileInputStream::open (const File
     }
 }
 
-RegularFileInputStream::RegularFileInputStream (int fileDescriptor, int64 size) noexcept
+RegularFileInputStream::RegularFileInputStream (int fileDescriptor, int64 size, const String& openedPath,
+                                                const Stamp& stamp) noexcept
     : descriptor (fileDescriptor),
+      path (openedPath),
+      openedStamp (stamp),
       totalLength (size)
 {
+}
+
+bool RegularFileInputStream::Stamp::operator== (const Stamp& other) const noexcept
+{
+    return device == other.device && inode == other.inode && size == other.size
+           && modifiedSeconds == other.modifiedSeconds && modifiedNanoseconds == other.modifiedNanoseconds
+           && changedSeconds == other.changedSeconds && changedNanoseconds == other.changedNanoseconds;
+}
+
+bool RegularFileInputStream::isUnchangedSinceOpened() const
+{
+    struct stat opened {};
+
+    if (::fstat (descriptor, &opened) != 0 || ! (rfisStampOf<Stamp> (opened) == openedStamp))
+        return false;
+
+    // stat, not open: whatever the name stands for now is only looked at.
+    struct stat named {};
+
+    return ::stat (path.toRawUTF8(), &named) == 0 && (uint64) named.st_dev == openedStamp.device
+           && (uint64) named.st_ino == openedStamp.inode;
 }
 
 RegularFileInputStream::~RegularFileInputStream()

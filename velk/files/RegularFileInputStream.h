@@ -39,6 +39,15 @@ public:
     /** Closes the descriptor. */
     ~RegularFileInputStream() override;
 
+    /** True while the file opened is as it was when opened (same size, same
+        modification and status-change times) and the name it was opened by
+        still names that very file (same device and inode). False once either
+        changed, or when the system cannot tell. What a caller that copies a
+        checked file asks after the copy: a file written to, truncated or
+        replaced meanwhile is not the file that was checked. Reads the file
+        system; never blocks on the name. */
+    bool isUnchangedSinceOpened() const;
+
     /** Failed once a read failed (not at the end of the file). */
     const Result& getStatus() const noexcept { return status; }
 
@@ -65,9 +74,20 @@ public:
     bool setPosition (int64 newPosition) override;
 
 private:
-    RegularFileInputStream (int descriptor, int64 size) noexcept;
+    /** What isUnchangedSinceOpened compares. */
+    struct Stamp
+    {
+        uint64 device = 0, inode = 0;
+        int64 size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0, changedSeconds = 0, changedNanoseconds = 0;
+
+        bool operator== (const Stamp& other) const noexcept;
+    };
+
+    RegularFileInputStream (int descriptor, int64 size, const String& path, const Stamp& stamp) noexcept;
 
     int descriptor = -1;
+    String path;
+    Stamp openedStamp;
     int64 totalLength = 0, position = 0;
     Result status = Result::ok();
 

@@ -1,6 +1,7 @@
 #include "SuperAudioProcessorEditor.h"
 #include "DialogFunctions.h"
 #include "velk/files/FolderListing.h"
+#include "velk/files/SafeRelativePath.h"
 #include "velk/processing/CustomAudioParameterBool.h"
 #include "velk/processing/CustomAudioParameterChoice.h"
 #include "velk/processing/CustomAudioParameterDoubleLog.h"
@@ -708,7 +709,7 @@ void SuperAudioProcessorEditor::rebuildPresetMenu()
     if (showSaveItems)
     {
         root.addSeparator();
-        const bool canSave = currentExists && ! (foldersDiffer && current.isAChildOf (factoryFolder));
+        const bool canSave = currentExists && ! (foldersDiffer && SafeRelativePath::isInside (current, factoryFolder));
 
         root.addItem (presetItem (saveItemText.isNotEmpty() ? saveItemText : "Save preset", saveItemId, canSave, false));
         root.addItem (presetItem (saveAsItemText.isNotEmpty() ? saveAsItemText : "Save preset as...", saveAsItemId,
@@ -950,13 +951,15 @@ void SuperAudioProcessorEditor::savePresetAs()
     }
     else if (existsAsFile (current))
     {
+        // A name the presets folder cannot hold as it is (a leading "~", say)
+        // is not proposed there.
         const auto name = current.getFileNameWithoutExtension() + extension;
-        proposed = saveAsInPresetsFolder ? userFolder.getChildFile (name) : current.getSiblingFile (name);
+        proposed = saveAsInPresetsFolder ? SafeRelativePath::child (userFolder, name)
+                                         : SafeRelativePath::child (current.getParentDirectory(), name);
     }
-    else
-    {
+
+    if (proposed == File())
         proposed = userFolder.getChildFile ("./" + processor->getDefaultPresetName() + extension);
-    }
 
     if (userFolder.isDirectory())
     {
@@ -1010,7 +1013,7 @@ void SuperAudioProcessorEditor::confirmSaveAsTarget (const File& chosen)
 {
     const auto userFolder = processor->getPresetsFolder (true);
 
-    if (chosen.isAChildOf (userFolder) || chosen.isAChildOf (processor->getPresetsFolder (false)))
+    if (SafeRelativePath::isInside (chosen, userFolder) || SafeRelativePath::isInside (chosen, processor->getPresetsFolder (false)))
     {
         writePresetAs (chosen);
         return;

@@ -2,6 +2,7 @@
 #include "CustomAudioParameterChoice.h"
 #include "BoundedXmlReader.h"
 #include "velk/files/ReplacingFileWriter.h"
+#include "velk/files/SafeRelativePath.h"
 
 #include <cmath>
 #include <cstring>
@@ -215,14 +216,15 @@ void SuperAudioProcessor::writePresetAttributes (XmlElement& element) const
         const auto userFolder = getPresetsFolder (true);
         const auto factoryFolder = getPresetsFolder (false);
 
-        if (file.isAChildOf (userFolder))
+        // Written only in the form its reader takes back: plain names joined by "/".
+        if (const auto inUser = SafeRelativePath::relativePathInside (file, userFolder); inUser.isNotEmpty())
         {
-            element.setAttribute ("FILEPRESET", file.getRelativePathFrom (userFolder));
+            element.setAttribute ("FILEPRESET", inUser);
             element.setAttribute ("PRESETUSER", "1");
         }
-        else if (file.isAChildOf (factoryFolder))
+        else if (const auto inFactory = SafeRelativePath::relativePathInside (file, factoryFolder); inFactory.isNotEmpty())
         {
-            element.setAttribute ("FILEPRESET", file.getRelativePathFrom (factoryFolder));
+            element.setAttribute ("FILEPRESET", inFactory);
             element.setAttribute ("PRESETUSER", "0");
         }
 
@@ -317,7 +319,7 @@ bool SuperAudioProcessor::savePresetFile (const File& file)
     if (! writeTextWithCrLf (file, presetText (*createStateXml())))
         return false;
 
-    if (file.isAChildOf (getPresetsFolder (false)) || file.isAChildOf (getPresetsFolder (true)))
+    if (SafeRelativePath::isInside (file, getPresetsFolder (false)) || SafeRelativePath::isInside (file, getPresetsFolder (true)))
         setCurrentPresetFile (file);
     else
         setCurrentPresetFile ({});
@@ -343,12 +345,9 @@ bool SuperAudioProcessor::writeTextWithCrLf (const File& file, const String& tex
 
 File SuperAudioProcessor::resolvePresetPath (const String& relativePath, bool userFolder) const
 {
-    if (relativePath.isEmpty() || File::isAbsolutePath (relativePath) || relativePath.contains (".."))
-        return {};
-
-    const auto folder = getPresetsFolder (userFolder);
-    const auto file = folder.getChildFile (relativePath);
-    return file.isAChildOf (folder) ? file : File();
+    // Checked part by part before it becomes a file: never absolute, never
+    // climbing, never a home folder.
+    return SafeRelativePath::resolve (getPresetsFolder (userFolder), relativePath);
 }
 
 //==============================================================================

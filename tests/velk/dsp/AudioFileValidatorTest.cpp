@@ -4,6 +4,7 @@
 #include "support/CraftedAudioFiles.h"
 #include "support/VorbisStreams.h"
 #include "support/TemporaryFolder.h"
+#include "support/ZeroTailStream.h"
 
 #include <gtest/gtest.h>
 
@@ -143,10 +144,11 @@ TEST (AudioFileValidator, RefusesEveryHostileFixtureWithItsReason)
         { "wav-61-seconds", "The file is 61.0 s long; at most 60 s are supported." },
         { "wav-4-bit", "The file uses 4-bit samples; only 8 to 32 bits are supported." },
         { "wav-7-bit", "The file uses 7-bit samples; only 8 to 32 bits are supported." },
-        { "flac-4-bit", "The file uses 4-bit samples; FLAC files of 8 to 32 bits are supported." },
-        { "flac-unknown-length", "The FLAC file holds no audio." },
+        { "flac-4-bit", "The file uses 4-bit samples; only 8 to 32 bits are supported." },
+        { "flac-unknown-length", "The file has no sample data." },
         { "flac-too-long", "The file is 1431655.8 s long; at most 60 s are supported." },
-        { "flac-no-audio", "The FLAC file holds no audio." },
+        { "flac-no-audio", "The file has no sample data." },
+        { "flac-hole-40gb", "The FLAC file is larger than 256 MB." },
         { "flac-bad-block-sizes", "The FLAC file's stream information is inconsistent." },
         { "flac-metadata-past-end", "The FLAC file's metadata runs past the end of the file." },
         { "flac-5000-blocks", "The FLAC file holds more than 1,000 metadata blocks." },
@@ -158,9 +160,9 @@ TEST (AudioFileValidator, RefusesEveryHostileFixtureWithItsReason)
         { "ogg-page-past-end", "The Ogg file's pages are damaged." },
         { "ogg-two-streams", "The Ogg file holds more than one stream." },
         { "ogg-not-vorbis", "The Ogg file does not hold a Vorbis stream." },
-        { "ogg-codebook-2-20", "The Ogg file's Vorbis setup header holds a codebook of 1048576 entries; at most 65536 are supported." },
-        { "ogg-codebook-2-22", "The Ogg file's Vorbis setup header holds a codebook of 4194304 entries; at most 65536 are supported." },
-        { "ogg-218-codebooks-2-19", "The Ogg file's Vorbis setup header holds a codebook of 524288 entries; at most 65536 are supported." },
+        { "ogg-codebook-2-20", "The Ogg file's Vorbis setup header holds a codebook of 1,048,576 entries; at most 65,536 are supported." },
+        { "ogg-codebook-2-22", "The Ogg file's Vorbis setup header holds a codebook of 4,194,304 entries; at most 65,536 are supported." },
+        { "ogg-218-codebooks-2-19", "The Ogg file's Vorbis setup header holds a codebook of 524,288 entries; at most 65,536 are supported." },
         { "ogg-bad-checksums-hide-a-mono-stream", "The Ogg file's pages are damaged (a checksum does not match)." },
         { "wav-adpcm", "The file's sample format (code 2) is not supported; only PCM and floating-point samples are." },
         { "wav-rf64", "The RF64 file has no ds64 chunk." },
@@ -668,7 +670,7 @@ TEST (AudioFileValidator, FlacWithoutAStatedLengthIsHeldToTheLimitsWhileDecoding
 
     const auto whole = loadBytes (tooLong);
     EXPECT_FALSE (whole.isValid());
-    EXPECT_EQ (whole.refusal, "The file holds more than 480000 sample frames; at most 60 s (5760000 frames) are supported.");
+    EXPECT_EQ (whole.refusal, "The file is 60.5 s long; at most 60 s are supported.");
 
     const auto part = loadBytes (tooLong, 1000);
     ASSERT_TRUE (part.isValid()) << part.refusal;
@@ -697,4 +699,286 @@ TEST (AudioFileValidator, VorbisCostsNoMoreThanItsImpulse)
     ASSERT_EQ (read.samples.getNumSamples(), 480000);
     const auto impulseBytes = (std::size_t) 2 * 480000 * sizeof (float);
     EXPECT_LT (allocated, impulseBytes + 2 * (std::size_t) bytes.getSize() + (std::size_t) 1.5e6) << allocated;
+}
+
+//==============================================================================
+// One fault gives one text, whichever container holds it and whichever step
+// finds it: the header check, or the decoder of a FLAC that states no length.
+TEST (AudioFileValidator, RefusalTextsTakeOneFormInEveryContainer)
+{
+    using CraftedAudioFiles::makeAiff;
+    using CraftedAudioFiles::makeFlacHeader;
+    using CraftedAudioFiles::makeWav;
+
+    const auto withFrameBytes = [] (juce::MemoryBlock header)
+    {
+        header.append (juce::MemoryBlock (64, true).getData(), 64);
+        return header;
+    };
+
+    const auto aiff = [] (int channels, double rate, int bits, juce::int64 frames, bool withData = true)
+    {
+        CraftedAudioFiles::AiffFields f;
+        f.channels = channels;
+        f.sampleRate = rate;
+        f.bits = bits;
+        f.frames = frames;
+        f.withData = withData;
+        f.data = juce::MemoryBlock ((size_t) std::max<juce::int64> (0, frames) * (size_t) channels * (size_t) ((bits + 7) / 8), true);
+        return makeAiff (f);
+    };
+
+    const auto wavWithoutData = []
+    {
+        CraftedAudioFiles::WavFields f;
+        f.withData = false;
+        return makeWav (f);
+    };
+
+    const auto wavOfBits = [] (int bits)
+    {
+        CraftedAudioFiles::WavFields f;
+        f.bits = bits;
+        f.blockAlign = 1;
+        f.data = juce::MemoryBlock (100, true);
+        return makeWav (f);
+    };
+
+    const auto oggIdentification = [] (int channels, juce::uint32 rate)
+    {
+        return CraftedAudioFiles::makeOggPage (CraftedAudioFiles::makeVorbisIdentification (channels, rate), 0x02, 0, 1234, 0);
+    };
+
+    // A real Vorbis stream whose last page claims 61 s.
+    const auto oggOf61Seconds = []
+    {
+        VorbisStreams::Layout smallPages;
+        smallPages.packetsPerPage = 4;
+        auto pages = VorbisStreams::splitPages (VorbisStreams::mux (
+            VorbisStreams::encode (VorbisStreams::makeSignal (1, 4800, 48000.0), 48000, 0.0f), smallPages));
+        pages.back().setGranule (48000 * 61);
+        pages.back().seal();
+        return VorbisStreams::joinPages (pages);
+    };
+
+    // The three headers of a real stream and no audio packet after them.
+    const auto oggHeadersOnly = []
+    {
+        auto encoded = VorbisStreams::encode (VorbisStreams::makeSignal (1, 4800, 48000.0), 48000, 0.0f);
+        encoded.audio.clear();
+        return VorbisStreams::mux (encoded);
+    };
+
+    // 61 s at 8 kHz from the framework's FLAC writer, its length cleared: only
+    // decoding finds it.
+    const auto flacOf61SecondsUnstated = []
+    {
+        juce::AudioBuffer<float> samples (1, 8000 * 61);
+        samples.clear();
+        samples.setSample (0, 0, 0.5f);
+        return CraftedAudioFiles::makeFlac (samples, 8000.0, 16, false);
+    };
+
+    const juce::String tooLong ("The file is 61.0 s long; at most 60 s are supported.");
+    const juce::String nineChannels ("The file declares 9 channels; at most 8 are supported.");
+    const juce::String lowRate ("The file's sample rate of 7,999 Hz is outside the supported range of 8,000 to 384,000 Hz.");
+    const juce::String highRate ("The file's sample rate of 384,001 Hz is outside the supported range of 8,000 to 384,000 Hz.");
+    const juce::String fourBits ("The file uses 4-bit samples; only 8 to 32 bits are supported.");
+    const juce::String noSamples ("The file holds no samples.");
+    const juce::String noData ("The file has no sample data.");
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        juce::String reason;
+    } rows[] = {
+        { "WAV, 61 s", wavOf (1, 8000, 16, 8000 * 61), tooLong },
+        { "AIFF, 61 s", aiff (1, 8000.0, 16, 8000 * 61), tooLong },
+        { "FLAC stating 61 s", withFrameBytes (makeFlacHeader (1, 16, 8000, 8000 * 61)), tooLong },
+        { "FLAC of 61 s stating no length", flacOf61SecondsUnstated(), tooLong },
+        { "Ogg, 61 s by its time stamps", oggOf61Seconds(), tooLong },
+
+        { "WAV, 9 channels", wavOf (9, 48000, 16, 10), nineChannels },
+        { "AIFF, 9 channels", aiff (9, 48000.0, 16, 10), nineChannels },
+        { "Ogg, 9 channels", oggIdentification (9, 48000), nineChannels },
+
+        { "WAV, 7999 Hz", wavOf (1, 7999, 16, 10), lowRate },
+        { "AIFF, 7999 Hz", aiff (1, 7999.0, 16, 10), lowRate },
+        { "FLAC, 7999 Hz", withFrameBytes (makeFlacHeader (1, 16, 7999, 10)), lowRate },
+        { "Ogg, 7999 Hz", oggIdentification (1, 7999), lowRate },
+        { "WAV, 384001 Hz", wavOf (1, 384001, 16, 10), highRate },
+        { "AIFF, 384001 Hz", aiff (1, 384001.0, 16, 10), highRate },
+        { "FLAC, 384001 Hz", withFrameBytes (makeFlacHeader (1, 16, 384001, 10)), highRate },
+        { "Ogg, 384001 Hz", oggIdentification (1, 384001), highRate },
+
+        { "WAV, 4 bits", wavOfBits (4), fourBits },
+        { "AIFF, 4 bits", aiff (1, 48000.0, 4, 10), fourBits },
+        { "FLAC, 4 bits", withFrameBytes (makeFlacHeader (1, 4, 48000, 10)), fourBits },
+
+        { "WAV, empty data chunk", wavOf (1, 48000, 16, 0), noSamples },
+        { "AIFF, no frames", aiff (1, 48000.0, 16, 0), noSamples },
+        { "Ogg, headers and no audio", oggHeadersOnly(), noSamples },
+
+        { "WAV without a data chunk", wavWithoutData(), noData },
+        { "AIFF without a data chunk", aiff (1, 48000.0, 16, 10, false), noData },
+        { "FLAC without frames", makeFlacHeader (1, 16, 48000, 10), noData },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto read = loadBytes (row.bytes);
+        EXPECT_FALSE (read.isValid());
+        EXPECT_EQ (read.refusal, row.reason);
+    }
+}
+
+// A FLAC file is held to maximumFlacBytes from its first byte, tag included,
+// before anything is decoded: a file one byte longer is refused from its
+// header, however its frames look.
+TEST (AudioFileValidator, FlacFilesAreHeldToTheirSizeBound)
+{
+    const auto frames = CraftedAudioFiles::makeFlacOfFrames (48000, 4, 4, 1, { 1000, -1000, 1000, -1000 });
+    auto tagged = CraftedAudioFiles::makeId3Tag (1000, false);
+    tagged.append (frames.getData(), frames.getSize());
+
+    for (const auto& head : { frames, tagged })
+    {
+        ZeroTailStream atTheBound (head, AudioFileValidator::maximumFlacBytes);
+        EXPECT_TRUE (AudioFileValidator::validate (atTheBound).accepted);
+
+        ZeroTailStream past (head, AudioFileValidator::maximumFlacBytes + 1);
+        const auto refused = AudioFileValidator::validate (past);
+        EXPECT_FALSE (refused.accepted);
+        EXPECT_EQ (refused.reason, "The FLAC file is larger than 256 MB.");
+        EXPECT_LT (past.counts->bytesRead.load(), 4096);
+    }
+}
+
+// Frames of one sample each, far below the minimum block size the header
+// states, decode into blocks shared by many frames: the load costs a small
+// multiple of the audio it gives, as a WAV of the same samples does.
+TEST (AudioFileValidator, FlacFramesOfAnySizeCostNoMoreThanTheirAudio)
+{
+    if (! canCountAllocatedBytes)
+        GTEST_SKIP() << "allocation sizes are seen through the sanitiser's hooks only";
+
+    constexpr int frames = 200000;
+
+    for (const bool stated : { false, true })
+    {
+        SCOPED_TRACE (stated ? "length stated" : "no length stated");
+        const auto bytes = CraftedAudioFiles::makeFlacOfFrames (96000, stated ? frames : 0, 1, frames, { 16384, -16384 });
+
+        std::size_t allocated = 0;
+        ImpulsePreparation::ReadResult read;
+        {
+            ScopedAllocatedBytes counter;
+            read = loadBytes (bytes);
+            allocated = counter.bytes;
+        }
+
+        ASSERT_TRUE (read.isValid()) << read.refusal;
+        ASSERT_EQ (read.samples.getNumSamples(), frames);
+        EXPECT_EQ (read.samples.getSample (0, 0), 0.5f);
+        EXPECT_EQ (read.samples.getSample (0, 1), -0.5f);
+        EXPECT_EQ (read.samples.getSample (0, frames - 1), 0.0f);
+
+        // The stream holds its own copy of the file's bytes.
+        const auto impulseBytes = (std::size_t) frames * sizeof (float);
+        EXPECT_LT (allocated, 3 * impulseBytes + bytes.getSize() + (std::size_t) 1.5e6) << allocated << " bytes";
+    }
+}
+
+// Every chunk of an AIFF or AIFC form counts wherever it stands: a CHAN
+// layout before COMM (as some writers put it) or after SSND decides the
+// channels as it does between them. Once COMM and SSND are known, the rest is
+// only searched: what lies after the form, or a damaged chunk there, ends the
+// search without refusing the file.
+TEST (AudioFileValidator, AiffChunksCountWhereverTheyStand)
+{
+    const auto layout = [] (juce::uint32 tag, juce::uint32 bitmap, std::vector<juce::uint32> labels = {})
+    {
+        juce::MemoryOutputStream out;
+        out.writeIntBigEndian ((int) tag);
+        out.writeIntBigEndian ((int) bitmap);
+        out.writeIntBigEndian ((int) labels.size());
+        for (const auto label : labels)
+        {
+            out.writeIntBigEndian ((int) label);
+            out.writeIntBigEndian (0);
+            for (int i = 0; i < 3; ++i)
+                out.writeIntBigEndian (0);
+        }
+        return CraftedAudioFiles::Chunk { "CHAN", out.getMemoryBlock() };
+    };
+
+    // CoreAudio's named layouts: L R LFE, and L R C LFE Ls Rs.
+    const auto leftRightLfe = layout ((133u << 16) | 3u, 0);
+    const auto fivePointOne = layout ((121u << 16) | 6u, 0);
+    const auto byBitmap = layout (1u << 16, 0x3f);
+    const auto centreLeftRight = layout (0, 0, { 3, 1, 2 });
+
+    enum Place
+    {
+        beforeCommon,
+        beforeData,
+        afterData
+    };
+
+    const auto file = [] (int channels, std::vector<std::pair<Place, CraftedAudioFiles::Chunk>> chunks,
+                          const juce::MemoryBlock& trailing = {})
+    {
+        CraftedAudioFiles::AiffFields f;
+        f.channels = channels;
+        f.data = juce::MemoryBlock ((size_t) channels * 2 * 10, true);
+
+        for (auto& [place, chunk] : chunks)
+            (place == beforeCommon ? f.chunksBeforeCommon : place == beforeData ? f.chunksBeforeData : f.chunksAfterData).push_back (chunk);
+
+        auto bytes = CraftedAudioFiles::makeAiff (f);
+        bytes.append (trailing.getData(), trailing.getSize());
+        return bytes;
+    };
+
+    // A whole CHAN chunk, as bytes that follow a finished form.
+    const auto chunkBytes = [] (const CraftedAudioFiles::Chunk& chunk)
+    {
+        juce::MemoryOutputStream out;
+        out.write (chunk.id.toRawUTF8(), 4);
+        out.writeIntBigEndian ((int) chunk.payload.getSize());
+        out << chunk.payload;
+        return out.getMemoryBlock();
+    };
+
+    const CraftedAudioFiles::Chunk pastTheEnd { "ANNO", juce::MemoryBlock (4, true), 0x7fffff00 };
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        int left, right;
+    } rows[] = {
+        { "2.1, CHAN before COMM", file (3, { { beforeCommon, leftRightLfe } }), 0, 1 },
+        { "5.1, CHAN before COMM", file (6, { { beforeCommon, fivePointOne } }), 0, 1 },
+        { "5.1, CHAN between COMM and SSND", file (6, { { beforeData, fivePointOne } }), 0, 1 },
+        { "5.1, CHAN after SSND", file (6, { { afterData, byBitmap } }), 0, 1 },
+        { "3 channels labelled C L R, CHAN before COMM", file (3, { { beforeCommon, centreLeftRight } }), 1, 2 },
+        { "the first CHAN counts", file (3, { { beforeCommon, centreLeftRight }, { afterData, leftRightLfe } }), 1, 2 },
+        { "6 channels without CHAN: AIFF's own order", file (6, {}), 0, 3 },
+        { "3 channels without CHAN: AIFF's own order", file (3, {}), 0, 2 },
+        { "a CHAN after the form is not the form's", file (6, {}, chunkBytes (byBitmap)), 0, 3 },
+        { "a chunk past the end after SSND hides a later CHAN", file (6, { { afterData, pastTheEnd }, { afterData, byBitmap } }), 0, 3 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto result = validateBytes (row.bytes);
+        ASSERT_TRUE (result.accepted) << result.reason;
+        EXPECT_EQ (result.description.numFrames, 10);
+        EXPECT_EQ (result.description.leftChannel, row.left);
+        EXPECT_EQ (result.description.rightChannel, row.right);
+    }
 }

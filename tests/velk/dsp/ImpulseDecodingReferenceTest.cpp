@@ -227,6 +227,23 @@ namespace
         return CraftedAudioFiles::makeAiff (f);
     }
 
+    /** A CoreAudio channel layout chunk that names a standard layout by its tag. */
+    CraftedAudioFiles::Chunk layoutByTag (juce::uint32 tag)
+    {
+        juce::MemoryOutputStream out;
+        out.writeIntBigEndian ((int) tag);
+        out.writeIntBigEndian (0);
+        out.writeIntBigEndian (0);
+        return { "CHAN", out.getMemoryBlock() };
+    }
+
+    /** The layout chunk first in the form, before COMM, as some writers put it. */
+    juce::MemoryBlock aiffWithLayoutFirst (CraftedAudioFiles::AiffFields f, CraftedAudioFiles::Chunk chunk)
+    {
+        f.chunksBeforeCommon.push_back (std::move (chunk));
+        return CraftedAudioFiles::makeAiff (f);
+    }
+
     const std::vector<ReferenceRow>& referenceRows()
     {
         using CraftedAudioFiles::makeAiff;
@@ -283,6 +300,16 @@ namespace
             { "aiff_3_channels", ".aiff", [] { return makeAiff (refAiff (3, 16, {}, 28)); }, 0, 2 },
             { "aiff_6_channels", ".aiff", [] { return makeAiff (refAiff (6, 16, {}, 29)); }, 0, 3 },
             { "aiff_5_1_by_layout", ".aiff", [] { return aiffWith (refAiff (6, 16, {}, 30), layoutByBitmap (0x3f)); }, 0, 1 },
+            // The layout before COMM: 2.1 (L R LFE) and 5.1 (L R C LFE Ls Rs)
+            // by CoreAudio's tags, whose right channel is the file's second.
+            // libsndfile overruns a buffer on a layout before COMM: it reads
+            // the twin with the layout after COMM, whose map names the speakers.
+            { "aiff_2_1_layout_before_comm", ".aiff",
+              [] { return aiffWithLayoutFirst (refAiff (3, 16, {}, 34), layoutByTag ((133u << 16) | 3u)); }, 0, 1,
+              [] { return aiffWith (refAiff (3, 16, {}, 34), layoutByTag ((133u << 16) | 3u)); } },
+            { "aiff_5_1_layout_before_comm", ".aiff",
+              [] { return aiffWithLayoutFirst (refAiff (6, 24, {}, 35), layoutByTag ((121u << 16) | 6u)); }, 0, 1,
+              [] { return aiffWith (refAiff (6, 24, {}, 35), layoutByTag ((121u << 16) | 6u)); } },
 
             // FLAC, 5.1 FLAC (front left and right first), without a stated
             // length, and behind ID3v2 tags.

@@ -4,6 +4,8 @@
 #include "support/ImpulseFiles.h"
 #include "support/StopLookRecorder.h"
 #include "support/TemporaryFolder.h"
+#include "support/ZeroTailStream.h"
+#include "velk/files/LoadStop.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include <functional>
 #include <iostream>
 #include <thread>
+#include <iostream>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -734,4 +737,68 @@ TEST (ImpulsePreparation, MaxLengthReadsAPrefixOfALongFileWithinTheLimits)
     EXPECT_EQ (ImpulsePreparation::loadStreamToBuffer (std::make_unique<juce::MemoryInputStream> (bytes, false), 0).refusal,
                "The file is 61.0 s long; at most 60 s are supported.");
     EXPECT_EQ (ImpulsePreparation::loadStreamToBuffer (std::make_unique<juce::MemoryInputStream> (bytes, false), 8000).samples.getNumSamples(), 8000);
+}
+
+// Four samples, then zeros up to the size bound in which the decoder searches
+// for its next frame inside one call. A stop asked for during the search ends
+// the load at the decoder's next read, whatever stream it reads: a stream that
+// knows nothing of the stop (nothing more than one read is taken after it), and
+// a file whose reads look at the stop themselves (refused as stopped, never
+// loaded as if the file had ended there).
+TEST (ImpulsePreparation, AStopEndsAFlacSearchAtTheNextRead)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto head = CraftedAudioFiles::makeFlacOfFrames (48000, 48000, 4, 1, { 1000, -1000, 1000, -1000 });
+    const auto size = juce::velk::AudioFileValidator::maximumFlacBytes;
+
+    TemporaryFolder folder;
+    const auto sparse = folder / "search.flac";
+    ASSERT_TRUE (sparse.replaceWithData (head.getData(), head.getSize()));
+    ASSERT_EQ (truncate (sparse.getFullPathName().toRawUTF8(), (off_t) size), 0);
+
+    for (const bool fromFile : { false, true })
+    {
+        SCOPED_TRACE (fromFile ? "sparse file" : "stream");
+        std::atomic<bool> stop { false };
+        auto stream = std::make_unique<ZeroTailStream> (head, size, &stop);
+        const auto counted = stream->counts;
+        Clock::time_point stoppedAt, returnedAt;
+        std::atomic<bool> loading { true };
+
+        // The stop comes once the search is under way (a few megabytes read),
+        // or, from the file, after a moment.
+        std::thread requester ([&]
+        {
+            const auto started = Clock::now();
+            while (loading && (fromFile ? Clock::now() - started < std::chrono::milliseconds (50)
+                                        : counted->bytesRead.load() < (8 << 20)))
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+
+            stoppedAt = Clock::now();
+            stop = true;
+        });
+
+        ImpulsePreparation::ReadResult result;
+        {
+            juce::velk::LoadStop::Scope scope ([&] { return stop.load(); });
+            result = fromFile ? ImpulsePreparation::loadFileToBuffer (sparse, 0)
+                              : ImpulsePreparation::loadStreamToBuffer (std::move (stream), 0);
+            returnedAt = Clock::now();
+        }
+
+        loading = false;
+        requester.join();
+
+        EXPECT_FALSE (result.isValid());
+        EXPECT_EQ (result.refusal, "Loading was stopped.");
+
+        if (! fromFile)
+        {
+            EXPECT_LE (counted->bytesReadAfterFlag.load(), (juce::int64) 1 << 20);
+        }
+
+        const auto milliseconds = std::chrono::duration<double, std::milli> (returnedAt - stoppedAt).count();
+        std::cout << "[ figures  ] FLAC search of " << (size >> 20) << " MiB from a " << (fromFile ? "sparse file" : "stream")
+                  << ": returned " << milliseconds << " ms after the stop" << std::endl;
+    }
 }

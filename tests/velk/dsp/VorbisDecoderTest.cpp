@@ -331,10 +331,10 @@ TEST (VorbisDecoder, CodebooksBeyondTheBoundsAreRefusedBeforeTheLibrarySeesThem)
         int count, entriesLog2;
         const char* reason;
     } refused[] = {
-        { 1, 20, "The Ogg file's Vorbis setup header holds a codebook of 1048576 entries; at most 65536 are supported." },
-        { 1, 22, "The Ogg file's Vorbis setup header holds a codebook of 4194304 entries; at most 65536 are supported." },
-        { 218, 19, "The Ogg file's Vorbis setup header holds a codebook of 524288 entries; at most 65536 are supported." },
-        { 4, 16, "The Ogg file's Vorbis codebooks hold more than 262144 entries in all." },
+        { 1, 20, "The Ogg file's Vorbis setup header holds a codebook of 1,048,576 entries; at most 65,536 are supported." },
+        { 1, 22, "The Ogg file's Vorbis setup header holds a codebook of 4,194,304 entries; at most 65,536 are supported." },
+        { 218, 19, "The Ogg file's Vorbis setup header holds a codebook of 524,288 entries; at most 65,536 are supported." },
+        { 4, 16, "The Ogg file's Vorbis codebooks hold more than 262,144 entries in all." },
     };
 
     for (const auto& r : refused)

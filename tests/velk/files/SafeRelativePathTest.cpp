@@ -1,0 +1,158 @@
+#include "velk/files/SafeRelativePath.h"
+
+#include <gtest/gtest.h>
+
+using juce::velk::SafeRelativePath;
+
+namespace
+{
+    const juce::File folder ("/data/Ostrelmarque/Kalvora/Impulses");
+
+    /** A name no user on any system has, longer than the folder's path, as the
+        ones that sent the framework's folder test into endless recursion. */
+    const juce::String tildeName = "~" + juce::String::repeatedString ("x", 120);
+
+    struct NameCase
+    {
+        const char* label;
+        juce::String text;
+        /** What it is as a relative path: the file below folder, or "" when refused. */
+        juce::String resolvesTo;
+        /** Whether it passes as a plain name. */
+        bool plainName;
+    };
+
+    void PrintTo (const NameCase& c, std::ostream* stream) { *stream << c.label; }
+
+    const NameCase nameCases[] = {
+        // What the plug-in writes, and what Windows writes, reads as before.
+        { "Plain", "Hall 2.wav", "Hall 2.wav", true },
+        { "Unicode", juce::String (juce::CharPointer_UTF8 ("R\xc3\xa4um \xe2\x99\xab.wav")),
+          juce::String (juce::CharPointer_UTF8 ("R\xc3\xa4um \xe2\x99\xab.wav")), true },
+        { "HiddenFile", ".hall.wav", ".hall.wav", true },
+        { "TildeInside", "Hall~2.wav", "Hall~2.wav", true },
+        { "DotsInside", "a..b.wav", "a..b.wav", true },
+        { "ForwardSlashes", "User/Sub Folder/x.wav", "User/Sub Folder/x.wav", false },
+        { "Backslashes", "User\\Sub Folder\\x.wav", "User/Sub Folder/x.wav", false },
+        { "MixedSeparators", "User\\Sub/x.wav", "User/Sub/x.wav", false },
+        { "DoubledSeparator", "User//x.wav", "User/x.wav", false },
+        { "TrailingSeparator", "User/", "User", false },
+
+        // Refused.
+        { "Empty", "", "", false },
+        { "Dot", ".", "", false },
+        { "DotDot", "..", "", false },
+        { "Climbing", "../Outside.wav", "", false },
+        { "ClimbingInside", "User/../../Outside.wav", "", false },
+        { "DotPart", "./User/x.wav", "", false },
+        { "Tilde", "~", "", false },
+        { "TildeSlash", "~/x.wav", "", false },
+        { "TildeUser", "~root", "", false },
+        { "TildeLong", tildeName, "", false },
+        { "TildeInAPart", "User/~x.wav", "", false },
+        { "Absolute", "/etc/passwd", "", false },
+        { "AbsoluteBackslash", "\\Impulses\\x.wav", "", false },
+        { "Drive", "C:\\Impulses\\x.wav", "", false },
+        // A plain name on its own, but as the start of a path it is a drive.
+        { "DriveOnly", "C:", "", true },
+        { "Unc", "\\\\server\\share\\x.wav", "", false },
+        { "Control", "a\x01" "b.wav", "", false },
+        { "Newline", "a\nb.wav", "", false },
+        { "Delete", "a\x7f" "b.wav", "", false },
+        { "LongName", juce::String::repeatedString ("n", 256), "", false },
+        { "LongPath", juce::String::repeatedString ("abcdefgh/", 500) + "x.wav", "", false },
+        { "OnlySeparators", "//", "", false },
+    };
+
+    class SafeRelativePathNames : public ::testing::TestWithParam<NameCase>
+    {
+    };
+} // namespace
+
+TEST_P (SafeRelativePathNames, AreCheckedPartByPartAndNeverLeaveTheFolder)
+{
+    const auto& c = GetParam();
+    const auto resolved = SafeRelativePath::resolve (folder, c.text);
+
+    if (c.resolvesTo.isEmpty())
+    {
+        EXPECT_EQ (resolved, juce::File());
+        EXPECT_TRUE (SafeRelativePath::split (c.text).isEmpty());
+    }
+    else
+    {
+        EXPECT_EQ (resolved.getFullPathName(), folder.getFullPathName() + "/" + c.resolvesTo);
+        EXPECT_TRUE (SafeRelativePath::isInside (resolved, folder));
+        EXPECT_EQ (SafeRelativePath::relativePathInside (resolved, folder), c.resolvesTo);
+    }
+
+    EXPECT_EQ (SafeRelativePath::isPlainName (c.text), c.plainName);
+    const auto child = SafeRelativePath::child (folder, c.text);
+    EXPECT_EQ (child != juce::File(), c.plainName);
+
+    if (c.plainName)
+    {
+        EXPECT_EQ (child.getParentDirectory(), folder);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, SafeRelativePathNames, ::testing::ValuesIn (nameCases),
+                          [] (const auto& info) { return std::string (info.param.label); });
+
+TEST (SafeRelativePath, ANameIsTheLastPartOfAStoredPathWhenThatIsPlain)
+{
+    const std::pair<juce::String, juce::String> cases[] = {
+        { "/home/me/Impulses/User/Hall.wav", "Hall.wav" },
+        { "C:\\Impulses\\Factory\\Plate A.wav", "Plate A.wav" },
+        { "mixed/folders\\Room.aiff", "Room.aiff" },
+        { "Bare.flac", "Bare.flac" },
+        { "", "" },
+        { "User/", "" },
+        { "..", "" },
+        { "a/..", "" },
+        { "~", "" },
+        { tildeName, "" },
+        { "C:\\x\\" + tildeName, "" },
+        { "x/~root", "" },
+    };
+
+    for (const auto& [stored, name] : cases)
+        EXPECT_EQ (SafeRelativePath::nameOf (stored), name) << stored;
+}
+
+// Inside is decided on whole absolute paths: a folder whose name starts like
+// another's is not inside it, and a path that is not absolute is inside nothing.
+TEST (SafeRelativePath, InsideComparesWholeAbsolutePaths)
+{
+    struct Case
+    {
+        const char* label;
+        juce::File file;
+        juce::File within;
+        bool inside;
+    };
+
+    const Case cases[] = {
+        { "Child", juce::File ("/a/b/c.wav"), juce::File ("/a/b"), true },
+        { "Deeper", juce::File ("/a/b/c/d.wav"), juce::File ("/a/b"), true },
+        { "FromRoot", juce::File ("/c.wav"), juce::File ("/"), true },
+        { "Itself", juce::File ("/a/b"), juce::File ("/a/b"), false },
+        { "Parent", juce::File ("/a"), juce::File ("/a/b"), false },
+        { "SiblingWithTheSamePrefix", juce::File ("/a/bc/d.wav"), juce::File ("/a/b"), false },
+        { "Elsewhere", juce::File ("/x/y.wav"), juce::File ("/a/b"), false },
+        { "EmptyFolder", juce::File ("/a/b/c.wav"), juce::File(), false },
+        { "EmptyFile", juce::File(), juce::File ("/a/b"), false },
+        { "TildeBelow", juce::File ("/a/b/~c.wav"), juce::File ("/a/b"), false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (SafeRelativePath::isInside (c.file, c.within), c.inside) << c.label;
+
+    // The framework keeps "~name" of no user as it is, a path that is not
+    // absolute: it is inside nothing and nothing is inside it.
+    const juce::File unresolved (tildeName);
+    EXPECT_FALSE (SafeRelativePath::isInside (unresolved, folder));
+    EXPECT_FALSE (SafeRelativePath::isInside (folder, unresolved));
+    EXPECT_EQ (SafeRelativePath::resolve (unresolved, "x.wav"), juce::File());
+    EXPECT_EQ (SafeRelativePath::child (unresolved, "x.wav"), juce::File());
+}

@@ -1,0 +1,145 @@
+#include "SafeRelativePath.h"
+
+namespace juce::velk
+{
+namespace
+{
+    bool srpIsSeparator (juce_wchar c) noexcept { return c == '/' || c == '\\'; }
+
+    /** An absolute folder path, with no trailing separator unless it is the root. */
+    bool srpIsAbsoluteFolder (const String& path) { return path.startsWithChar ('/'); }
+
+    String srpJoin (const File& folder, const StringArray& parts)
+    {
+        auto path = folder.getFullPathName();
+
+        for (const auto& part : parts)
+        {
+            if (! path.endsWithChar ('/'))
+                path << '/';
+
+            path << part;
+        }
+
+        return path;
+    }
+} // namespace
+
+bool SafeRelativePath::isPlainName (const String& name)
+{
+    if (name.isEmpty() || name == "." || name == ".." || name.startsWithChar ('~'))
+        return false;
+
+    if ((int) name.getNumBytesAsUTF8() > maximumNameBytes)
+        return false;
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (srpIsSeparator (c) || c < 0x20 || c == 0x7f)
+            return false;
+    }
+
+    return true;
+}
+
+String SafeRelativePath::nameOf (const String& storedPath)
+{
+    const auto name = storedPath.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
+    return isPlainName (name) ? name : String();
+}
+
+StringArray SafeRelativePath::split (const String& relativePath)
+{
+    if (relativePath.isEmpty() || (int) relativePath.getNumBytesAsUTF8() > maximumPathBytes
+        || srpIsSeparator (relativePath[0]))
+        return {};
+
+    StringArray parts;
+    String part;
+
+    const auto take = [&parts, &part]
+    {
+        // Doubled separators leave empty parts, which name nothing.
+        if (part.isEmpty())
+            return true;
+
+        if (! isPlainName (part))
+            return false;
+
+        parts.add (part);
+        part.clear();
+        return true;
+    };
+
+    for (auto p = relativePath.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (! srpIsSeparator (c))
+        {
+            part << String::charToString (c);
+            continue;
+        }
+
+        if (! take())
+            return {};
+    }
+
+    if (! take())
+        return {};
+
+    // "C:" first: a drive, that is an absolute path written on Windows.
+    if (parts.isEmpty() || (parts[0].length() == 2 && parts[0][1] == ':'))
+        return {};
+
+    return parts;
+}
+
+File SafeRelativePath::resolve (const File& folder, const String& relativePath)
+{
+    if (! srpIsAbsoluteFolder (folder.getFullPathName()))
+        return {};
+
+    const auto parts = split (relativePath);
+    return parts.isEmpty() ? File() : File (srpJoin (folder, parts));
+}
+
+File SafeRelativePath::child (const File& folder, const String& name)
+{
+    if (! srpIsAbsoluteFolder (folder.getFullPathName()) || ! isPlainName (name))
+        return {};
+
+    return File (srpJoin (folder, StringArray (name)));
+}
+
+bool SafeRelativePath::isInside (const File& file, const File& folder)
+{
+    return relativePathInside (file, folder).isNotEmpty();
+}
+
+String SafeRelativePath::relativePathInside (const File& file, const File& folder)
+{
+    const auto filePath = file.getFullPathName();
+    auto folderPath = folder.getFullPathName();
+
+    if (! srpIsAbsoluteFolder (folderPath) || ! srpIsAbsoluteFolder (filePath))
+        return {};
+
+    if (! folderPath.endsWithChar ('/'))
+        folderPath << '/';
+
+    if (! filePath.startsWith (folderPath))
+        return {};
+
+    // Each part after the folder is checked like a stored one, so neither ".."
+    // nor anything else the text alone cannot vouch for passes.
+    const auto rest = filePath.substring (folderPath.length());
+
+    if (rest.containsChar ('\\'))
+        return {};
+
+    return split (rest).joinIntoString ("/");
+}
+} // namespace juce::velk
