@@ -306,9 +306,11 @@ TEST (KalvoraAudioProcessorImpulses, EachFinishedRequestCountsOnceAndOnlyTheNewe
         EXPECT_TRUE (processor.getImpulseStatus (ChainHalf::sustain).loading);
     }
 
+    // The first was superseded before its load started: only the second ran
+    // and was reported, and it finishes the first's request too.
     ASSERT_TRUE (waitForLoader (processor, ChainHalf::sustain));
     const auto status = processor.getImpulseStatus (ChainHalf::sustain);
-    EXPECT_EQ (status.serial, 2u);
+    EXPECT_EQ (status.serial, 1u);
     EXPECT_FALSE (status.loading);
     EXPECT_EQ (status.playingPath, second.getFullPathName());
     EXPECT_EQ (processor.getSustainImpulsePath(), second.getFullPathName());

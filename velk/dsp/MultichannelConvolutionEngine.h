@@ -54,6 +54,10 @@ public:
         block size are processed in pieces. Audio thread; no allocation, no lock. */
     void processSamples (const dsp::AudioBlock<const float>& input, const dsp::AudioBlock<float>& output) noexcept;
 
+    /** Forgets every sample heard so far: the next block sounds as the first
+        one after construction did. Keeps the impulse; no allocation. */
+    void reset() noexcept;
+
     //==============================================================================
     /** The impulse length in samples. */
     int getIRSize() const noexcept { return irSize; }

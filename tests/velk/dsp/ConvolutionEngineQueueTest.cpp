@@ -83,14 +83,19 @@ TEST (ConvolutionEngineQueue, HeadSizeIsRoundedUpToAPowerOfTwoOfAtLeast64)
         EXPECT_EQ (ConvolutionEngineQueue (loader, requested, true).getBuilder().getHeadSize(), expected) << requested;
 }
 
-TEST (ConvolutionEngineQueue, UntilALoadTheEngineIsTheIdentityAt44k)
+TEST (ConvolutionEngineQueue, UntilALoadNothingIsBuiltAndAskedForTheUnitImpulseItIsTheIdentityAt44k)
 {
     StoppedLoader s;
     ASSERT_TRUE (s.queue->prepare ({ 44100.0, 64, 2 }));
+    s.popAll();
+    EXPECT_EQ (s.queue->takeEngine(), nullptr); // the audio side passes the input through
 
-    const auto engine = s.queue->takeEngine();
+    ASSERT_TRUE (s.queue->getBuilder().rebuildNow());
+    juce::dsp::ProcessSpec builtFor;
+    const auto engine = s.queue->takeEngine (&builtFor);
     ASSERT_NE (engine, nullptr);
     EXPECT_EQ (engine->getBlockSize(), 64);
+    EXPECT_TRUE (ConvolutionEngineBuilder::isSameSpec (builtFor, { 44100.0, 64, 2 }));
 
     const auto x = noise (1000, 3u);
     const auto y = runEngine (*engine, x, 64);
@@ -189,8 +194,10 @@ TEST (ConvolutionEngineQueue, TheStoredImpulseStaysAtItsRateAndEachPrepareResamp
     EXPECT_EQ (builder.getPreparedImpulse().getNumSamples(), 132300);
     EXPECT_EQ (s.queue->takeEngine()->getIRSize(), 132300);
 
-    // A new format rebuilds at once, on this thread, from the stored impulse.
+    // A new format is rebuilt on the loader from the stored impulse.
     ASSERT_TRUE (s.queue->prepare ({ 96000.0, 64, 2 }));
+    EXPECT_EQ (s.queue->takeEngine(), nullptr);
+    s.popAll();
     const auto engine = s.queue->takeEngine();
     ASSERT_NE (engine, nullptr);
     EXPECT_EQ (engine->getIRSize(), 288000);
@@ -268,6 +275,7 @@ TEST (ConvolutionEngineQueue, AFullQueueKeepsOnlyTheNewestRequestUntilThereIsRoo
     ImpulseFiles files;
     StoppedLoader s;
     ASSERT_TRUE (s.queue->prepare ({ 48000.0, 64, 2 }));
+    s.popAll();
     s.queue->takeEngine();
 
     int ran = 0;
@@ -378,11 +386,14 @@ TEST (ConvolutionEngineQueue, EveryRequestThatRunsIsReportedWithItsNumberAccepte
         { files.write ("silence", silence, 44100.0).getFullPathName(), false, ConvolutionEngineBuilder::silentImpulseMessage },
     };
 
+    // One at a time: a request that a newer one supersedes is not reported.
     juce::uint64 id = 0;
     for (const auto& request : requests)
+    {
         queue->loadImpulseResponse (request.path, true, 0, true, false, ++id);
+        ASSERT_TRUE (waitUntilIdle (loader.getQueue()));
+    }
 
-    ASSERT_TRUE (waitUntilIdle (loader.getQueue()));
     queue->setLoadListener ({});
 
     const std::lock_guard<std::mutex> guard (lock);

@@ -201,6 +201,8 @@ TEST (ConvolutionProcessor, PrepareAtANewRateInstallsTheImpulseWithoutAFade)
 
     f.processor.prepare ({ 96000.0, 64, 2 });
     EXPECT_FALSE (f.processor.getState().isCrossfading());
+    ASSERT_TRUE (f.processor.waitForLoader (20000)); // rebuilt on the loader
+    ASSERT_TRUE (f.processor.installNewestImpulseAtOnce());
 
     f.sampleRate = 96000.0;
     const auto y = f.run (f.dc (256));
@@ -388,8 +390,7 @@ TEST (ConvolutionProcessor, PrepareReturnsWhileTheLoaderIsStuckAndTheAudioThread
     auto preparing = std::async (std::launch::async, [&f] { f.processor.prepare ({ 48000.0, 64, 2 }); });
     ASSERT_EQ (preparing.wait_for (std::chrono::seconds (20)), std::future_status::ready);
     std::cout << "[ figures  ] prepare with the loader stuck returned in "
-              << juce::Time::getMillisecondCounterHiRes() - start << " ms (bound "
-              << juce::velk::ConvolutionState::prepareWaitMilliseconds << " ms)\n";
+              << juce::Time::getMillisecondCounterHiRes() - start << " ms\n";
 
     // The audio thread plays on with what the builder held, allocating nothing.
     juce::AudioBuffer<float> ones (2, f.blockSize);
@@ -413,13 +414,15 @@ TEST (ConvolutionProcessor, PrepareReturnsWhileTheLoaderIsStuckAndTheAudioThread
     EXPECT_NEAR (y.back(), -0.125f, 1.0e-6f);
 }
 
-TEST (ConvolutionProcessor, ALoadRequestedJustBeforePrepareIsInstalledByItWithoutAFade)
+TEST (ConvolutionProcessor, ALoadRequestedJustBeforePrepareIsInstalledAtOnceOnceLoaded)
 {
-    // What an offline render does: restore (request) and prepare at once.
+    // What an offline render does: restore (request) and prepare at once, then
+    // wait for the loader before its first block. Prepare itself never waits.
     Fixture f;
     f.processor.loadImpulseResponse (f.impulse ("positive", positive));
     f.processor.prepare ({ 48000.0, 64, 2 });
-    EXPECT_EQ (f.processor.getState().getMessageQueue().getNumUnfinished(), 0);
+    ASSERT_TRUE (f.processor.waitForLoadGeneration (f.processor.getNewestLoadGeneration(), 20000));
+    ASSERT_TRUE (f.processor.installNewestImpulseAtOnce());
 
     const auto y = f.run (f.dc (f.blockSize));
     EXPECT_FALSE (f.processor.getState().isCrossfading());
