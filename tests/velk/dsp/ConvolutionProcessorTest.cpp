@@ -429,3 +429,43 @@ TEST (ConvolutionProcessor, ALoadRequestedJustBeforePrepareIsInstalledAtOnceOnce
     for (size_t i = 0; i < y.size(); ++i)
         ASSERT_NEAR (y[i], 0.125f, 1.0e-6f) << i;
 }
+
+// A host that prepares while a long impulse loads (a rate change during a
+// load) gets prepare back at once: the loader rebuilds for the new format in
+// the background, and the load is reported only once its engine is built.
+TEST (ConvolutionProcessor, PrepareDuringALongLoadNeverWaitsForIt)
+{
+    ImpulseFiles files;
+    const auto path = files.write ("minute", ImpulseFiles::decayingNoise (2, 48000 * 60, 96000.0), 48000.0).getFullPathName();
+
+    ConvolutionProcessor processor (256);
+    processor.prepare ({ 48000.0, 512, 2 });
+
+    std::atomic<int> reports { 0 };
+    processor.setLoadListener ([&reports] (const juce::velk::ConvolutionEngineQueue::LoadResult&) { ++reports; });
+    processor.loadImpulseResponse (path, 1);
+
+    double longest = 0.0;
+
+    for (const auto newRate : { 192000.0, 96000.0, 192000.0 })
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        processor.prepare ({ newRate, 512, 2 });
+        longest = std::max (longest, juce::Time::getMillisecondCounterHiRes() - start);
+        EXPECT_EQ (reports.load(), 0) << newRate; // prepare returned before the load ended
+    }
+
+    std::cout << "[ figures  ] prepare while a 60 s impulse loads for 192 kHz: longest " << longest << " ms\n";
+
+    // Until the rebuilt impulse comes the input passes through unchanged.
+    juce::AudioBuffer<float> ones (2, 512);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (ones.getWritePointer (c), 1.0f, 512);
+    const auto block = juce::dsp::AudioBlock<float> (ones);
+    processor.process (block, block, false);
+    EXPECT_EQ (ones.getSample (0, 511), 1.0f);
+
+    ASSERT_TRUE (processor.waitForLoader (120000));
+    EXPECT_EQ (reports.load(), 1);
+    ASSERT_TRUE (processor.installNewestImpulseAtOnce());
+}
