@@ -84,6 +84,18 @@ namespace
         return session.getPlugin()->getTailLengthSeconds() >= seconds;
     }
 
+    /** For a reference render: once one half's impulse counts in the tail, gives
+        the other half's loader, which works beside it, time to finish too; the
+        next prepare then plays both (prepare itself never waits for a loader). */
+    bool waitForBothImpulses (HostSession& session, double seconds)
+    {
+        if (! waitForTail (session, seconds))
+            return false;
+
+        juce::Thread::sleep (500);
+        return true;
+    }
+
     /** A fresh impulses folder, removed afterwards. */
     class BatchHost : public ::testing::Test
     {
@@ -120,7 +132,7 @@ TEST_P (BatchHostRender, RightAfterTheRestoreEqualsARenderAfterTheLoadSettled)
     ASSERT_EQ (settled.load (juce::File (deliverable.path), rate, blockSize), juce::String());
     const auto state = freshStateWith (settled, PatchedStates::convolutionAndPitchShifter ("Hall.wav"));
     ASSERT_TRUE (settled.setPluginChunk (state));
-    ASSERT_TRUE (waitForTail (settled, 0.45));
+    ASSERT_TRUE (waitForBothImpulses (settled, 0.45));
     settled.prepare();
     const auto expected = settled.render (input);
 
@@ -284,3 +296,54 @@ TEST_P (BatchHostMissingImpulse, StaysNamedUntilTheFileIsBack)
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, BatchHostMissingImpulse, ::testing::ValuesIn (deliverables),
                           [] (const auto& info) { return std::string (info.param.label); });
+
+//==============================================================================
+namespace
+{
+    class BatchHostExport : public BatchHost, public ::testing::WithParamInterface<Deliverable>
+    {
+    };
+} // namespace
+
+// A DAW that exports right after opening a session: prepare, the state, a few
+// real-time blocks, then the offline export. The real-time blocks do not use
+// up the export's wait: it hears the state's impulse from its first sample.
+TEST_P (BatchHostExport, RealtimeBlocksBeforeTheExportLeaveItsWaitForTheImpulse)
+{
+    const auto& deliverable = GetParam();
+    ASSERT_TRUE (writeHall ("Hall.wav"));
+    const auto input = noise (24000);
+
+    HostSession settled;
+    ASSERT_EQ (settled.load (juce::File (deliverable.path), rate, blockSize), juce::String());
+    const auto state = freshStateWith (settled, PatchedStates::convolutionAndPitchShifter ("Hall.wav"));
+    ASSERT_TRUE (settled.setPluginChunk (state));
+    ASSERT_TRUE (waitForBothImpulses (settled, 0.45));
+    settled.prepare();
+    const auto expected = settled.render (input);
+
+    HostSession daw; // real-time, prepared at once
+    ASSERT_EQ (daw.load (juce::File (deliverable.path), rate, blockSize), juce::String());
+    ASSERT_TRUE (daw.setPluginChunk (state));
+
+    juce::AudioBuffer<float> silence (2, 3 * blockSize);
+    silence.clear();
+    daw.render (silence);
+
+    // A VST3 is told the mode with every block; a VST2 reads it when it is
+    // resumed, so its host suspends and resumes it to export.
+    daw.getPlugin()->setNonRealtime (true);
+
+    if (juce::String (deliverable.label) == "VST2")
+        daw.prepare();
+
+    const auto rendered = daw.render (input);
+    const auto decibels = SignalMeasure::differenceDb (rendered, expected);
+    std::cout << "[ figures  ] " << deliverable.label
+              << " export after three real-time blocks against the settled render: " << decibels << " dB\n";
+    EXPECT_LT (decibels, -60.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Deliverables, BatchHostExport, ::testing::ValuesIn (deliverables),
+                          [] (const ::testing::TestParamInfo<Deliverable>& info)
+                          { return std::string (info.param.label); });

@@ -469,3 +469,30 @@ TEST (ConvolutionProcessor, PrepareDuringALongLoadNeverWaitsForIt)
     EXPECT_EQ (reports.load(), 1);
     ASSERT_TRUE (processor.installNewestImpulseAtOnce());
 }
+
+// Removing a convolution while its loader is at any step of a long load (the
+// read, the resampling to 192 kHz, the engine's construction) waits for the
+// loader, which gives up at its next look at the stop: promptly, and never by
+// killing the thread.
+TEST (ConvolutionProcessor, RemovalDuringALongLoadAt192kWaitsOnlyForTheNextCheck)
+{
+    ImpulseFiles files;
+    const auto path = files.write ("minute", ImpulseFiles::decayingNoise (2, 48000 * 60, 96000.0), 48000.0).getFullPathName();
+    double longest = 0.0;
+
+    for (const auto delayMs : { 0, 50, 200, 500, 1000, 1500, 2500 })
+    {
+        auto processor = std::make_unique<ConvolutionProcessor> (256);
+        processor->prepare ({ 192000.0, 512, 2 });
+        processor->loadImpulseResponse (path, 1);
+        std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        processor.reset();
+        const auto removal = juce::Time::getMillisecondCounterHiRes() - start;
+        longest = std::max (longest, removal);
+        EXPECT_LT (removal, 10000.0) << delayMs; // a hang, not a measure: see the figure
+    }
+
+    std::cout << "[ figures  ] removal while a 60 s impulse loads at 192 kHz: longest " << longest << " ms\n";
+}
