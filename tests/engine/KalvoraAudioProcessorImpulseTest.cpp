@@ -334,8 +334,7 @@ TEST (KalvoraAudioProcessorImpulses, PrepareAndAudioGoOnWhileBothLoadersAreStuck
     processor.loadAttackImpulse (file);
     processor.loadSustainImpulse (file);
 
-    // prepareToPlay waits a bounded time for each convolution's loader, never
-    // for the command it is stuck in.
+    // prepareToPlay never waits for a convolution's loader, stuck or not.
     const auto start = juce::Time::getMillisecondCounterHiRes();
     auto preparing = std::async (std::launch::async, [&processor] { processor.prepareToPlay (44100.0, 512); });
     ASSERT_EQ (preparing.wait_for (std::chrono::seconds (20)), std::future_status::ready);

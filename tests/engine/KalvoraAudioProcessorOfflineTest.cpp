@@ -124,7 +124,7 @@ TEST_P (OfflineRenderAfterARestore, HearsTheStatesImpulseFromItsFirstSample)
         restore (processor, state);
 
         if (GetParam() == Order::restoreThenPrepare)
-            processor.prepareToPlay (rate, blockSize); // its own wait ends at its bound
+            processor.prepareToPlay (rate, blockSize); // never waits for the loaders
 
         auto releasing = std::async (std::launch::async, [&]
                                      {

@@ -347,3 +347,77 @@ TEST_P (BatchHostExport, RealtimeBlocksBeforeTheExportLeaveItsWaitForTheImpulse)
 INSTANTIATE_TEST_SUITE_P (Deliverables, BatchHostExport, ::testing::ValuesIn (deliverables),
                           [] (const ::testing::TestParamInfo<Deliverable>& info)
                           { return std::string (info.param.label); });
+
+//==============================================================================
+namespace
+{
+    /** seconds of slowly decaying stereo noise at 48 kHz as User/<name>. */
+    bool writeLongImpulse (const juce::String& name, double seconds)
+    {
+        const auto file = impulsesFolder().getChildFile ("User").getChildFile (name);
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+
+        const auto length = (int) (seconds * rate);
+        juce::AudioBuffer<float> samples (2, length);
+        juce::Random random (11);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                samples.setSample (ch, i, 0.5f * std::exp (-4.0f * (float) i / (float) length) * (random.nextFloat() * 2.0f - 1.0f));
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (file.createOutputStream().release(), rate, 2, 24, {}, 0));
+        return writer != nullptr && writer->writeFromAudioSampleBuffer (samples, 0, length);
+    }
+
+    class BatchHostLongLoad : public BatchHost, public ::testing::WithParamInterface<Deliverable>
+    {
+    };
+} // namespace
+
+// A host that releases and prepares the plug-in (a rate change, an export's
+// start) while a minute-long impulse loads for 192 kHz gets prepare back at
+// once: the load goes on behind it, and no prepare waits for it.
+TEST_P (BatchHostLongLoad, PrepareWhileAMinuteLongImpulseLoadsAt192kNeverWaitsForIt)
+{
+    const auto& deliverable = GetParam();
+    ASSERT_TRUE (writeLongImpulse ("Long.wav", 60.0));
+
+    HostSession session;
+    ASSERT_EQ (session.load (juce::File (deliverable.path), 192000.0, blockSize), juce::String());
+    const auto state = freshStateWith (session, PatchedStates::convolutionAndPitchShifter ("Long.wav"));
+    ASSERT_TRUE (session.setPluginChunk (state));
+
+    double longest = 0.0;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        session.prepare();
+        longest = juce::jmax (longest, juce::Time::getMillisecondCounterHiRes() - start);
+    }
+
+    // The impulse counts in the tail once it plays: not yet.
+    const auto tailWhenPrepared = session.getPlugin()->getTailLengthSeconds();
+    std::cout << "[ figures  ] " << deliverable.label << " prepare while a 60 s impulse loads at 192 kHz: longest "
+              << longest << " ms\n";
+    EXPECT_LT (tailWhenPrepared, 59.0);
+
+    // It arrives afterwards all the same.
+    juce::AudioBuffer<float> silence (2, blockSize);
+    silence.clear();
+
+    for (int i = 0; i < 12000 && session.getPlugin()->getTailLengthSeconds() < 59.0; ++i)
+    {
+        session.render (silence);
+        juce::Thread::sleep (5);
+    }
+
+    EXPECT_GE (session.getPlugin()->getTailLengthSeconds(), 59.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Deliverables, BatchHostLongLoad, ::testing::ValuesIn (deliverables),
+                          [] (const ::testing::TestParamInfo<Deliverable>& info)
+                          { return std::string (info.param.label); });

@@ -503,7 +503,7 @@ TEST (ConvolutionEngineQueue, OfABurstOfRequestsOnlyTheNewestIsLoadedAndReported
     EXPECT_EQ (engine->getIRSize(), 300);
 
     // Superseded while it loads: 30 s of impulse gives way to a short one.
-    const auto huge = files.write ("huge", ImpulseFiles::decayingNoise (2, 48000 * 30, 48000.0), 48000.0).getFullPathName();
+    const auto huge = files.write ("huge", ImpulseFiles::decayingNoise (2, 48000 * 30, 48000.0 * 7.5), 48000.0).getFullPathName();
     queue->loadImpulseResponse (huge, false, 0, true, false, 101);
     std::this_thread::sleep_for (std::chrono::milliseconds (30));
     const auto start = juce::Time::getMillisecondCounterHiRes();

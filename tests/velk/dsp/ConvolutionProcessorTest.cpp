@@ -202,7 +202,7 @@ TEST (ConvolutionProcessor, PrepareAtANewRateInstallsTheImpulseWithoutAFade)
     f.processor.prepare ({ 96000.0, 64, 2 });
     EXPECT_FALSE (f.processor.getState().isCrossfading());
     ASSERT_TRUE (f.processor.waitForLoader (20000)); // rebuilt on the loader
-    ASSERT_TRUE (f.processor.installNewestImpulseAtOnce());
+    f.processor.installNewestImpulseAtOnce(); // unless prepare found it built already
 
     f.sampleRate = 96000.0;
     const auto y = f.run (f.dc (256));
@@ -422,7 +422,7 @@ TEST (ConvolutionProcessor, ALoadRequestedJustBeforePrepareIsInstalledAtOnceOnce
     f.processor.loadImpulseResponse (f.impulse ("positive", positive));
     f.processor.prepare ({ 48000.0, 64, 2 });
     ASSERT_TRUE (f.processor.waitForLoadGeneration (f.processor.getNewestLoadGeneration(), 20000));
-    ASSERT_TRUE (f.processor.installNewestImpulseAtOnce());
+    f.processor.installNewestImpulseAtOnce(); // unless prepare found it loaded already
 
     const auto y = f.run (f.dc (f.blockSize));
     EXPECT_FALSE (f.processor.getState().isCrossfading());
@@ -436,7 +436,7 @@ TEST (ConvolutionProcessor, ALoadRequestedJustBeforePrepareIsInstalledAtOnceOnce
 TEST (ConvolutionProcessor, PrepareDuringALongLoadNeverWaitsForIt)
 {
     ImpulseFiles files;
-    const auto path = files.write ("minute", ImpulseFiles::decayingNoise (2, 48000 * 60, 96000.0), 48000.0).getFullPathName();
+    const auto path = files.write ("minute", ImpulseFiles::decayingNoise (2, 48000 * 60, 48000.0 * 15.0), 48000.0).getFullPathName();
 
     ConvolutionProcessor processor (256);
     processor.prepare ({ 48000.0, 512, 2 });
@@ -477,7 +477,7 @@ TEST (ConvolutionProcessor, PrepareDuringALongLoadNeverWaitsForIt)
 TEST (ConvolutionProcessor, RemovalDuringALongLoadAt192kWaitsOnlyForTheNextCheck)
 {
     ImpulseFiles files;
-    const auto path = files.write ("minute", ImpulseFiles::decayingNoise (2, 48000 * 60, 96000.0), 48000.0).getFullPathName();
+    const auto path = files.write ("minute", ImpulseFiles::decayingNoise (2, 48000 * 60, 48000.0 * 15.0), 48000.0).getFullPathName();
     double longest = 0.0;
 
     for (const auto delayMs : { 0, 50, 200, 500, 1000, 1500, 2500 })
