@@ -1,6 +1,7 @@
 #include "engine/PluginFolders.h"
 #include "support/ImpulseFiles.h"
 #include "support/MessageLoop.h"
+#include "support/PeakMemory.h"
 #include "support/PatchedStates.h"
 #include "support/ProcessorHarness.h"
 #include "support/SignalMeasure.h"
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <unistd.h>
 #include <future>
 #include <thread>
 
@@ -398,43 +398,6 @@ namespace
         return target;
     }
 
-    /** The resident memory of this process, in megabytes. */
-    double residentMegabytes()
-    {
-        const auto fields = juce::StringArray::fromTokens (juce::File ("/proc/self/statm").loadFileAsString(), false);
-        return fields.size() > 1 ? fields[1].getDoubleValue() * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0) : 0.0;
-    }
-
-    /** Samples residentMegabytes() every few milliseconds on its own thread and
-        keeps the largest value, until destroyed. */
-    class PeakMemory
-    {
-    public:
-        PeakMemory()
-            : sampler ([this]
-                       {
-                           while (! done)
-                           {
-                               peak = std::max (peak.load(), residentMegabytes());
-                               std::this_thread::sleep_for (std::chrono::milliseconds (2));
-                           }
-                       })
-        {
-        }
-
-        ~PeakMemory()
-        {
-            done = true;
-            sampler.join();
-        }
-
-        double get() const { return peak.load(); }
-
-    private:
-        std::atomic<bool> done { false };
-        std::atomic<double> peak { residentMegabytes() };
-        std::thread sampler;
-    };
 } // namespace
 
 // Restores that keep arriving while an offline block waits (a host's automation
@@ -504,7 +467,7 @@ TEST_F (KalvoraAudioProcessorRestore, ABurstOfRestoresWhileRenderingCostsTheMemo
     const auto measure = [&] (int numRestores, double& growth)
     {
         ASSERT_TRUE (waitForLoaders (processor));
-        const auto before = residentMegabytes();
+        const auto before = PeakMemory::residentMegabytes();
         PeakMemory peak;
 
         for (int i = 0; i < numRestores; ++i)

@@ -1,13 +1,16 @@
 #include "Deliverables.h"
 #include "HostSession.h"
 #include "support/PatchedStates.h"
+#include "support/PeakMemory.h"
 #include "support/SignalMeasure.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 // The built plug-ins driven as a batch host drives them: no message loop runs
 // (this program never dispatches one), the host renders offline, and it calls
@@ -419,5 +422,147 @@ TEST_P (BatchHostLongLoad, PrepareWhileAMinuteLongImpulseLoadsAt192kNeverWaitsFo
 }
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, BatchHostLongLoad, ::testing::ValuesIn (deliverables),
+                          [] (const ::testing::TestParamInfo<Deliverable>& info)
+                          { return std::string (info.param.label); });
+
+//==============================================================================
+namespace
+{
+    class BatchHostRestores : public BatchHost, public ::testing::WithParamInterface<Deliverable>
+    {
+    };
+
+    /** Renders silence until the tail is that of an impulse of about seconds,
+        then gives the other half's loader time to finish beside it. */
+    bool waitForLongImpulse (HostSession& session, double seconds)
+    {
+        juce::AudioBuffer<float> silence (2, blockSize);
+        silence.clear();
+
+        const auto isThere = [&]
+        {
+            const auto tail = session.getPlugin()->getTailLengthSeconds();
+            return tail > seconds - 0.5 && tail < seconds + 2.0;
+        };
+
+        for (int i = 0; i < 12000 && ! isThere(); ++i)
+        {
+            session.render (silence);
+            juce::Thread::sleep (5);
+        }
+
+        juce::Thread::sleep (500);
+        return isThere();
+    }
+} // namespace
+
+// Restores that keep arriving while an export's first block waits (automation
+// or undo during the export) supersede what it waits for: it never waits for
+// what came after it.
+TEST_P (BatchHostRestores, AnOfflineBlockNeverWaitsForRestoresThatCameAfterIt)
+{
+    const auto& deliverable = GetParam();
+    ASSERT_TRUE (writeLongImpulse ("First.wav", 10.0));
+    ASSERT_TRUE (writeLongImpulse ("Second.wav", 12.0));
+
+    HostSession::Setup setup;
+    setup.nonRealtime = true;
+    HostSession batch;
+    ASSERT_EQ (batch.load (juce::File (deliverable.path), rate, blockSize, setup), juce::String());
+    const juce::MemoryBlock states[] = {
+        freshStateWith (batch, PatchedStates::convolutionAndPitchShifter ("First.wav")),
+        freshStateWith (batch, PatchedStates::convolutionAndPitchShifter ("Second.wav")),
+    };
+    ASSERT_TRUE (batch.setPluginChunk (states[0]));
+
+    constexpr int maximumRestores = 2000; // 10 ms apart: far longer than a block that waits only for its own
+    std::atomic<bool> blockDone { false };
+    std::atomic<int> restores { 0 };
+
+    std::thread restoring ([&]
+                           {
+                               for (int i = 1; i <= maximumRestores && ! blockDone; ++i)
+                               {
+                                   batch.setPluginChunk (states[i % 2]);
+                                   ++restores;
+                                   std::this_thread::sleep_for (std::chrono::milliseconds (10));
+                               }
+                           });
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    batch.render (noise (blockSize));
+    const auto waited = juce::Time::getMillisecondCounterHiRes() - start;
+    const auto restoresDuringTheBlock = restores.load();
+    blockDone = true;
+    restoring.join();
+
+    std::cout << "[ figures  ] " << deliverable.label << " offline block with restores arriving every 10 ms waited "
+              << waited << " ms (" << restoresDuringTheBlock << " restores meanwhile)\n";
+    EXPECT_LT (restoresDuringTheBlock, maximumRestores);
+}
+
+// A burst of restores (preset browsing, a DAW's undo, program changes) while
+// the host plays costs the memory of a few impulses: only the newest of each
+// half is loaded.
+TEST_P (BatchHostRestores, ABurstOfRestoresWhilePlayingCostsTheMemoryOfAFewImpulses)
+{
+    const auto& deliverable = GetParam();
+    ASSERT_TRUE (writeLongImpulse ("First.wav", 20.0));
+    ASSERT_TRUE (writeLongImpulse ("Second.wav", 24.0));
+
+    HostSession session;
+    ASSERT_EQ (session.load (juce::File (deliverable.path), rate, blockSize), juce::String());
+    const juce::MemoryBlock states[] = {
+        freshStateWith (session, PatchedStates::convolutionAndPitchShifter ("First.wav")),
+        freshStateWith (session, PatchedStates::convolutionAndPitchShifter ("Second.wav")),
+    };
+
+    // One restore of the second, then back to the first: the figure for one.
+    ASSERT_TRUE (session.setPluginChunk (states[1]));
+    ASSERT_TRUE (waitForLongImpulse (session, 24.0));
+    auto before = PeakMemory::residentMegabytes();
+    double one = 0.0;
+
+    {
+        PeakMemory peak;
+        ASSERT_TRUE (session.setPluginChunk (states[0]));
+        ASSERT_TRUE (waitForLongImpulse (session, 20.0));
+        one = peak.get() - before;
+    }
+
+    std::atomic<bool> playing { true };
+    std::thread player ([&]
+                        {
+                            const auto input = noise (blockSize);
+
+                            while (playing)
+                            {
+                                session.render (input);
+                                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                            }
+                        });
+
+    before = PeakMemory::residentMegabytes();
+    double burst = 0.0;
+
+    {
+        PeakMemory peak;
+
+        for (int i = 1; i <= 100; ++i)
+            session.setPluginChunk (states[i % 2]);
+
+        playing = false;
+        player.join();
+        ASSERT_TRUE (waitForLongImpulse (session, 20.0)); // the hundredth names the first
+        burst = peak.get() - before;
+    }
+
+    std::cout << "[ figures  ] " << deliverable.label << " resident memory grew by " << burst
+              << " MB over 100 restores while playing, " << one << " MB over one\n";
+    // One load per restore would hold dozens of impulses' engines at once.
+    EXPECT_LT (burst, 6.0 * juce::jmax (one, 100.0));
+}
+
+INSTANTIATE_TEST_SUITE_P (Deliverables, BatchHostRestores, ::testing::ValuesIn (deliverables),
                           [] (const ::testing::TestParamInfo<Deliverable>& info)
                           { return std::string (info.param.label); });
