@@ -475,26 +475,31 @@ TEST_P (BatchHostRestores, AnOfflineBlockNeverWaitsForRestoresThatCameAfterIt)
     };
     ASSERT_TRUE (batch.setPluginChunk (states[0]));
 
+    // The host restores on this thread, its message thread, as hosts do; the
+    // export renders on another.
     constexpr int maximumRestores = 2000; // 10 ms apart: far longer than a block that waits only for its own
     std::atomic<bool> blockDone { false };
     std::atomic<int> restores { 0 };
+    double waited = 0.0;
 
-    std::thread restoring ([&]
+    std::thread exporting ([&]
                            {
-                               for (int i = 1; i <= maximumRestores && ! blockDone; ++i)
-                               {
-                                   batch.setPluginChunk (states[i % 2]);
-                                   ++restores;
-                                   std::this_thread::sleep_for (std::chrono::milliseconds (10));
-                               }
+                               const auto input = noise (blockSize);
+                               const auto start = juce::Time::getMillisecondCounterHiRes();
+                               batch.render (input);
+                               waited = juce::Time::getMillisecondCounterHiRes() - start;
+                               blockDone = true;
                            });
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    batch.render (noise (blockSize));
-    const auto waited = juce::Time::getMillisecondCounterHiRes() - start;
+    for (int i = 1; i <= maximumRestores && ! blockDone; ++i)
+    {
+        batch.setPluginChunk (states[i % 2]);
+        ++restores;
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+
     const auto restoresDuringTheBlock = restores.load();
-    blockDone = true;
-    restoring.join();
+    exporting.join();
 
     std::cout << "[ figures  ] " << deliverable.label << " offline block with restores arriving every 10 ms waited "
               << waited << " ms (" << restoresDuringTheBlock << " restores meanwhile)\n";
