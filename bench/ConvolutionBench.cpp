@@ -268,10 +268,9 @@ namespace
             juce::velk::ConvolutionProcessor processor (headSize);
             processor.prepare ({ processingRate, (juce::uint32) block, 2 });
 
-            // Until a load it runs the unit impulse it starts with (resampled when
-            // the rates differ), so the same input block gives the same output
-            // block over and over: the new impulse is heard from the first block
-            // that departs from it.
+            // Until a load it passes the input through, so the same input block
+            // gives the same output block over and over: the new impulse is
+            // heard from the first block that departs from it.
             juce::dsp::AudioBlock<const float> in (input);
             juce::dsp::AudioBlock<float> out (output);
             for (int i = 0; i < 10; ++i)

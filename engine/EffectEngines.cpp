@@ -65,15 +65,7 @@ void EffectEngines::prepare (double sampleRate, int maximumBlockSize)
     forBoth (flanger, [&] (auto& e) { e.prepare (sampleRate); });
     forBoth (phaser, [&] (auto& e) { e.prepare (sampleRate); });
     forBoth (enhancer, [&] (auto& e) { e.prepare (sampleRate); });
-    // The two loaders work in parallel, so the impulses requested before this
-    // call get one shared bound rather than one after the other.
-    const auto loaderDeadline = juce::Time::getMillisecondCounterHiRes()
-                              + juce::velk::ConvolutionState::prepareWaitMilliseconds;
-    forBoth (convolution, [&] (auto& e)
-    {
-        const auto remaining = loaderDeadline - juce::Time::getMillisecondCounterHiRes();
-        e.prepare (sampleRate, maximumBlockSize, juce::jmax (0, (int) std::ceil (remaining)));
-    });
+    forBoth (convolution, [&] (auto& e) { e.prepare (sampleRate, maximumBlockSize); });
     forBoth (compressor, [&] (auto& e) { e.prepare (sampleRate, maximumBlockSize); });
     forBoth (saturation, [&] (auto& e) { e.prepare (sampleRate); });
     forBoth (reverb, [&] (auto& e) { e.prepare (sampleRate, maximumBlockSize); });

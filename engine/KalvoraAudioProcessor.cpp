@@ -250,8 +250,8 @@ void KalvoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
     restoreImpulsePath (ChainHalf::sustain, element->getStringAttribute ("SUSTAIN_IMPULSE"),
                         element->getStringAttribute ("SUSTAIN_IMPULSE_FULL_PATH"));
 
-    // An offline render that starts now waits for these impulses.
-    impulsesToSettle = true;
+    // An offline render that starts after this waits for these impulses...
+    markImpulsesToSettle();
     // ... and starts at the restored values rather than gliding into them.
     rampsToSnap = true;
 }
@@ -660,9 +660,9 @@ void KalvoraAudioProcessor::prepareToPlay (double sampleRate, int maxBlockSize)
     stateInitialised = true;
     preparedOnce = true;
 
-    // Loads still running after the bounded wait in each convolution's prepare
-    // are waited for by an offline render's first block.
-    impulsesToSettle = true;
+    // The loaders rebuild for a new format in the background; an offline
+    // render's first block waits for them.
+    markImpulsesToSettle();
 }
 
 //==============================================================================
@@ -677,21 +677,50 @@ void KalvoraAudioProcessor::readHostTempo()
                     hostBpm = *bpm;
 }
 
+void KalvoraAudioProcessor::markImpulsesToSettle() noexcept
+{
+    for (auto half : bothHalves)
+    {
+        const auto index = (size_t) EffectInfo::toIndex (half);
+        impulseSettleTargets[index] = engineOf (engines->convolution, half).getNewestLoadGeneration();
+    }
+}
+
 void KalvoraAudioProcessor::settleImpulsesBeforeOfflineBlock()
 {
-    // Taken by every block, so that impulses which arrive while the host plays
-    // in real time fade in, and a later offline render does not jump to them.
-    if (! impulsesToSettle.exchange (false) || ! isNonRealtime())
+    if (! isNonRealtime())
         return;
 
-    // The two loaders work side by side: one deadline for both.
+    std::array<juce::uint64, 2> targets {};
+    bool anyUnsettled = false;
+
+    for (auto half : bothHalves)
+    {
+        const auto index = (size_t) EffectInfo::toIndex (half);
+        targets[index] = impulseSettleTargets[index].load();
+        anyUnsettled = anyUnsettled || targets[index] != settledImpulseTargets[index];
+    }
+
+    if (! anyUnsettled)
+        return;
+
+    // The two loaders work side by side: one deadline for both. Only the work
+    // asked up to the marks counts; requests that arrive meanwhile end the wait
+    // for their half instead of prolonging it.
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + offlineImpulseWaitMilliseconds;
 
     for (auto half : bothHalves)
     {
+        const auto index = (size_t) EffectInfo::toIndex (half);
+
+        if (targets[index] == settledImpulseTargets[index])
+            continue;
+
         auto& convolution = engineOf (engines->convolution, half);
-        convolution.waitForLoader (juce::jmax (0, (int) (deadline - juce::Time::getMillisecondCounterHiRes())));
+        convolution.waitForLoadGeneration (targets[index],
+                                           juce::jmax (0, (int) (deadline - juce::Time::getMillisecondCounterHiRes())));
         convolution.installLoadedImpulseAtOnce();
+        settledImpulseTargets[index] = targets[index];
     }
 }
 

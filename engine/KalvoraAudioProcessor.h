@@ -252,11 +252,14 @@ public:
     static constexpr const char* notAFileImpulseMessage = "The file cannot be used.";
 
     /** Before an offline block: when a restored state or a prepareToPlay asked
-        for impulses since the last block, waits for both loaders (at most
-        offlineImpulseWaitMilliseconds together) and puts what they loaded in
-        use without a fade, so the render hears the impulses from its first
-        sample. Realtime blocks only clear the request: impulses arriving while
-        the host plays fade in. Called by processBlock; waits only offline. */
+        the loaders for work that no offline block has settled yet, waits (at
+        most offlineImpulseWaitMilliseconds for both halves together) until that
+        work is finished or superseded by a later request, which is not waited
+        for, and puts what the loaders finished in use at once, ending any fade,
+        so the render hears the impulses from its first sample. Realtime blocks
+        in between neither wait nor settle anything: impulses arriving while the
+        host plays fade in, and the first offline block after them still
+        settles. Called by processBlock; waits only offline. */
     void settleImpulsesBeforeOfflineBlock();
 
     /** Before an offline block: when a host state was restored since the last
@@ -268,6 +271,10 @@ public:
         restore while playing never clicks. Called by processBlock; lock- and
         allocation-free. */
     void snapRampsBeforeOfflineBlock() noexcept;
+
+    /** Marks, per half, the loader work asked so far as what the next offline
+        block settles. State restores and prepareToPlay; any thread. */
+    void markImpulsesToSettle() noexcept;
 
     //==============================================================================
     /** Every per-effect parameter of one half. */
@@ -460,8 +467,10 @@ private:
     std::atomic<int> chainLatency { 0 };
     // Serialises reportLatencyToHost; never taken on the audio thread.
     std::recursive_mutex latencyReportLock;
-    // Set by a host state restore and by prepareToPlay, taken by the next block.
-    std::atomic<bool> impulsesToSettle { false };
+    // Per half: the loader's generation a host state restore or prepareToPlay
+    // asked for, and the one the last offline block settled (audio thread only).
+    std::array<std::atomic<juce::uint64>, 2> impulseSettleTargets {};
+    std::array<juce::uint64, 2> settledImpulseTargets {};
     // Set by a host state restore, taken by the next offline block (prepareToPlay
     // puts the restored values at their targets itself).
     std::atomic<bool> rampsToSnap { false };

@@ -21,7 +21,7 @@ DSP_Convolution::DSP_Convolution()
 DSP_Convolution::~DSP_Convolution() = default;
 
 //==============================================================================
-void DSP_Convolution::prepare (double newSampleRate, int newMaximumBlockSize, int loaderWaitMilliseconds)
+void DSP_Convolution::prepare (double newSampleRate, int newMaximumBlockSize)
 {
     if (std::isfinite (newSampleRate) && newSampleRate > 0.0)
         sampleRate = newSampleRate;
@@ -62,7 +62,7 @@ void DSP_Convolution::prepare (double newSampleRate, int newMaximumBlockSize, in
     filteredLowCut = filteredHighCut = -1.0f;
     updateFilterCutoffs();
 
-    convolution->prepare ({ sampleRate, (juce::uint32) maximumBlockSize, 2 }, loaderWaitMilliseconds);
+    convolution->prepare ({ sampleRate, (juce::uint32) maximumBlockSize, 2 });
     prepared = true;
 }
 

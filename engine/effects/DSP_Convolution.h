@@ -36,12 +36,11 @@ public:
 
     /** Prepares for a sample rate (Hz) and the longest block (samples): clears the
         dry buffer and the pre-delay, sets the ramps to rest, resets the cuts to
-        10 Hz and 22 kHz and rebuilds the convolution for the format. Impulses
-        requested before are given up to loaderWaitMilliseconds (at most
-        juce::velk::ConvolutionState::prepareWaitMilliseconds) to arrive first.
+        10 Hz and 22 kHz and has the loader rebuild the convolution for a new
+        format (the input passes through until it arrives; see
+        juce::velk::ConvolutionState::prepare). Never waits for the loader.
         Allocates. */
-    void prepare (double sampleRate, int maximumBlockSize,
-                  int loaderWaitMilliseconds = juce::velk::ConvolutionState::prepareWaitMilliseconds);
+    void prepare (double sampleRate, int maximumBlockSize);
 
     /** Processes the first numSamples of a two-channel buffer in place; longer
         blocks than prepared are processed in pieces. Does nothing before prepare().
@@ -83,6 +82,18 @@ public:
         waited for its impulse and must not be heard with the one before. False
         when none was waiting. Never concurrently with process; no allocation. */
     bool installLoadedImpulseAtOnce() noexcept { return convolution->installNewestImpulseAtOnce(); }
+
+    /** The generation of the newest impulse request or format given to the
+        loader: a mark for waitForLoadGeneration. Any thread. */
+    juce::uint64 getNewestLoadGeneration() const noexcept { return convolution->getNewestLoadGeneration(); }
+
+    /** Waits until the loader has finished what was asked up to the mark, or
+        has moved on to something asked later (which is not waited for); at most
+        timeoutMilliseconds. For an offline render; never for a real-time block. */
+    bool waitForLoadGeneration (juce::uint64 target, int timeoutMilliseconds)
+    {
+        return convolution->waitForLoadGeneration (target, timeoutMilliseconds);
+    }
 
     //==============================================================================
     /** Pre-delay of the wet signal in ms, 0 .. 250 (clamped; NaN ignored); at once. */

@@ -306,9 +306,11 @@ TEST (KalvoraAudioProcessorImpulses, EachFinishedRequestCountsOnceAndOnlyTheNewe
         EXPECT_TRUE (processor.getImpulseStatus (ChainHalf::sustain).loading);
     }
 
+    // The first was superseded before its load started: only the second ran
+    // and was reported, and it finishes the first's request too.
     ASSERT_TRUE (waitForLoader (processor, ChainHalf::sustain));
     const auto status = processor.getImpulseStatus (ChainHalf::sustain);
-    EXPECT_EQ (status.serial, 2u);
+    EXPECT_EQ (status.serial, 1u);
     EXPECT_FALSE (status.loading);
     EXPECT_EQ (status.playingPath, second.getFullPathName());
     EXPECT_EQ (processor.getSustainImpulsePath(), second.getFullPathName());
@@ -332,8 +334,7 @@ TEST (KalvoraAudioProcessorImpulses, PrepareAndAudioGoOnWhileBothLoadersAreStuck
     processor.loadAttackImpulse (file);
     processor.loadSustainImpulse (file);
 
-    // prepareToPlay waits a bounded time for each convolution's loader, never
-    // for the command it is stuck in.
+    // prepareToPlay never waits for a convolution's loader, stuck or not.
     const auto start = juce::Time::getMillisecondCounterHiRes();
     auto preparing = std::async (std::launch::async, [&processor] { processor.prepareToPlay (44100.0, 512); });
     ASSERT_EQ (preparing.wait_for (std::chrono::seconds (20)), std::future_status::ready);

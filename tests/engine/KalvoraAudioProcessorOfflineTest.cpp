@@ -1,6 +1,7 @@
 #include "engine/PluginFolders.h"
 #include "support/ImpulseFiles.h"
 #include "support/MessageLoop.h"
+#include "support/PeakMemory.h"
 #include "support/PatchedStates.h"
 #include "support/ProcessorHarness.h"
 #include "support/SignalMeasure.h"
@@ -123,7 +124,7 @@ TEST_P (OfflineRenderAfterARestore, HearsTheStatesImpulseFromItsFirstSample)
         restore (processor, state);
 
         if (GetParam() == Order::restoreThenPrepare)
-            processor.prepareToPlay (rate, blockSize); // its own wait ends at its bound
+            processor.prepareToPlay (rate, blockSize); // never waits for the loaders
 
         auto releasing = std::async (std::launch::async, [&]
                                      {
@@ -334,4 +335,157 @@ TEST_F (KalvoraAudioProcessorRestore, AMissingImpulseWhileTheUsersImpulsePlaysLe
     EXPECT_EQ (status.playingPath, plate.getFullPathName());
     EXPECT_TRUE (status.unplayablePath.isEmpty());
     EXPECT_EQ (savedState (host.processor)->getStringAttribute ("ATTACK_IMPULSE"), "Plate.wav");
+}
+
+//==============================================================================
+// A DAW that opens a session and exports at once: prepare, the state, a few
+// real-time blocks, then the offline render. The real-time blocks neither wait
+// nor use up the render's wait: its first block still hears the state's
+// impulse from its first sample.
+TEST_F (KalvoraAudioProcessorRestore, RealtimeBlocksBetweenTheRestoreAndAnOfflineRenderLeaveItsWait)
+{
+    writeHall();
+    const auto state = convolutionState ("Hall.wav");
+    const auto input = ProcessorHarness::noise (24000, 0.25f);
+
+    ProcessorHarness settled (rate, blockSize);
+    restore (settled.processor, state);
+    ASSERT_TRUE (waitForLoaders (settled.processor));
+    settled.processor.prepareToPlay (rate, blockSize);
+    const auto expected = settled.process (input);
+
+    ProcessorHarness host (rate, blockSize);
+    auto& processor = host.processor;
+
+    StuckLoader attackStuck (loaderOf (processor, ChainHalf::attack));
+    StuckLoader sustainStuck (loaderOf (processor, ChainHalf::sustain));
+    ASSERT_TRUE (attackStuck.isHolding() && sustainStuck.isHolding());
+    restore (processor, state);
+
+    juce::AudioBuffer<float> silence (2, blockSize);
+    silence.clear();
+
+    for (int i = 0; i < 3; ++i)
+        host.process (silence);
+
+    processor.setNonRealtime (true);
+    auto releasing = std::async (std::launch::async, [&]
+                                 {
+                                     std::this_thread::sleep_for (std::chrono::milliseconds (100));
+                                     attackStuck.release();
+                                     sustainStuck.release();
+                                 });
+
+    const auto rendered = host.process (input);
+    releasing.wait();
+
+    const auto decibels = SignalMeasure::differenceDb (rendered, expected);
+    std::cout << "[ figures  ] offline render after three real-time blocks against the settled one: " << decibels
+              << " dB\n";
+    EXPECT_LT (decibels, -60.0);
+}
+
+namespace
+{
+    /** Writes seconds of decaying stereo noise at 48 kHz as User/<name>. */
+    juce::File writeLongImpulse (ImpulseFiles& files, const juce::String& name, double seconds)
+    {
+        const auto length = (int) (seconds * rate);
+        const auto written = files.write (name, ImpulseFiles::decayingNoise (2, length, length / 4.0), rate);
+        const auto target = getImpulsesFolder().getChildFile ("User").getChildFile (name);
+        target.deleteRecursively();
+        EXPECT_TRUE (written.moveFileTo (target));
+        return target;
+    }
+
+} // namespace
+
+// Restores that keep arriving while an offline block waits (a host's automation
+// or undo during an export) each supersede the loads the block waits for: it
+// waits for what was asked before it, never for what came after.
+TEST_F (KalvoraAudioProcessorRestore, AnOfflineBlockNeverWaitsForRestoresThatCameAfterIt)
+{
+    writeLongImpulse (files, "First.wav", 10.0);
+    writeLongImpulse (files, "Second.wav", 12.0);
+    const juce::MemoryBlock states[] = { convolutionState ("First.wav"), convolutionState ("Second.wav") };
+
+    ProcessorHarness host (rate, blockSize);
+    auto& processor = host.processor;
+    processor.setNonRealtime (true);
+    restore (processor, states[0]);
+
+    constexpr int maximumRestores = 2000; // 10 ms apart: far longer than a block that waits only for its own
+    std::atomic<bool> blockDone { false };
+    std::atomic<int> restores { 0 };
+
+    auto restoring = std::async (std::launch::async, [&]
+                                 {
+                                     for (int i = 1; i <= maximumRestores && ! blockDone; ++i)
+                                     {
+                                         restore (processor, states[i % 2]);
+                                         ++restores;
+                                         std::this_thread::sleep_for (std::chrono::milliseconds (10));
+                                     }
+                                 });
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    host.process (ProcessorHarness::noise (blockSize, 0.25f));
+    const auto waited = juce::Time::getMillisecondCounterHiRes() - start;
+    const auto restoresDuringTheBlock = restores.load();
+    blockDone = true;
+    restoring.wait();
+
+    std::cout << "[ figures  ] an offline block with restores arriving every 10 ms waited " << waited << " ms ("
+              << restoresDuringTheBlock << " restores meanwhile)\n";
+    EXPECT_LT (restoresDuringTheBlock, maximumRestores);
+    ASSERT_TRUE (waitForLoaders (processor));
+}
+
+// A burst of restores (preset browsing with the arrows, a DAW's undo, program
+// changes) while the host renders: only the newest impulse of each half is
+// loaded, so the burst costs a few impulses' memory, not one per restore.
+TEST_F (KalvoraAudioProcessorRestore, ABurstOfRestoresWhileRenderingCostsTheMemoryOfAFewImpulses)
+{
+    writeLongImpulse (files, "First.wav", 20.0);
+    writeLongImpulse (files, "Second.wav", 24.0);
+    const juce::MemoryBlock states[] = { convolutionState ("First.wav"), convolutionState ("Second.wav") };
+
+    ProcessorHarness host (rate, blockSize);
+    auto& processor = host.processor;
+    std::atomic<bool> rendering { true };
+    auto renderer = std::async (std::launch::async, [&]
+                                {
+                                    const auto input = ProcessorHarness::noise (blockSize, 0.25f);
+
+                                    while (rendering)
+                                    {
+                                        host.process (input);
+                                        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                                    }
+                                });
+
+    const auto measure = [&] (int numRestores, double& growth)
+    {
+        ASSERT_TRUE (waitForLoaders (processor));
+        const auto before = PeakMemory::residentMegabytes();
+        PeakMemory peak;
+
+        for (int i = 0; i < numRestores; ++i)
+            restore (processor, states[i % 2]);
+
+        ASSERT_TRUE (waitForLoaders (processor));
+        growth = peak.get() - before;
+    };
+
+    double one = 0.0, burst = 0.0;
+    measure (1, one);
+    measure (100, burst);
+    rendering = false;
+    renderer.wait();
+
+    std::cout << "[ figures  ] resident memory grew by " << burst << " MB over 100 restores, " << one
+              << " MB over one\n";
+    // One restore loads both halves; a burst may have a superseded load or two
+    // under way beside them. One load per restore would be fifty times as much.
+    EXPECT_LT (burst, 6.0 * std::max (one, 100.0));
 }

@@ -2,13 +2,16 @@
 #include "HostSession.h"
 #include "ToolRun.h"
 #include "support/PatchedStates.h"
+#include "support/PeakMemory.h"
 #include "support/SignalMeasure.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 // The built plug-ins driven as a batch host drives them: no message loop runs
 // (this program never dispatches one), the host renders offline, and it calls
@@ -85,6 +88,18 @@ namespace
         return session.getPlugin()->getTailLengthSeconds() >= seconds;
     }
 
+    /** For a reference render: once one half's impulse counts in the tail, gives
+        the other half's loader, which works beside it, time to finish too; the
+        next prepare then plays both (prepare itself never waits for a loader). */
+    bool waitForBothImpulses (HostSession& session, double seconds)
+    {
+        if (! waitForTail (session, seconds))
+            return false;
+
+        juce::Thread::sleep (500);
+        return true;
+    }
+
     /** A fresh impulses folder, removed afterwards. */
     class BatchHost : public ::testing::Test
     {
@@ -121,7 +136,7 @@ TEST_P (BatchHostRender, RightAfterTheRestoreEqualsARenderAfterTheLoadSettled)
     ASSERT_EQ (settled.load (juce::File (deliverable.path), rate, blockSize), juce::String());
     const auto state = freshStateWith (settled, PatchedStates::convolutionAndPitchShifter ("Hall.wav"));
     ASSERT_TRUE (settled.setPluginChunk (state));
-    ASSERT_TRUE (waitForTail (settled, 0.45));
+    ASSERT_TRUE (waitForBothImpulses (settled, 0.45));
     settled.prepare();
     const auto expected = settled.render (input);
 
@@ -398,3 +413,275 @@ TEST_P (BatchHostMissingImpulse, StaysNamedUntilTheFileIsBack)
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, BatchHostMissingImpulse, ::testing::ValuesIn (deliverables),
                           [] (const auto& info) { return std::string (info.param.label); });
+
+//==============================================================================
+namespace
+{
+    class BatchHostExport : public BatchHost, public ::testing::WithParamInterface<Deliverable>
+    {
+    };
+} // namespace
+
+// A DAW that exports right after opening a session: prepare, the state, a few
+// real-time blocks, then the offline export. The real-time blocks do not use
+// up the export's wait: it hears the state's impulse from its first sample.
+TEST_P (BatchHostExport, RealtimeBlocksBeforeTheExportLeaveItsWaitForTheImpulse)
+{
+    const auto& deliverable = GetParam();
+    ASSERT_TRUE (writeHall ("Hall.wav"));
+    const auto input = noise (24000);
+
+    HostSession settled;
+    ASSERT_EQ (settled.load (juce::File (deliverable.path), rate, blockSize), juce::String());
+    const auto state = freshStateWith (settled, PatchedStates::convolutionAndPitchShifter ("Hall.wav"));
+    ASSERT_TRUE (settled.setPluginChunk (state));
+    ASSERT_TRUE (waitForBothImpulses (settled, 0.45));
+    settled.prepare();
+    const auto expected = settled.render (input);
+
+    HostSession daw; // real-time, prepared at once
+    ASSERT_EQ (daw.load (juce::File (deliverable.path), rate, blockSize), juce::String());
+    ASSERT_TRUE (daw.setPluginChunk (state));
+
+    juce::AudioBuffer<float> silence (2, 3 * blockSize);
+    silence.clear();
+    daw.render (silence);
+
+    // A VST3 is told the mode with every block; a VST2 reads it when it is
+    // resumed, so its host suspends and resumes it to export.
+    daw.getPlugin()->setNonRealtime (true);
+
+    if (juce::String (deliverable.label) == "VST2")
+        daw.prepare();
+
+    const auto rendered = daw.render (input);
+    const auto decibels = SignalMeasure::differenceDb (rendered, expected);
+    std::cout << "[ figures  ] " << deliverable.label
+              << " export after three real-time blocks against the settled render: " << decibels << " dB\n";
+    EXPECT_LT (decibels, -60.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Deliverables, BatchHostExport, ::testing::ValuesIn (deliverables),
+                          [] (const ::testing::TestParamInfo<Deliverable>& info)
+                          { return std::string (info.param.label); });
+
+//==============================================================================
+namespace
+{
+    /** seconds of slowly decaying stereo noise at 48 kHz as User/<name>. */
+    bool writeLongImpulse (const juce::String& name, double seconds)
+    {
+        const auto file = impulsesFolder().getChildFile ("User").getChildFile (name);
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+
+        const auto length = (int) (seconds * rate);
+        juce::AudioBuffer<float> samples (2, length);
+        juce::Random random (11);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                samples.setSample (ch, i, 0.5f * std::exp (-4.0f * (float) i / (float) length) * (random.nextFloat() * 2.0f - 1.0f));
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (file.createOutputStream().release(), rate, 2, 24, {}, 0));
+        return writer != nullptr && writer->writeFromAudioSampleBuffer (samples, 0, length);
+    }
+
+    class BatchHostLongLoad : public BatchHost, public ::testing::WithParamInterface<Deliverable>
+    {
+    };
+} // namespace
+
+// A host that releases and prepares the plug-in (a rate change, an export's
+// start) while a minute-long impulse loads for 192 kHz gets prepare back at
+// once: the load goes on behind it, and no prepare waits for it.
+TEST_P (BatchHostLongLoad, PrepareWhileAMinuteLongImpulseLoadsAt192kNeverWaitsForIt)
+{
+    const auto& deliverable = GetParam();
+    ASSERT_TRUE (writeLongImpulse ("Long.wav", 60.0));
+
+    HostSession session;
+    ASSERT_EQ (session.load (juce::File (deliverable.path), 192000.0, blockSize), juce::String());
+    const auto state = freshStateWith (session, PatchedStates::convolutionAndPitchShifter ("Long.wav"));
+    ASSERT_TRUE (session.setPluginChunk (state));
+
+    double longest = 0.0;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        session.prepare();
+        longest = juce::jmax (longest, juce::Time::getMillisecondCounterHiRes() - start);
+    }
+
+    // The impulse counts in the tail once it plays: not yet.
+    const auto tailWhenPrepared = session.getPlugin()->getTailLengthSeconds();
+    std::cout << "[ figures  ] " << deliverable.label << " prepare while a 60 s impulse loads at 192 kHz: longest "
+              << longest << " ms\n";
+    EXPECT_LT (tailWhenPrepared, 59.0);
+
+    // It arrives afterwards all the same.
+    juce::AudioBuffer<float> silence (2, blockSize);
+    silence.clear();
+
+    for (int i = 0; i < 12000 && session.getPlugin()->getTailLengthSeconds() < 59.0; ++i)
+    {
+        session.render (silence);
+        juce::Thread::sleep (5);
+    }
+
+    EXPECT_GE (session.getPlugin()->getTailLengthSeconds(), 59.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Deliverables, BatchHostLongLoad, ::testing::ValuesIn (deliverables),
+                          [] (const ::testing::TestParamInfo<Deliverable>& info)
+                          { return std::string (info.param.label); });
+
+//==============================================================================
+namespace
+{
+    class BatchHostRestores : public BatchHost, public ::testing::WithParamInterface<Deliverable>
+    {
+    };
+
+    /** Renders silence until the tail is that of an impulse of about seconds,
+        then gives the other half's loader time to finish beside it. */
+    bool waitForLongImpulse (HostSession& session, double seconds)
+    {
+        juce::AudioBuffer<float> silence (2, blockSize);
+        silence.clear();
+
+        const auto isThere = [&]
+        {
+            const auto tail = session.getPlugin()->getTailLengthSeconds();
+            return tail > seconds - 0.5 && tail < seconds + 2.0;
+        };
+
+        for (int i = 0; i < 12000 && ! isThere(); ++i)
+        {
+            session.render (silence);
+            juce::Thread::sleep (5);
+        }
+
+        juce::Thread::sleep (500);
+        return isThere();
+    }
+} // namespace
+
+// Restores that keep arriving while an export's first block waits (automation
+// or undo during the export) supersede what it waits for: it never waits for
+// what came after it.
+TEST_P (BatchHostRestores, AnOfflineBlockNeverWaitsForRestoresThatCameAfterIt)
+{
+    const auto& deliverable = GetParam();
+    ASSERT_TRUE (writeLongImpulse ("First.wav", 10.0));
+    ASSERT_TRUE (writeLongImpulse ("Second.wav", 12.0));
+
+    HostSession::Setup setup;
+    setup.nonRealtime = true;
+    HostSession batch;
+    ASSERT_EQ (batch.load (juce::File (deliverable.path), rate, blockSize, setup), juce::String());
+    const juce::MemoryBlock states[] = {
+        freshStateWith (batch, PatchedStates::convolutionAndPitchShifter ("First.wav")),
+        freshStateWith (batch, PatchedStates::convolutionAndPitchShifter ("Second.wav")),
+    };
+    ASSERT_TRUE (batch.setPluginChunk (states[0]));
+
+    // The host restores on this thread, its message thread, as hosts do; the
+    // export renders on another.
+    constexpr int maximumRestores = 2000; // 10 ms apart: far longer than a block that waits only for its own
+    std::atomic<bool> blockDone { false };
+    std::atomic<int> restores { 0 };
+    double waited = 0.0;
+
+    std::thread exporting ([&]
+                           {
+                               const auto input = noise (blockSize);
+                               const auto start = juce::Time::getMillisecondCounterHiRes();
+                               batch.render (input);
+                               waited = juce::Time::getMillisecondCounterHiRes() - start;
+                               blockDone = true;
+                           });
+
+    for (int i = 1; i <= maximumRestores && ! blockDone; ++i)
+    {
+        batch.setPluginChunk (states[i % 2]);
+        ++restores;
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+
+    const auto restoresDuringTheBlock = restores.load();
+    exporting.join();
+
+    std::cout << "[ figures  ] " << deliverable.label << " offline block with restores arriving every 10 ms waited "
+              << waited << " ms (" << restoresDuringTheBlock << " restores meanwhile)\n";
+    EXPECT_LT (restoresDuringTheBlock, maximumRestores);
+}
+
+// A burst of restores (preset browsing, a DAW's undo, program changes) while
+// the host plays costs the memory of a few impulses: only the newest of each
+// half is loaded.
+TEST_P (BatchHostRestores, ABurstOfRestoresWhilePlayingCostsTheMemoryOfAFewImpulses)
+{
+    const auto& deliverable = GetParam();
+    ASSERT_TRUE (writeLongImpulse ("First.wav", 20.0));
+    ASSERT_TRUE (writeLongImpulse ("Second.wav", 24.0));
+
+    HostSession session;
+    ASSERT_EQ (session.load (juce::File (deliverable.path), rate, blockSize), juce::String());
+    const juce::MemoryBlock states[] = {
+        freshStateWith (session, PatchedStates::convolutionAndPitchShifter ("First.wav")),
+        freshStateWith (session, PatchedStates::convolutionAndPitchShifter ("Second.wav")),
+    };
+
+    // One restore of the second, then back to the first: the figure for one.
+    ASSERT_TRUE (session.setPluginChunk (states[1]));
+    ASSERT_TRUE (waitForLongImpulse (session, 24.0));
+    auto before = PeakMemory::residentMegabytes();
+    double one = 0.0;
+
+    {
+        PeakMemory peak;
+        ASSERT_TRUE (session.setPluginChunk (states[0]));
+        ASSERT_TRUE (waitForLongImpulse (session, 20.0));
+        one = peak.get() - before;
+    }
+
+    std::atomic<bool> playing { true };
+    std::thread player ([&]
+                        {
+                            const auto input = noise (blockSize);
+
+                            while (playing)
+                            {
+                                session.render (input);
+                                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                            }
+                        });
+
+    before = PeakMemory::residentMegabytes();
+    double burst = 0.0;
+
+    {
+        PeakMemory peak;
+
+        for (int i = 1; i <= 100; ++i)
+            session.setPluginChunk (states[i % 2]);
+
+        playing = false;
+        player.join();
+        ASSERT_TRUE (waitForLongImpulse (session, 20.0)); // the hundredth names the first
+        burst = peak.get() - before;
+    }
+
+    std::cout << "[ figures  ] " << deliverable.label << " resident memory grew by " << burst
+              << " MB over 100 restores while playing, " << one << " MB over one\n";
+    // One load per restore would hold dozens of impulses' engines at once.
+    EXPECT_LT (burst, 6.0 * juce::jmax (one, 100.0));
+}
+
+INSTANTIATE_TEST_SUITE_P (Deliverables, BatchHostRestores, ::testing::ValuesIn (deliverables),
+                          [] (const ::testing::TestParamInfo<Deliverable>& info)
+                          { return std::string (info.param.label); });

@@ -162,7 +162,7 @@ TEST (ConvolutionStress, LoadsFromTwoThreadsWhileTheAudioThreadPlays)
     processor.reset();
 }
 
-TEST (ConvolutionStress, EveryRequestIsReportedOnceWhileAudioPlaysAndPrepareMeetsAStuckLoader)
+TEST (ConvolutionStress, ReportsComeOnceInOrderEndingWithTheNewestWhileAudioPlaysAndPrepareMeetsAStuckLoader)
 {
     ImpulseFiles files;
     const auto paths = writeImpulses (files, { 1, 300, 2000 });
@@ -223,11 +223,11 @@ TEST (ConvolutionStress, EveryRequestIsReportedOnceWhileAudioPlaysAndPrepareMeet
     std::thread first (requestLoads, 3u), second (requestLoads, 4u);
 
     {
-        // A prepare that meets a loader stuck in a long command returns at its bound.
+        // A prepare that meets a loader stuck in a long command returns at once.
         StuckLoader stuck (processor->getState().getMessageQueue());
         EXPECT_TRUE (stuck.isHolding());
         const std::lock_guard<std::mutex> lock (host);
-        processor->prepare ({ 44100.0, 256, 2 }, 200);
+        processor->prepare ({ 44100.0, 256, 2 });
     }
 
     first.join();
@@ -237,11 +237,15 @@ TEST (ConvolutionStress, EveryRequestIsReportedOnceWhileAudioPlaysAndPrepareMeet
     stop = true;
     audio.join();
 
+    // Requests superseded before or during their load are not reported; the
+    // others are, once each, in the order they were asked, and the newest is.
     const std::lock_guard<std::mutex> lock (reportLock);
-    ASSERT_EQ (reported.size(), (size_t) lastId);
+    ASSERT_FALSE (reported.empty());
+    ASSERT_LE (reported.size(), (size_t) lastId);
+    EXPECT_EQ (reported.back(), lastId);
 
-    for (size_t i = 0; i < reported.size(); ++i)
-        EXPECT_EQ (reported[i], (juce::uint64) i + 1); // in the order they were asked
+    for (size_t i = 1; i < reported.size(); ++i)
+        EXPECT_LT (reported[i - 1], reported[i]);
 
     EXPECT_GT (accepted.load(), 0);
     processor.reset();

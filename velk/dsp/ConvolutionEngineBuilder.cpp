@@ -1,5 +1,7 @@
 #include "velk/dsp/ConvolutionEngineBuilder.h"
 
+#include "velk/files/LoadStop.h"
+
 #include <cmath>
 
 namespace juce::velk
@@ -15,37 +17,43 @@ ConvolutionEngineBuilder::ConvolutionEngineBuilder (int requestedHeadSize, bool 
 {
     auto unit = std::make_shared<AudioBuffer<float>> (1, 1);
     unit->setSample (0, 0, 1.0f);
-    impulseResponse = std::move (unit);
+    stored.impulse = std::move (unit);
 }
 
 ConvolutionEngineBuilder::~ConvolutionEngineBuilder() = default;
 
 //==============================================================================
-bool ConvolutionEngineBuilder::prepare (const dsp::ProcessSpec& spec)
+bool ConvolutionEngineBuilder::isSameSpec (const dsp::ProcessSpec& a, const dsp::ProcessSpec& b) noexcept
 {
-    const std::lock_guard<std::mutex> lock (mutex);
+    return a.sampleRate == b.sampleRate && a.maximumBlockSize == b.maximumBlockSize && a.numChannels == b.numChannels;
+}
+
+bool ConvolutionEngineBuilder::setProcessSpec (const dsp::ProcessSpec& spec)
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
 
     auto newSpec = spec;
     newSpec.sampleRate = isUsableRate (spec.sampleRate) ? spec.sampleRate : processSpec.sampleRate;
     newSpec.maximumBlockSize = std::max (1u, spec.maximumBlockSize);
     newSpec.numChannels = std::max (1u, spec.numChannels);
 
-    try
-    {
-        auto engine = makeEngine (*impulseResponse, sourceSampleRate, wantsNormalise, wantsMinimumPhase, newSpec);
-        processSpec = newSpec;
-        putEngine (std::move (engine));
-        return true;
-    }
-    catch (...) // allocation failures above all: the previous state stays
-    {
+    if (isSameSpec (newSpec, processSpec))
         return false;
-    }
+
+    processSpec = newSpec;
+    return true;
 }
 
-bool ConvolutionEngineBuilder::setImpulseResponse (const AudioBuffer<float>& impulse, double sampleRate, bool trim,
-                                                   bool normalise, bool minimumPhase,
-                                                   std::shared_ptr<const AudioBuffer<float>>* stored, String* refusal)
+dsp::ProcessSpec ConvolutionEngineBuilder::getProcessSpec()
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    return processSpec;
+}
+
+//==============================================================================
+bool ConvolutionEngineBuilder::makeCandidate (const AudioBuffer<float>& impulse, double sampleRate, bool trim,
+                                              bool normalise, bool minimumPhase, Candidate& candidate,
+                                              String* refusal)
 {
     const auto refuse = [refusal] (const char* reason)
     {
@@ -58,111 +66,218 @@ bool ConvolutionEngineBuilder::setImpulseResponse (const AudioBuffer<float>& imp
     if (! isUsableRate (sampleRate))
         return refuse (unusableRateMessage);
 
-    const std::lock_guard<std::mutex> lock (mutex);
-
     try
     {
-        // Everything is built aside first, so a failure leaves the previous
-        // impulse both stored and playing.
         auto copy = ImpulsePreparation::copyImpulseResponse (impulse);
 
-        if (trim)
+        if (trim && ! LoadStop::isRequested())
             copy = ImpulsePreparation::trimImpulseResponse (copy);
+
+        if (LoadStop::isRequested())
+            return false;
 
         // A silent impulse has no level to normalise to; it is refused like an
         // unreadable file rather than silencing the effect.
         if (normalise && ! ImpulsePreparation::canBeNormalised (copy))
             return refuse (silentImpulseMessage);
 
-        auto engine = makeEngine (copy, sampleRate, normalise, minimumPhase, processSpec);
-        auto shared = std::make_shared<const AudioBuffer<float>> (std::move (copy));
-
-        if (stored != nullptr)
-            *stored = shared;
-
-        impulseResponse = std::move (shared);
-        sourceSampleRate = sampleRate;
-        wantsNormalise = normalise;
-        wantsMinimumPhase = minimumPhase;
-        putEngine (std::move (engine));
+        candidate.impulse = std::make_shared<const AudioBuffer<float>> (std::move (copy));
+        candidate.sampleRate = sampleRate;
+        candidate.normalise = normalise;
+        candidate.minimumPhase = minimumPhase;
         return true;
     }
-    catch (...) // allocation failures above all: the previous state stays
+    catch (...) // allocation failures above all
     {
         return refuse (outOfMemoryMessage);
     }
 }
 
+ConvolutionEngineBuilder::Candidate ConvolutionEngineBuilder::getStoredCandidate()
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    return stored;
+}
+
 //==============================================================================
-AudioBuffer<float> ConvolutionEngineBuilder::prepareWorkingCopy (const AudioBuffer<float>& impulse, double sourceRate,
-                                                                 bool normalise, bool minimumPhase,
+AudioBuffer<float> ConvolutionEngineBuilder::prepareWorkingCopy (const Candidate& candidate,
                                                                  const dsp::ProcessSpec& spec)
 {
-    auto working = ImpulsePreparation::resampleImpulseResponse (impulse, sourceRate, spec.sampleRate);
+    auto working = ImpulsePreparation::resampleImpulseResponse (*candidate.impulse, candidate.sampleRate,
+                                                                spec.sampleRate);
 
-    if (minimumPhase)
+    if (candidate.minimumPhase && ! LoadStop::isRequested())
         preparation.makeMinimumPhase (working);
 
-    if (normalise)
+    if (LoadStop::isRequested())
+        return working; // unusable, and the caller looks at the stop before using it
+
+    if (candidate.normalise)
         ImpulsePreparation::normaliseImpulseResponse (working);
-    else if (isUsableRate (sourceRate) && isUsableRate (spec.sampleRate))
-        working.applyGain ((float) (sourceRate / spec.sampleRate)); // keeps the response's level across rates
+    else if (isUsableRate (candidate.sampleRate) && isUsableRate (spec.sampleRate))
+        working.applyGain ((float) (candidate.sampleRate / spec.sampleRate)); // keeps the level across rates
 
     return working;
 }
 
-std::unique_ptr<MultichannelConvolutionEngine> ConvolutionEngineBuilder::makeEngine (const AudioBuffer<float>& impulse,
-                                                                                     double sourceRate, bool normalise,
-                                                                                     bool minimumPhase,
-                                                                                     const dsp::ProcessSpec& spec)
+std::unique_ptr<ConvolutionEngineBuilder::Engine> ConvolutionEngineBuilder::buildEngine (const Candidate& candidate,
+                                                                                         const dsp::ProcessSpec& spec)
 {
-    const auto working = prepareWorkingCopy (impulse, sourceRate, normalise, minimumPhase, spec);
+    const std::lock_guard<std::mutex> lock (buildMutex);
+
+    const auto working = prepareWorkingCopy (candidate, spec);
+
+    if (LoadStop::isRequested())
+        return nullptr;
+
     const auto maximumBlock = (int) spec.maximumBlockSize;
-    return std::make_unique<MultichannelConvolutionEngine> (working, maximumBlock, maximumBlock, (int) spec.numChannels,
-                                                            headSize, distributedTail);
+    auto engine = std::make_unique<Engine> (working, maximumBlock, maximumBlock, (int) spec.numChannels, headSize,
+                                            distributedTail);
+
+    // A construction that was stopped part of the way leaves an engine that must not play.
+    if (LoadStop::isRequested())
+        return nullptr;
+
+    return engine;
+}
+
+bool ConvolutionEngineBuilder::commit (std::unique_ptr<Engine> engine, const dsp::ProcessSpec& spec,
+                                       const Candidate* candidate)
+{
+    std::unique_ptr<Engine> replaced;
+
+    {
+        const std::lock_guard<std::mutex> lock (stateMutex);
+
+        // A format stored since the build started makes this engine useless:
+        // the audio side must never meet an engine built for another format.
+        if (engine == nullptr || ! isSameSpec (spec, processSpec))
+        {
+            replaced = std::move (engine);
+        }
+        else
+        {
+            if (candidate != nullptr)
+            {
+                stored = *candidate;
+                hasImpulse = true;
+            }
+
+            builtImpulse = stored.impulse;
+            builtSpec = spec;
+
+            const RealtimeSpinLock::ScopedLock slot (slotLock);
+            replaced = std::exchange (slotEngine, std::move (engine));
+            slotSpec = spec;
+            return true;
+        }
+    }
+
+    // Freed here, outside both locks, so the audio thread's try never meets a
+    // long deallocation.
+    return false;
+}
+
+bool ConvolutionEngineBuilder::isBuiltForCurrentSpec()
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+
+    // Before the first impulse the audio side passes its input through, which
+    // is what the unit impulse would do: nothing to build.
+    if (! hasImpulse)
+        return true;
+
+    return builtImpulse == stored.impulse && isSameSpec (builtSpec, processSpec);
+}
+
+bool ConvolutionEngineBuilder::setImpulseResponse (const AudioBuffer<float>& impulse, double sampleRate, bool trim,
+                                                   bool normalise, bool minimumPhase,
+                                                   std::shared_ptr<const AudioBuffer<float>>* storedImpulse,
+                                                   String* refusal)
+{
+    Candidate candidate;
+
+    if (! makeCandidate (impulse, sampleRate, trim, normalise, minimumPhase, candidate, refusal))
+        return false;
+
+    try
+    {
+        const auto spec = getProcessSpec();
+        auto engine = buildEngine (candidate, spec);
+
+        if (engine == nullptr || LoadStop::isRequested() || ! commit (std::move (engine), spec, &candidate))
+            return false;
+
+        if (storedImpulse != nullptr)
+            *storedImpulse = candidate.impulse;
+
+        return true;
+    }
+    catch (...) // allocation failures above all: the previous state stays
+    {
+        if (refusal != nullptr)
+            *refusal = outOfMemoryMessage;
+
+        return false;
+    }
+}
+
+bool ConvolutionEngineBuilder::rebuildNow()
+{
+    try
+    {
+        const auto candidate = getStoredCandidate();
+        const auto spec = getProcessSpec();
+        auto engine = buildEngine (candidate, spec);
+        return engine != nullptr && ! LoadStop::isRequested() && commit (std::move (engine), spec);
+    }
+    catch (...) // allocation failures above all: the previous state stays
+    {
+        return false;
+    }
 }
 
 AudioBuffer<float> ConvolutionEngineBuilder::getPreparedImpulse()
 {
-    const std::lock_guard<std::mutex> lock (mutex);
-    return prepareWorkingCopy (*impulseResponse, sourceSampleRate, wantsNormalise, wantsMinimumPhase, processSpec);
+    const auto candidate = getStoredCandidate();
+    const auto spec = getProcessSpec();
+    const std::lock_guard<std::mutex> lock (buildMutex);
+    return prepareWorkingCopy (candidate, spec);
 }
 
 AudioBuffer<float> ConvolutionEngineBuilder::getStoredImpulse()
 {
-    const std::lock_guard<std::mutex> lock (mutex);
-    return *impulseResponse;
+    return *getStoredCandidate().impulse;
 }
 
 double ConvolutionEngineBuilder::getSourceSampleRate()
 {
-    const std::lock_guard<std::mutex> lock (mutex);
-    return sourceSampleRate;
+    return getStoredCandidate().sampleRate;
 }
 
 //==============================================================================
-void ConvolutionEngineBuilder::putEngine (std::unique_ptr<MultichannelConvolutionEngine> engine) noexcept
-{
-    std::unique_ptr<MultichannelConvolutionEngine> replaced;
-
-    {
-        const RealtimeSpinLock::ScopedLock lock (slotLock);
-        replaced = std::exchange (slotEngine, std::move (engine));
-    }
-
-    // An engine nobody took is freed here, outside the lock, so the audio
-    // thread's try never meets a long deallocation.
-}
-
-std::unique_ptr<MultichannelConvolutionEngine> ConvolutionEngineBuilder::tryTakeEngine() noexcept
+std::unique_ptr<ConvolutionEngineBuilder::Engine> ConvolutionEngineBuilder::tryTakeEngine (
+    dsp::ProcessSpec* builtFor) noexcept
 {
     const RealtimeSpinLock::ScopedTryLock lock (slotLock);
-    return lock.isLocked() ? std::move (slotEngine) : nullptr;
+
+    if (! lock.isLocked())
+        return nullptr;
+
+    if (builtFor != nullptr)
+        *builtFor = slotSpec;
+
+    return std::move (slotEngine);
 }
 
-std::unique_ptr<MultichannelConvolutionEngine> ConvolutionEngineBuilder::takeEngine() noexcept
+std::unique_ptr<ConvolutionEngineBuilder::Engine> ConvolutionEngineBuilder::takeEngine (
+    dsp::ProcessSpec* builtFor) noexcept
 {
     const RealtimeSpinLock::ScopedLock lock (slotLock);
+
+    if (builtFor != nullptr)
+        *builtFor = slotSpec;
+
     return std::move (slotEngine);
 }
 } // namespace juce::velk

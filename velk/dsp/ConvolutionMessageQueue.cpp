@@ -10,12 +10,9 @@ ConvolutionMessageQueue::ConvolutionMessageQueue()
 
 ConvolutionMessageQueue::~ConvolutionMessageQueue()
 {
-    // The wait is bounded all the same: a thread left running would outlive
-    // the plug-in, and the host may unload the library under it. Within the
-    // bound the framework's forced stop never comes into play, because every
-    // step a command takes is bounded (see stopTimeoutMilliseconds).
+    // No time-out: the framework's timed stop kills a thread that outlasts it.
     signalExit();
-    pimpl->stopThread (stopTimeoutMilliseconds);
+    pimpl->waitForThreadToExit (-1);
 }
 
 void ConvolutionMessageQueue::signalExit()

@@ -19,22 +19,13 @@ public:
         default priority. */
     ConvolutionMessageQueue();
 
-    /** The longest the destructor waits for the thread. Every step a command
-        takes is bounded: files are opened by an open that cannot block, read
-        and decoded in pieces that check Thread::currentThreadShouldExit(), and
-        a decoder's set-up is held to what the header check allows. The longest
-        step that does not look for a stop is building the engine for the
-        longest impulse accepted (60 s): up to about 4.5 s measured in the
-        sanitised test build on a busy machine, a fraction of that in a release
-        build. Twice that leaves the framework's forced stop, which would leave
-        the thread's locks and memory in an unknown state, out of reach; the
-        bound only matters should some step ever hang, and a host removing the
-        plug-in then waits this long, not for ever. */
-    static constexpr int stopTimeoutMilliseconds = 10000;
-
-    /** Tells the thread to exit, then waits for it, at most
-        stopTimeoutMilliseconds: the command in progress gives up at its next
-        check. Commands still queued are then destroyed without running. */
+    /** Tells the thread to exit, then waits for it to do so, for as long as it
+        takes: the thread is never killed (a kill that lands in a destructor
+        ends the host, one that lands elsewhere leaves our code running after
+        the plug-in is gone). The wait ends promptly because every step a
+        command takes looks at LoadStop at least every
+        LoadStop::checkIntervalMilliseconds and gives up when told. Commands
+        still queued are then destroyed without running. */
     ~ConvolutionMessageQueue();
 
     /** Tells the thread to stop: a command in progress sees it through

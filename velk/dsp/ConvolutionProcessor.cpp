@@ -12,7 +12,7 @@ ConvolutionProcessor::ConvolutionProcessor (int headSize)
 ConvolutionProcessor::~ConvolutionProcessor() = default;
 
 //==============================================================================
-void ConvolutionProcessor::prepare (const dsp::ProcessSpec& spec, int loaderWaitMilliseconds)
+void ConvolutionProcessor::prepare (const dsp::ProcessSpec& spec)
 {
     const auto channels = (size_t) std::max (1u, spec.numChannels);
 
@@ -36,7 +36,7 @@ void ConvolutionProcessor::prepare (const dsp::ProcessSpec& spec, int loaderWait
     dryBlock = dsp::AudioBlock<float> (dryStorage, channels, (size_t) maximumBlockSize);
     dryBlock.clear();
 
-    state->prepare ({ sampleRate, (uint32) maximumBlockSize, (uint32) channels }, loaderWaitMilliseconds);
+    state->prepare ({ sampleRate, (uint32) maximumBlockSize, (uint32) channels });
     isActive = true;
 }
 

@@ -14,8 +14,8 @@ namespace juce::velk
     cross-fades between the wet output and the dry input over 0.05 s.
 
     The engine adds no latency: a zero-latency head of headSize samples and a
-    tail that lines up with it. Until an impulse has been loaded the engine is
-    built from a one-sample unit impulse at 44.1 kHz.
+    tail that lines up with it. Until an impulse has been loaded the input
+    passes through unchanged.
 
     Threads: process on the audio thread, where nothing waits, allocates or frees;
     prepare on the host's preparing thread, never concurrently with process;
@@ -32,12 +32,12 @@ public:
     ~ConvolutionProcessor();
 
     //==============================================================================
-    /** Sizes everything for the format, gives queued loads a bounded time to
-        finish on the loader (see ConvolutionState::prepare), rebuilds the engine
-        from the loaded impulse (re-resampled for a new rate) and installs it
-        without a fade. loaderWaitMilliseconds lets an owner of several
-        convolutions, whose loaders work in parallel, share one bound. Allocates. */
-    void prepare (const dsp::ProcessSpec& spec, int loaderWaitMilliseconds = ConvolutionState::prepareWaitMilliseconds);
+    /** Sizes everything for the format and has the loader rebuild the impulse
+        for a new one (re-resampled for a new rate); never waits for the loader.
+        Until the rebuilt impulse arrives, a new format passes the input through;
+        the same format keeps playing the impulse it had (see
+        ConvolutionState::prepare). Allocates. */
+    void prepare (const dsp::ProcessSpec& spec);
 
     /** Convolves min (input, output) samples of min (input channels, output
         channels, prepared channels) channels; input and output may be the same block. With bypassed
@@ -68,6 +68,15 @@ public:
     /** Puts the newest loaded impulse in use without a fade; see
         ConvolutionState::installNewestEngineAtOnce. Never concurrently with process. */
     bool installNewestImpulseAtOnce() noexcept { return state->installNewestEngineAtOnce(); }
+
+    /** See ConvolutionState::getNewestLoadGeneration. */
+    uint64 getNewestLoadGeneration() const noexcept { return state->getNewestLoadGeneration(); }
+
+    /** See ConvolutionState::waitForLoadGeneration. */
+    bool waitForLoadGeneration (uint64 target, int timeoutMilliseconds)
+    {
+        return state->waitForLoadGeneration (target, timeoutMilliseconds);
+    }
 
     /** The cross-fading engine holder, for inspection. */
     ConvolutionState& getState() noexcept { return *state; }

@@ -32,19 +32,22 @@ ConvolutionState::~ConvolutionState()
 }
 
 //==============================================================================
-void ConvolutionState::prepare (const dsp::ProcessSpec& spec, int loaderWaitMilliseconds)
+bool ConvolutionState::isForPreparedSpec (const dsp::ProcessSpec& builtFor) const noexcept
 {
-    // Loads requested before this call reach the builder before it is given the
-    // new format, when the loader gets through them in time. The wait is on the
-    // loader's progress, not on a lock it holds, so it ends at the bound.
-    engineQueue->postPendingCommand();
-    messageQueue->getQueue().waitForCommandsPushedSoFar (jlimit (0, prepareWaitMilliseconds, loaderWaitMilliseconds));
+    return ConvolutionEngineBuilder::isSameSpec (
+        builtFor, { sampleRate, (uint32) maximumBlockSize, (uint32) numChannels });
+}
+
+void ConvolutionState::prepare (const dsp::ProcessSpec& spec)
+{
+    const auto previousSpec = dsp::ProcessSpec { sampleRate, (uint32) maximumBlockSize, (uint32) numChannels };
 
     if (std::isfinite (spec.sampleRate) && spec.sampleRate > 0.0)
         sampleRate = spec.sampleRate;
 
     maximumBlockSize = (int) std::max (1u, spec.maximumBlockSize);
     numChannels = (int) std::max (1u, spec.numChannels);
+    const auto newSpec = dsp::ProcessSpec { sampleRate, (uint32) maximumBlockSize, (uint32) numChannels };
 
     crossfadeRamp.target = 1.0f;
     crossfadeRamp.reset (sampleRate, crossfadeSeconds.load()); // at rest at 1
@@ -52,27 +55,26 @@ void ConvolutionState::prepare (const dsp::ProcessSpec& spec, int loaderWaitMill
     mixBuffer.setSize (numChannels, maximumBlockSize);
     mixBuffer.clear();
 
-    engineQueue->prepare ({ sampleRate, (uint32) maximumBlockSize, (uint32) numChannels });
+    // The loader builds for the new format from now on; nothing here waits for it.
+    engineQueue->postPendingCommand();
+    engineQueue->prepare (newSpec);
 
-    // Waits for the slot: a single try could meet the loader putting an engine
-    // at this moment and leave nothing to play.
-    if (auto engine = engineQueue->takeEngine())
-        currentEngine = std::move (engine);
-
-    if (currentEngine == nullptr)
-    {
-        try
-        {
-            AudioBuffer<float> unit (1, 1);
-            unit.setSample (0, 0, 1.0f);
-            currentEngine = std::make_unique<Engine> (unit, maximumBlockSize, maximumBlockSize, numChannels, 0, false);
-        }
-        catch (...) // out of memory: processSamples then passes the input through
-        {
-        }
-    }
+    // Engines built for another format never play again: the input passes
+    // through until the loader's engine for this one arrives.
+    if (! ConvolutionEngineBuilder::isSameSpec (previousSpec, newSpec))
+        currentEngine.reset();
+    else if (currentEngine != nullptr)
+        currentEngine->reset();
 
     previousEngine.reset();
+    unwantedEngine.reset();
+
+    // Waits for the slot: a single try could meet the loader putting an engine
+    // at this moment. What it holds is the newest, so it plays at once.
+    dsp::ProcessSpec builtFor;
+
+    if (auto engine = engineQueue->takeEngine (&builtFor); engine != nullptr && isForPreparedSpec (builtFor))
+        currentEngine = std::move (engine);
 
     for (auto& held : heldDeletions)
         held = nullptr;
@@ -98,6 +100,23 @@ bool ConvolutionState::waitForLoader (int timeoutMilliseconds)
         if (Time::getMillisecondCounterHiRes() > deadline)
             return false;
 
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    return true;
+}
+
+bool ConvolutionState::waitForLoadGeneration (uint64 target, int timeoutMilliseconds)
+{
+    const auto deadline = Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
+    engineQueue->postPendingCommand();
+
+    while (! engineQueue->hasSettled (target))
+    {
+        if (Time::getMillisecondCounterHiRes() > deadline)
+            return false;
+
+        engineQueue->postPendingCommand();
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
@@ -139,12 +158,41 @@ void ConvolutionState::processSamples (const dsp::AudioBlock<const float>& input
     }
 }
 
+bool ConvolutionState::handOver (std::unique_ptr<Engine>& engine) noexcept
+{
+    for (auto& held : heldDeletions)
+    {
+        if (! held)
+        {
+            held = EngineDeletionCommand { std::move (engine) };
+            flushHeldDeletions();
+            return true;
+        }
+    }
+
+    return false;
+}
+
 void ConvolutionState::installPendingEngine() noexcept
 {
-    auto engine = engineQueue->getEngine();
+    if (unwantedEngine != nullptr && ! handOver (unwantedEngine))
+        return;
+
+    dsp::ProcessSpec builtFor;
+    auto engine = engineQueue->getEngine (&builtFor);
 
     if (engine == nullptr)
         return;
+
+    // Built for a format this state no longer has: never run it (its blocks
+    // may be shorter than ours).
+    if (! isForPreparedSpec (builtFor))
+    {
+        if (! handOver (engine))
+            unwantedEngine = std::move (engine);
+
+        return;
+    }
 
     destroyPreviousEngine();
     previousEngine = std::move (currentEngine);
@@ -164,18 +212,30 @@ bool ConvolutionState::installNewestEngineAtOnce() noexcept
     if (previousEngine != nullptr)
         return false;
 
-    auto engine = engineQueue->takeEngine();
+    // A fade under way ends here: only the engine faded to plays on.
+    crossfadeRamp.current = crossfadeRamp.target = crossfadeRamp.start = 0.0f;
+    crossfadeRamp.countdown = 0;
+
+    if (unwantedEngine != nullptr && ! handOver (unwantedEngine))
+        return false;
+
+    dsp::ProcessSpec builtFor;
+    auto engine = engineQueue->takeEngine (&builtFor);
 
     if (engine == nullptr)
         return false;
 
+    if (! isForPreparedSpec (builtFor))
+    {
+        if (! handOver (engine))
+            unwantedEngine = std::move (engine);
+
+        return false;
+    }
+
     previousEngine = std::move (currentEngine);
     currentEngine = std::move (engine);
     destroyPreviousEngine();
-
-    // At rest with the previous engine's weight at 0: only the new one plays.
-    crossfadeRamp.current = crossfadeRamp.target = crossfadeRamp.start = 0.0f;
-    crossfadeRamp.countdown = 0;
     return true;
 }
 
@@ -190,21 +250,10 @@ void ConvolutionState::startCrossfade() noexcept
 
 void ConvolutionState::destroyPreviousEngine() noexcept
 {
-    if (previousEngine == nullptr)
-        return;
-
-    for (auto& held : heldDeletions)
-    {
-        if (! held)
-        {
-            held = EngineDeletionCommand { std::move (previousEngine) };
-            flushHeldDeletions();
-            return;
-        }
-    }
-
-    // Nothing more can be held: the engine stays where it is (silent, as its
-    // fade is over) and is offered again at the next block.
+    // When nothing more can be held the engine stays where it is (silent, as
+    // its fade is over) and is offered again at the next block.
+    if (previousEngine != nullptr)
+        handOver (previousEngine);
 }
 
 void ConvolutionState::flushHeldDeletions() noexcept

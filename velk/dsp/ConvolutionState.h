@@ -26,7 +26,9 @@ namespace juce::velk
     Engines are freed on the loader thread only (or by prepare and the
     destructor): when the loader's queue has no room, a replaced engine is held
     here and posted at a later block, and no newer engine is installed while
-    nothing more can be held.
+    nothing more can be held. An engine is only ever run for the format it was
+    built for: one from the slot built for another format is handed back
+    unplayed, so no block is longer than its engine's block size.
 
     Threads: processSamples on the audio thread (no waiting, allocation or
     freeing); prepare on the preparing thread while the audio thread is idle;
@@ -44,23 +46,15 @@ public:
     ~ConvolutionState();
 
     //==============================================================================
-    /** The longest prepare() waits for the loader, in milliseconds. */
-    static constexpr int prepareWaitMilliseconds = 2000;
-
-    /** Sizes the buffers for the format, builds an engine for it from the
-        impulse the builder holds and installs it without a fade. Afterwards there
-        is always an engine in use (a pass-through one when even the first build
-        failed for lack of memory).
-
-        Requests queued before the call are given up to loaderWaitMilliseconds
-        (at most prepareWaitMilliseconds) to finish on the loader first, so a host that restores a state and then
-        prepares (an offline render) starts with the restored impulse. prepare
-        never runs a load itself and never takes a lock the loader holds while
-        it reads a file: a loader stuck in a long read costs it that wait at most,
-        and the impulse then arrives later with a fade. It may wait for the
-        builder while the loader builds an engine from an accepted impulse.
-        Allocates; never concurrently with processSamples. */
-    void prepare (const dsp::ProcessSpec& spec, int loaderWaitMilliseconds = prepareWaitMilliseconds);
+    /** Sizes the buffers for the format and tells the loader about it; never
+        waits for the loader. With the format unchanged the engines in use stay
+        (cleared of what they heard); with a new one they are freed and the
+        input passes through unchanged until the loader has built the impulse
+        for the new format, which then comes in with a fade (or at once through
+        installNewestEngineAtOnce). An engine already waiting in the slot for
+        this format is put in use at once. Allocates and frees; never
+        concurrently with processSamples. */
+    void prepare (const dsp::ProcessSpec& spec);
 
     /** Convolves min (input, output) samples of up to the prepared channel count;
         input and output may be the same block. Longer blocks than the prepared
@@ -87,14 +81,25 @@ public:
     void destroyPreviousEngine() noexcept;
 
     /** Puts the newest finished engine in use at once, without a fade, and ends
-        a fade under way: for a block that must not be heard with the engine the
-        new one replaces (an offline render that waited for its impulse). The
-        replaced engines go to the loader for deletion as usual. Waits for the
-        slot while the loader puts an engine there; allocates and frees nothing.
-        Never concurrently with processSamples. True when an engine was put in
-        use; false when none was waiting (or the replaced ones could not be
-        handed over, which leaves everything as it was). */
+        a fade under way (only the engine faded to plays on): for a block that
+        must not be heard with the engine the new one replaces (an offline render
+        that waited for its impulse). The replaced engines go to the loader for
+        deletion as usual. Waits for the slot while the loader puts an engine
+        there; allocates and frees nothing. Never concurrently with
+        processSamples. True when an engine was put in use; false when none was
+        waiting (or the replaced ones could not be handed over, which leaves the
+        slot as it was). */
     bool installNewestEngineAtOnce() noexcept;
+
+    /** The generation of the newest impulse request or format; see
+        ConvolutionEngineQueue::getNewestGeneration. Any thread. */
+    uint64 getNewestLoadGeneration() const noexcept { return engineQueue->getNewestGeneration(); }
+
+    /** Waits until the loader has finished what was asked up to generation
+        target, or has moved on to something newer (not waited for), at most
+        timeoutMilliseconds. True when it did. Posts work that met a full queue
+        first. Not for a real-time audio thread. */
+    bool waitForLoadGeneration (uint64 target, int timeoutMilliseconds);
 
     //==============================================================================
     /** Waits until no request is pending, queued or running on the loader, so the
@@ -118,6 +123,8 @@ private:
     using Engine = MultichannelConvolutionEngine;
 
     void installPendingEngine() noexcept;
+    bool handOver (std::unique_ptr<Engine>& engine) noexcept;
+    bool isForPreparedSpec (const dsp::ProcessSpec& builtFor) const noexcept;
     void startCrossfade() noexcept;
     void flushHeldDeletions() noexcept;
     void mixChunk (const dsp::AudioBlock<const float>& input, const dsp::AudioBlock<float>& output) noexcept;
@@ -132,6 +139,8 @@ private:
     std::array<BackgroundMessageQueue::IncomingCommand, maxHeldDeletions> heldDeletions;
 
     std::unique_ptr<Engine> previousEngine, currentEngine;
+    // One from the slot built for another format, while no deletion place is free.
+    std::unique_ptr<Engine> unwantedEngine;
 
     CurvedRamp crossfadeRamp;
     std::vector<float> smootherBuffer;

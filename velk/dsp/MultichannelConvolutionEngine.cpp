@@ -84,6 +84,18 @@ MultichannelConvolutionEngine::MultichannelConvolutionEngine (const AudioBuffer<
 
 MultichannelConvolutionEngine::~MultichannelConvolutionEngine() = default;
 
+void MultichannelConvolutionEngine::reset() noexcept
+{
+    for (auto* list : { &head, &tail })
+        for (auto& engine : *list)
+            engine->reset();
+
+    for (auto& stage : stages)
+        stage->reset();
+
+    std::fill (tailBuffer.begin(), tailBuffer.end(), 0.0f);
+}
+
 void MultichannelConvolutionEngine::processSamples (const dsp::AudioBlock<const float>& input,
                                                     const dsp::AudioBlock<float>& output) noexcept
 {

@@ -64,6 +64,10 @@ public:
         Audio thread; no allocation, no lock. */
     void processSamples (const dsp::AudioBlock<const float>& input, const dsp::AudioBlock<float>& output) noexcept;
 
+    /** Forgets every sample heard so far: the next block sounds as the first
+        one after construction did. Keeps the impulse; no allocation. */
+    void reset() noexcept;
+
     //==============================================================================
     /** False when construction was stopped before every engine and stage was
         built: such an engine must not be used. */

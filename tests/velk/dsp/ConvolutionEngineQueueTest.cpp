@@ -3,11 +3,13 @@
 
 #include "support/ConvolutionReference.h"
 #include "support/ImpulseFiles.h"
+#include "support/StuckLoader.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <iostream>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
@@ -83,14 +85,19 @@ TEST (ConvolutionEngineQueue, HeadSizeIsRoundedUpToAPowerOfTwoOfAtLeast64)
         EXPECT_EQ (ConvolutionEngineQueue (loader, requested, true).getBuilder().getHeadSize(), expected) << requested;
 }
 
-TEST (ConvolutionEngineQueue, UntilALoadTheEngineIsTheIdentityAt44k)
+TEST (ConvolutionEngineQueue, UntilALoadNothingIsBuiltAndAskedForTheUnitImpulseItIsTheIdentityAt44k)
 {
     StoppedLoader s;
     ASSERT_TRUE (s.queue->prepare ({ 44100.0, 64, 2 }));
+    s.popAll();
+    EXPECT_EQ (s.queue->takeEngine(), nullptr); // the audio side passes the input through
 
-    const auto engine = s.queue->takeEngine();
+    ASSERT_TRUE (s.queue->getBuilder().rebuildNow());
+    juce::dsp::ProcessSpec builtFor;
+    const auto engine = s.queue->takeEngine (&builtFor);
     ASSERT_NE (engine, nullptr);
     EXPECT_EQ (engine->getBlockSize(), 64);
+    EXPECT_TRUE (ConvolutionEngineBuilder::isSameSpec (builtFor, { 44100.0, 64, 2 }));
 
     const auto x = noise (1000, 3u);
     const auto y = runEngine (*engine, x, 64);
@@ -189,8 +196,10 @@ TEST (ConvolutionEngineQueue, TheStoredImpulseStaysAtItsRateAndEachPrepareResamp
     EXPECT_EQ (builder.getPreparedImpulse().getNumSamples(), 132300);
     EXPECT_EQ (s.queue->takeEngine()->getIRSize(), 132300);
 
-    // A new format rebuilds at once, on this thread, from the stored impulse.
+    // A new format is rebuilt on the loader from the stored impulse.
     ASSERT_TRUE (s.queue->prepare ({ 96000.0, 64, 2 }));
+    EXPECT_EQ (s.queue->takeEngine(), nullptr);
+    s.popAll();
     const auto engine = s.queue->takeEngine();
     ASSERT_NE (engine, nullptr);
     EXPECT_EQ (engine->getIRSize(), 288000);
@@ -268,6 +277,7 @@ TEST (ConvolutionEngineQueue, AFullQueueKeepsOnlyTheNewestRequestUntilThereIsRoo
     ImpulseFiles files;
     StoppedLoader s;
     ASSERT_TRUE (s.queue->prepare ({ 48000.0, 64, 2 }));
+    s.popAll();
     s.queue->takeEngine();
 
     int ran = 0;
@@ -378,11 +388,14 @@ TEST (ConvolutionEngineQueue, EveryRequestThatRunsIsReportedWithItsNumberAccepte
         { files.write ("silence", silence, 44100.0).getFullPathName(), false, ConvolutionEngineBuilder::silentImpulseMessage },
     };
 
+    // One at a time: a request that a newer one supersedes is not reported.
     juce::uint64 id = 0;
     for (const auto& request : requests)
+    {
         queue->loadImpulseResponse (request.path, true, 0, true, false, ++id);
+        ASSERT_TRUE (waitUntilIdle (loader.getQueue()));
+    }
 
-    ASSERT_TRUE (waitUntilIdle (loader.getQueue()));
     queue->setLoadListener ({});
 
     const std::lock_guard<std::mutex> guard (lock);
@@ -442,4 +455,123 @@ TEST (ConvolutionEngineQueue, WaitingForCommandsPushedSoFarEndsAtItsBoundWhileOn
     release.signal();
     EXPECT_TRUE (queue.waitForCommandsPushedSoFar (20000));
     EXPECT_TRUE (ranAfter.load());
+}
+
+//==============================================================================
+// A burst of requests (preset browsing, a host's undo, program changes) loads
+// only the newest: the ones it superseded before their load started never run,
+// and one superseded during its load stops at its next look at the stop. Only
+// the request that ran to the end is reported.
+TEST (ConvolutionEngineQueue, OfABurstOfRequestsOnlyTheNewestIsLoadedAndReported)
+{
+    ImpulseFiles files;
+    ConvolutionMessageQueue loader;
+    auto queue = std::make_shared<ConvolutionEngineQueue> (loader.getQueue(), 256, true);
+    queue->prepare ({ 48000.0, 512, 2 });
+
+    std::mutex lock;
+    std::vector<juce::uint64> reported;
+    queue->setLoadListener ([&] (const ConvolutionEngineQueue::LoadResult& result)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        reported.push_back (result.requestId);
+    });
+
+    const auto shorter = files.write ("shorter", ImpulseFiles::decayingNoise (2, 300, 50.0), 48000.0).getFullPathName();
+    const auto longer = files.write ("longer", ImpulseFiles::decayingNoise (2, 700, 50.0), 48000.0).getFullPathName();
+
+    {
+        StuckLoader stuck (loader.getQueue());
+        ASSERT_TRUE (stuck.isHolding());
+
+        for (juce::uint64 id = 1; id <= 100; ++id)
+            queue->loadImpulseResponse (id % 2 == 1 ? longer : shorter, false, 0, true, false, id);
+
+        EXPECT_LE (loader.getQueue().getNumUnfinished(), 2); // the stuck command and one pass
+    }
+
+    ASSERT_TRUE (waitUntilIdle (loader.getQueue()));
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        EXPECT_EQ (reported, (std::vector<juce::uint64> { 100 }));
+        reported.clear();
+    }
+
+    auto engine = queue->takeEngine();
+    ASSERT_NE (engine, nullptr);
+    EXPECT_EQ (engine->getIRSize(), 300);
+
+    // Superseded while it loads: 30 s of impulse gives way to a short one.
+    const auto huge = files.write ("huge", ImpulseFiles::decayingNoise (2, 48000 * 30, 48000.0 * 7.5), 48000.0).getFullPathName();
+    queue->loadImpulseResponse (huge, false, 0, true, false, 101);
+    std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    queue->loadImpulseResponse (longer, false, 0, true, false, 102);
+    ASSERT_TRUE (waitUntilIdle (loader.getQueue()));
+    std::cout << "[ figures  ] a load superseded while it read 30 s of impulse gave way in "
+              << juce::Time::getMillisecondCounterHiRes() - start << " ms\n";
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        EXPECT_EQ (reported, (std::vector<juce::uint64> { 102 }));
+    }
+
+    engine = queue->takeEngine();
+    ASSERT_NE (engine, nullptr);
+    EXPECT_EQ (engine->getIRSize(), 700);
+    EXPECT_EQ (queue->getBuilder().getStoredImpulse().getNumSamples(), 700);
+}
+
+// Requests and formats are counted, so that a caller can wait for what was
+// asked up to a moment and no longer: a newer request ends that wait.
+TEST (ConvolutionEngineQueue, AWaitForWhatWasAskedEndsWhenItIsDoneOrSuperseded)
+{
+    ImpulseFiles files;
+    StoppedLoader s;
+    const auto path = files.write ("taps", ImpulseFiles::decayingNoise (2, 300, 50.0), 48000.0).getFullPathName();
+
+    s.queue->prepare ({ 48000.0, 64, 2 });
+    s.queue->loadImpulseResponse (path, true, 0, true, false, 1);
+    const auto target = s.queue->getNewestGeneration();
+    EXPECT_FALSE (s.queue->hasSettled (target));
+
+    s.popAll();
+    EXPECT_TRUE (s.queue->hasSettled (target));
+    EXPECT_TRUE (s.queue->isIdle());
+
+    // The same format again asks nothing of the loader.
+    EXPECT_FALSE (s.queue->prepare ({ 48000.0, 64, 2 }));
+    EXPECT_EQ (s.queue->getNewestGeneration(), target);
+
+    s.queue->loadImpulseResponse (path, true, 0, true, false, 2);
+    const auto second = s.queue->getNewestGeneration();
+    EXPECT_FALSE (s.queue->hasSettled (second));
+    s.queue->loadImpulseResponse (path, true, 0, true, false, 3);
+    EXPECT_TRUE (s.queue->hasSettled (second)); // superseded: not waited for
+    EXPECT_FALSE (s.queue->hasSettled (s.queue->getNewestGeneration()));
+    s.popAll();
+    EXPECT_TRUE (s.queue->isIdle());
+}
+
+// A step that takes longer than any time-out is waited for: the loader thread
+// is never killed (a kill inside a destructor ends the host).
+TEST (ConvolutionMessageQueue, DestructionWaitsForALongStepInsteadOfKillingTheThread)
+{
+    std::atomic<bool> finished { false };
+
+    {
+        ConvolutionMessageQueue loader;
+        juce::WaitableEvent entered;
+        BackgroundMessageQueue::IncomingCommand longStep { [&]
+        {
+            entered.signal();
+            std::this_thread::sleep_for (std::chrono::milliseconds (10500)); // looks at no stop
+            finished = true;
+        } };
+        ASSERT_TRUE (loader.getQueue().push (longStep));
+        ASSERT_TRUE (entered.wait (10000));
+    }
+
+    EXPECT_TRUE (finished.load());
 }

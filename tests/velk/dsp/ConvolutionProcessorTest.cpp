@@ -201,6 +201,8 @@ TEST (ConvolutionProcessor, PrepareAtANewRateInstallsTheImpulseWithoutAFade)
 
     f.processor.prepare ({ 96000.0, 64, 2 });
     EXPECT_FALSE (f.processor.getState().isCrossfading());
+    ASSERT_TRUE (f.processor.waitForLoader (20000)); // rebuilt on the loader
+    f.processor.installNewestImpulseAtOnce(); // unless prepare found it built already
 
     f.sampleRate = 96000.0;
     const auto y = f.run (f.dc (256));
@@ -388,8 +390,7 @@ TEST (ConvolutionProcessor, PrepareReturnsWhileTheLoaderIsStuckAndTheAudioThread
     auto preparing = std::async (std::launch::async, [&f] { f.processor.prepare ({ 48000.0, 64, 2 }); });
     ASSERT_EQ (preparing.wait_for (std::chrono::seconds (20)), std::future_status::ready);
     std::cout << "[ figures  ] prepare with the loader stuck returned in "
-              << juce::Time::getMillisecondCounterHiRes() - start << " ms (bound "
-              << juce::velk::ConvolutionState::prepareWaitMilliseconds << " ms)\n";
+              << juce::Time::getMillisecondCounterHiRes() - start << " ms\n";
 
     // The audio thread plays on with what the builder held, allocating nothing.
     juce::AudioBuffer<float> ones (2, f.blockSize);
@@ -413,16 +414,85 @@ TEST (ConvolutionProcessor, PrepareReturnsWhileTheLoaderIsStuckAndTheAudioThread
     EXPECT_NEAR (y.back(), -0.125f, 1.0e-6f);
 }
 
-TEST (ConvolutionProcessor, ALoadRequestedJustBeforePrepareIsInstalledByItWithoutAFade)
+TEST (ConvolutionProcessor, ALoadRequestedJustBeforePrepareIsInstalledAtOnceOnceLoaded)
 {
-    // What an offline render does: restore (request) and prepare at once.
+    // What an offline render does: restore (request) and prepare at once, then
+    // wait for the loader before its first block. Prepare itself never waits.
     Fixture f;
     f.processor.loadImpulseResponse (f.impulse ("positive", positive));
     f.processor.prepare ({ 48000.0, 64, 2 });
-    EXPECT_EQ (f.processor.getState().getMessageQueue().getNumUnfinished(), 0);
+    ASSERT_TRUE (f.processor.waitForLoadGeneration (f.processor.getNewestLoadGeneration(), 20000));
+    f.processor.installNewestImpulseAtOnce(); // unless prepare found it loaded already
 
     const auto y = f.run (f.dc (f.blockSize));
     EXPECT_FALSE (f.processor.getState().isCrossfading());
     for (size_t i = 0; i < y.size(); ++i)
         ASSERT_NEAR (y[i], 0.125f, 1.0e-6f) << i;
+}
+
+// A host that prepares while a long impulse loads (a rate change during a
+// load) gets prepare back at once: the loader rebuilds for the new format in
+// the background, and the load is reported only once its engine is built.
+TEST (ConvolutionProcessor, PrepareDuringALongLoadNeverWaitsForIt)
+{
+    ImpulseFiles files;
+    const auto path = files.write ("minute", ImpulseFiles::decayingNoise (2, 48000 * 60, 48000.0 * 15.0), 48000.0).getFullPathName();
+
+    ConvolutionProcessor processor (256);
+    processor.prepare ({ 48000.0, 512, 2 });
+
+    std::atomic<int> reports { 0 };
+    processor.setLoadListener ([&reports] (const juce::velk::ConvolutionEngineQueue::LoadResult&) { ++reports; });
+    processor.loadImpulseResponse (path, 1);
+
+    double longest = 0.0;
+
+    for (const auto newRate : { 192000.0, 96000.0, 192000.0 })
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        processor.prepare ({ newRate, 512, 2 });
+        longest = std::max (longest, juce::Time::getMillisecondCounterHiRes() - start);
+        EXPECT_EQ (reports.load(), 0) << newRate; // prepare returned before the load ended
+    }
+
+    std::cout << "[ figures  ] prepare while a 60 s impulse loads for 192 kHz: longest " << longest << " ms\n";
+
+    // Until the rebuilt impulse comes the input passes through unchanged.
+    juce::AudioBuffer<float> ones (2, 512);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (ones.getWritePointer (c), 1.0f, 512);
+    const auto block = juce::dsp::AudioBlock<float> (ones);
+    processor.process (block, block, false);
+    EXPECT_EQ (ones.getSample (0, 511), 1.0f);
+
+    ASSERT_TRUE (processor.waitForLoader (120000));
+    EXPECT_EQ (reports.load(), 1);
+    ASSERT_TRUE (processor.installNewestImpulseAtOnce());
+}
+
+// Removing a convolution while its loader is at any step of a long load (the
+// read, the resampling to 192 kHz, the engine's construction) waits for the
+// loader, which gives up at its next look at the stop: promptly, and never by
+// killing the thread.
+TEST (ConvolutionProcessor, RemovalDuringALongLoadAt192kWaitsOnlyForTheNextCheck)
+{
+    ImpulseFiles files;
+    const auto path = files.write ("minute", ImpulseFiles::decayingNoise (2, 48000 * 60, 48000.0 * 15.0), 48000.0).getFullPathName();
+    double longest = 0.0;
+
+    for (const auto delayMs : { 0, 50, 200, 500, 1000, 1500, 2500 })
+    {
+        auto processor = std::make_unique<ConvolutionProcessor> (256);
+        processor->prepare ({ 192000.0, 512, 2 });
+        processor->loadImpulseResponse (path, 1);
+        std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        processor.reset();
+        const auto removal = juce::Time::getMillisecondCounterHiRes() - start;
+        longest = std::max (longest, removal);
+        EXPECT_LT (removal, 10000.0) << delayMs; // a hang, not a measure: see the figure
+    }
+
+    std::cout << "[ figures  ] removal while a 60 s impulse loads at 192 kHz: longest " << longest << " ms\n";
 }
