@@ -135,7 +135,7 @@ std::unique_ptr<ConvolutionEngineBuilder::Engine> ConvolutionEngineBuilder::buil
                                             distributedTail);
 
     // A construction that was stopped part of the way leaves an engine that must not play.
-    if (LoadStop::isRequested())
+    if (LoadStop::isRequested() || ! engine->isComplete())
         return nullptr;
 
     return engine;
