@@ -51,6 +51,28 @@ namespace
         processor.setStateInformation (block.getData(), (int) block.getSize());
     }
 
+    /** Renders input offline while both halves' loaders are held, letting them
+        go 100 ms into the block (which waits for them), and says how far the
+        render lies from the expected one, printing the figure under its name. */
+    double renderReleasingLoadersAgainst (ProcessorHarness& host, StuckLoader& attackStuck, StuckLoader& sustainStuck,
+                                          const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& expected,
+                                          const char* figureName)
+    {
+        auto releasing = std::async (std::launch::async, [&]
+                                     {
+                                         std::this_thread::sleep_for (std::chrono::milliseconds (100));
+                                         attackStuck.release();
+                                         sustainStuck.release();
+                                     });
+
+        const auto rendered = host.process (input);
+        releasing.wait();
+
+        const auto decibels = SignalMeasure::differenceDb (rendered, expected);
+        std::cout << "[ figures  ] " << figureName << ": " << decibels << " dB\n";
+        return decibels;
+    }
+
     std::unique_ptr<juce::XmlElement> savedState (KalvoraAudioProcessor& processor)
     {
         juce::MemoryBlock block;
@@ -126,20 +148,9 @@ TEST_P (OfflineRenderAfterARestore, HearsTheStatesImpulseFromItsFirstSample)
         if (GetParam() == Order::restoreThenPrepare)
             processor.prepareToPlay (rate, blockSize); // never waits for the loaders
 
-        auto releasing = std::async (std::launch::async, [&]
-                                     {
-                                         std::this_thread::sleep_for (std::chrono::milliseconds (100));
-                                         attackStuck.release();
-                                         sustainStuck.release();
-                                     });
-
-        const auto rendered = host.process (input);
-        releasing.wait();
-
-        const auto decibels = SignalMeasure::differenceDb (rendered, expected);
-        std::cout << "[ figures  ] offline render right after the restore against the settled one: " << decibels
-                  << " dB\n";
-        EXPECT_LT (decibels, -60.0);
+        EXPECT_LT (renderReleasingLoadersAgainst (host, attackStuck, sustainStuck, input, expected,
+                                                  "offline render right after the restore against the settled one"),
+                   -60.0);
     }
 }
 
@@ -369,20 +380,9 @@ TEST_F (KalvoraAudioProcessorRestore, RealtimeBlocksBetweenTheRestoreAndAnOfflin
         host.process (silence);
 
     processor.setNonRealtime (true);
-    auto releasing = std::async (std::launch::async, [&]
-                                 {
-                                     std::this_thread::sleep_for (std::chrono::milliseconds (100));
-                                     attackStuck.release();
-                                     sustainStuck.release();
-                                 });
-
-    const auto rendered = host.process (input);
-    releasing.wait();
-
-    const auto decibels = SignalMeasure::differenceDb (rendered, expected);
-    std::cout << "[ figures  ] offline render after three real-time blocks against the settled one: " << decibels
-              << " dB\n";
-    EXPECT_LT (decibels, -60.0);
+    EXPECT_LT (renderReleasingLoadersAgainst (host, attackStuck, sustainStuck, input, expected,
+                                              "offline render after three real-time blocks against the settled one"),
+               -60.0);
 }
 
 namespace
