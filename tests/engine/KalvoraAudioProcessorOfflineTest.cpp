@@ -51,6 +51,22 @@ namespace
         processor.setStateInformation (block.getData(), (int) block.getSize());
     }
 
+    /** The reference render: the state restored, its impulses loaded, and the
+        processor prepared afresh. False when the loaders did not finish. */
+    bool renderSettled (const juce::MemoryBlock& state, const juce::AudioBuffer<float>& input,
+                        juce::AudioBuffer<float>& rendered)
+    {
+        ProcessorHarness settled (rate, blockSize);
+        restore (settled.processor, state);
+
+        if (! waitForLoaders (settled.processor))
+            return false;
+
+        settled.processor.prepareToPlay (rate, blockSize);
+        rendered = settled.process (input);
+        return true;
+    }
+
     /** Renders input offline while both halves' loaders are held, letting them
         go 100 ms into the block (which waits for them), and says how far the
         render lies from the expected one, printing the figure under its name. */
@@ -127,12 +143,8 @@ TEST_P (OfflineRenderAfterARestore, HearsTheStatesImpulseFromItsFirstSample)
     const auto state = convolutionState ("Hall.wav");
     const auto input = ProcessorHarness::noise (24000, 0.25f);
 
-    // The reference: the impulses loaded and the processor prepared afresh.
-    ProcessorHarness settled (rate, blockSize);
-    restore (settled.processor, state);
-    ASSERT_TRUE (waitForLoaders (settled.processor));
-    settled.processor.prepareToPlay (rate, blockSize);
-    const auto expected = settled.process (input);
+    juce::AudioBuffer<float> expected;
+    ASSERT_TRUE (renderSettled (state, input, expected));
 
     ProcessorHarness host (rate, blockSize); // prepared at once, as hosts do on creation
     auto& processor = host.processor;
@@ -359,11 +371,8 @@ TEST_F (KalvoraAudioProcessorRestore, RealtimeBlocksBetweenTheRestoreAndAnOfflin
     const auto state = convolutionState ("Hall.wav");
     const auto input = ProcessorHarness::noise (24000, 0.25f);
 
-    ProcessorHarness settled (rate, blockSize);
-    restore (settled.processor, state);
-    ASSERT_TRUE (waitForLoaders (settled.processor));
-    settled.processor.prepareToPlay (rate, blockSize);
-    const auto expected = settled.process (input);
+    juce::AudioBuffer<float> expected;
+    ASSERT_TRUE (renderSettled (state, input, expected));
 
     ProcessorHarness host (rate, blockSize);
     auto& processor = host.processor;

@@ -122,6 +122,27 @@ namespace
     class BatchHostRender : public BatchHost, public ::testing::WithParamInterface<OrderCase>
     {
     };
+    /** A batch host on the deliverable at path: non-realtime, its state
+        restored after its first prepare, or before it when restoreFirst.
+        Empty when that went through, else what failed. */
+    juce::String startBatch (HostSession& batch, const juce::String& path, const juce::MemoryBlock& state,
+                             bool restoreFirst)
+    {
+        HostSession::Setup setup;
+        setup.nonRealtime = true;
+        setup.prepare = ! restoreFirst;
+
+        if (const auto error = batch.load (juce::File (path), rate, blockSize, setup); error.isNotEmpty())
+            return error;
+
+        if (! batch.setPluginChunk (state))
+            return "the state was not taken";
+
+        if (restoreFirst)
+            batch.prepare();
+
+        return {};
+    }
 } // namespace
 
 //==============================================================================
@@ -140,16 +161,8 @@ TEST_P (BatchHostRender, RightAfterTheRestoreEqualsARenderAfterTheLoadSettled)
     settled.prepare();
     const auto expected = settled.render (input);
 
-    HostSession::Setup setup;
-    setup.nonRealtime = true;
-    setup.prepare = ! restoreFirst;
-
     HostSession batch;
-    ASSERT_EQ (batch.load (juce::File (deliverable.path), rate, blockSize, setup), juce::String());
-    ASSERT_TRUE (batch.setPluginChunk (state));
-
-    if (restoreFirst)
-        batch.prepare();
+    ASSERT_EQ (startBatch (batch, deliverable.path, state, restoreFirst), juce::String());
 
     // What a host reads at this moment: the format's own latency, and JUCE's
     // copy of it (renewed by its prepare; a VST3's notice of a later change
@@ -192,16 +205,8 @@ TEST_P (BatchHostRender, RightAfterARestoreNothingGlidesIntoItsValues)
     settled.render (silence);
     const auto expected = settled.render (input);
 
-    HostSession::Setup setup;
-    setup.nonRealtime = true;
-    setup.prepare = ! restoreFirst;
-
     HostSession batch;
-    ASSERT_EQ (batch.load (juce::File (deliverable.path), rate, blockSize, setup), juce::String());
-    ASSERT_TRUE (batch.setPluginChunk (state));
-
-    if (restoreFirst)
-        batch.prepare();
+    ASSERT_EQ (startBatch (batch, deliverable.path, state, restoreFirst), juce::String());
 
     const auto decibels = SignalMeasure::differenceDb (batch.render (input), expected);
     std::cout << "[ figures  ] " << deliverable.label << (restoreFirst ? " restore, prepare" : " prepare, restore")
