@@ -441,9 +441,186 @@ namespace
             d.rightChannel = 3;
     }
 
+    /** A standard layout a CoreAudio layout tag names: the tag is
+        (family << 16) | channel count, and the order lists the channels'
+        speakers in the file's order (L and R front left and right; Ls Rs
+        surround, Rls Rrs rear surround, Lc Rc left and right of centre, C
+        centre, Cs centre surround, LFE, and the height and wide speakers). */
+    struct AfvNamedLayout
+    {
+        uint32 family;
+        const char* order;
+    };
+
+    /** Every tag of Apple's list that holds a front left and right in at most
+        maximumChannels channels, with its channel order. A tag that is another
+        one's alias (AAC 5.1 is MPEG 5.1 D, ITU 3.2.1 is MPEG 5.1 A, DVD 12 is
+        MPEG 5.1 A ...) stands once, under its first name. */
+    constexpr AfvNamedLayout afvNamedLayouts[] = {
+        { 108, "L R Ls Rs" },                  // Quadraphonic (Audio Unit 4, AAC Quadraphonic)
+        { 109, "L R Rls Rrs C" },              // Pentagonal (Audio Unit 5)
+        { 110, "L R Rls Rrs C Cs" },           // Hexagonal (Audio Unit 6)
+        { 111, "L R Rls Rrs C Cs Ls Rs" },     // Octagonal (Audio Unit 8)
+        { 113, "L R C" },                      // MPEG 3.0 A (ITU 3.0, DVD 7)
+        { 114, "C L R" },                      // MPEG 3.0 B (AAC 3.0)
+        { 115, "L R C Cs" },                   // MPEG 4.0 A (ITU 3.1, DVD 8)
+        { 116, "C L R Cs" },                   // MPEG 4.0 B (AAC 4.0)
+        { 117, "L R C Ls Rs" },                // MPEG 5.0 A (ITU 3.2, DVD 9)
+        { 118, "L R Ls Rs C" },                // MPEG 5.0 B (Audio Unit 5.0, DVD 19)
+        { 119, "L C R Ls Rs" },                // MPEG 5.0 C
+        { 120, "C L R Ls Rs" },                // MPEG 5.0 D (AAC 5.0)
+        { 121, "L R C LFE Ls Rs" },            // MPEG 5.1 A (ITU 3.2.1, DVD 12, Audio Unit 5.1)
+        { 122, "L R Ls Rs C LFE" },            // MPEG 5.1 B (DVD 20)
+        { 123, "L C R Ls Rs LFE" },            // MPEG 5.1 C (film order)
+        { 124, "C L R Ls Rs LFE" },            // MPEG 5.1 D (AAC 5.1)
+        { 125, "L R C LFE Ls Rs Cs" },         // MPEG 6.1 A (Audio Unit 6.1)
+        { 126, "L R C LFE Ls Rs Lc Rc" },      // MPEG 7.1 A (Audio Unit 7.1 Front)
+        { 127, "C Lc Rc L R Ls Rs LFE" },      // MPEG 7.1 B (AAC 7.1)
+        { 128, "L R C LFE Ls Rs Rls Rrs" },    // MPEG 7.1 C (ITU 3.4.1, Audio Unit 7.1)
+        { 129, "L R Ls Rs C LFE Lc Rc" },      // Emagic default 7.1
+        { 130, "L R C LFE Ls Rs Lt Rt" },      // SMPTE DTV
+        { 131, "L R Cs" },                     // ITU 2.1 (DVD 2)
+        { 132, "L R Ls Rs" },                  // ITU 2.2 (DVD 3)
+        { 133, "L R LFE" },                    // DVD 4
+        { 134, "L R LFE Cs" },                 // DVD 5
+        { 135, "L R LFE Ls Rs" },              // DVD 6
+        { 136, "L R C LFE" },                  // DVD 10
+        { 137, "L R C LFE Cs" },               // DVD 11
+        { 138, "L R Ls Rs LFE" },              // DVD 18
+        { 139, "L R Ls Rs C Cs" },             // Audio Unit 6.0
+        { 140, "L R Ls Rs C Rls Rrs" },        // Audio Unit 7.0
+        { 141, "C L R Ls Rs Cs" },             // AAC 6.0
+        { 142, "C L R Ls Rs Cs LFE" },         // AAC 6.1
+        { 143, "C L R Ls Rs Rls Rrs" },        // AAC 7.0
+        { 144, "C L R Ls Rs Rls Rrs Cs" },     // AAC Octagonal
+        { 148, "L R Ls Rs C Lc Rc" },          // Audio Unit 7.0 Front
+        { 150, "L C R" },                      // AC-3 3.0
+        { 151, "L C R Cs" },                   // AC-3 3.1
+        { 152, "L C R LFE" },                  // AC-3 3.0.1
+        { 153, "L R Cs LFE" },                 // AC-3 2.1.1
+        { 154, "L C R Cs LFE" },               // AC-3 3.1.1
+        { 155, "L C R Ls Rs Cs" },             // E-AC-3 6.0 A
+        { 156, "L C R Ls Rs Rls Rrs" },        // E-AC-3 7.0 A
+        { 157, "L C R Ls Rs LFE Cs" },         // E-AC-3 6.1 A
+        { 158, "L C R Ls Rs LFE Ts" },         // E-AC-3 6.1 B
+        { 159, "L C R Ls Rs LFE Vhc" },        // E-AC-3 6.1 C
+        { 160, "L C R Ls Rs LFE Rls Rrs" },    // E-AC-3 7.1 A
+        { 161, "L C R Ls Rs LFE Lc Rc" },      // E-AC-3 7.1 B
+        { 162, "L C R Ls Rs LFE Lsd Rsd" },    // E-AC-3 7.1 C
+        { 163, "L C R Ls Rs LFE Lw Rw" },      // E-AC-3 7.1 D
+        { 164, "L C R Ls Rs LFE Vhl Vhr" },    // E-AC-3 7.1 E
+        { 165, "L C R Ls Rs LFE Cs Ts" },      // E-AC-3 7.1 F
+        { 166, "L C R Ls Rs LFE Cs Vhc" },     // E-AC-3 7.1 G
+        { 167, "L C R Ls Rs LFE Ts Vhc" },     // E-AC-3 7.1 H
+        { 168, "C L R LFE" },                  // DTS 3.1
+        { 169, "C L R Cs LFE" },               // DTS 4.1
+        { 170, "Lc Rc L R Ls Rs" },            // DTS 6.0 A
+        { 171, "C L R Rls Rrs Ts" },           // DTS 6.0 B
+        { 172, "C Cs L R Rls Rrs" },           // DTS 6.0 C
+        { 173, "Lc Rc L R Ls Rs LFE" },        // DTS 6.1 A
+        { 174, "C L R Rls Rrs Ts LFE" },       // DTS 6.1 B
+        { 175, "C Cs L R Rls Rrs LFE" },       // DTS 6.1 C
+        { 176, "Lc C Rc L R Ls Rs" },          // DTS 7.0
+        { 177, "Lc C Rc L R Ls Rs LFE" },      // DTS 7.1
+        { 178, "Lc Rc L R Ls Rs Rls Rrs" },    // DTS 8.0 A
+        { 179, "Lc C Rc L R Ls Cs Rs" },       // DTS 8.0 B
+        { 182, "C L R Ls Rs LFE Cs" },         // DTS 6.1 D
+        { 183, "C L R Ls Rs Rls Rrs LFE" },    // AAC 7.1 B
+        { 184, "C L R Ls Rs LFE Vhl Vhr" },    // AAC 7.1 C
+        { 185, "L R Rls Rrs" },                // WAVE 4.0 B (Ogg 4.0)
+        { 186, "L R C Rls Rrs" },              // WAVE 5.0 B
+        { 187, "L R C LFE Rls Rrs" },          // WAVE 5.1 B
+        { 188, "L R C LFE Cs Ls Rs" },         // WAVE 6.1
+        { 189, "L R C LFE Rls Rrs Ls Rs" },    // WAVE 7.1
+        { 194, "L R C LFE Ls Rs Ltm Rtm" },    // Atmos 5.1.2
+        { 197, "L R Cs C" },                   // Logic 4.0 C
+        { 198, "L R Ls Rs Cs C" },             // Logic 6.0 B
+        { 199, "L R Ls Rs Cs C LFE" },         // Logic 6.1 B
+        { 200, "L C R Ls Cs Rs LFE" },         // Logic 6.1 D
+        { 201, "L R Ls Rs Rls Rrs C LFE" },    // Logic 7.1 B
+        { 205, "L R C LFE Ls Rs Vhl Vhr" },    // CICP 14
+        { 212, "L C R Rls Rrs" },              // Ogg 5.0
+        { 213, "L C R Rls Rrs LFE" },          // Ogg 5.1
+        { 214, "L C R Ls Rs Cs LFE" },         // Ogg 6.1
+        { 215, "L C R Ls Rs Rls Rrs LFE" },    // Ogg 7.1
+        { 216, "L R Rls Rrs C" },              // MPEG 5.0 E
+        { 217, "L R Rls Rrs C LFE" },          // MPEG 5.1 E
+        { 218, "L R Ls Rs C Cs LFE" },         // MPEG 6.1 B
+        { 219, "L R Rls Rrs Ls Rs C LFE" },    // MPEG 7.1 D
+    };
+
+    /** The number of speakers in a layout's order. */
+    constexpr int afvSpeakerCount (const char* order) noexcept
+    {
+        int count = *order != 0 ? 1 : 0;
+        for (; *order != 0; ++order)
+            count += *order == ' ' ? 1 : 0;
+        return count;
+    }
+
+    /** Where the speaker named name (one letter: L or R) stands in a layout's
+        order, or -1. */
+    constexpr int afvSpeakerPosition (const char* order, char name) noexcept
+    {
+        for (int position = 0; *order != 0; ++position)
+        {
+            if (order[0] == name && (order[1] == ' ' || order[1] == 0))
+                return position;
+
+            while (*order != 0 && *order != ' ')
+                ++order;
+            while (*order == ' ')
+                ++order;
+        }
+
+        return -1;
+    }
+
+    /** Each family once, each order with a left, a right and at most
+        maximumChannels speakers. */
+    constexpr bool afvNamedLayoutsAreWellFormed() noexcept
+    {
+        for (const auto& layout : afvNamedLayouts)
+        {
+            if (afvSpeakerPosition (layout.order, 'L') < 0 || afvSpeakerPosition (layout.order, 'R') < 0
+                || afvSpeakerCount (layout.order) > AudioFileValidator::maximumChannels)
+                return false;
+
+            int seen = 0;
+            for (const auto& other : afvNamedLayouts)
+                seen += other.family == layout.family ? 1 : 0;
+
+            if (seen != 1)
+                return false;
+        }
+
+        return true;
+    }
+
+    static_assert (afvNamedLayoutsAreWellFormed());
+
+    /** A layout named by its tag: left and right where the tag's order puts
+        them, when the tag is one of the table's and counts the file's
+        channels; otherwise left as they are. */
+    void afvPickChannelsByTag (AudioFileValidator::Description& d, uint32 tag) noexcept
+    {
+        if ((int) (tag & 0xffffu) != d.numChannels)
+            return;
+
+        for (const auto& layout : afvNamedLayouts)
+        {
+            if (((layout.family << 16) | (uint32) afvSpeakerCount (layout.order)) == tag)
+            {
+                d.leftChannel = afvSpeakerPosition (layout.order, 'L');
+                d.rightChannel = afvSpeakerPosition (layout.order, 'R');
+                return;
+            }
+        }
+    }
+
     /** An AIFF "CHAN" chunk (a CoreAudio channel layout): per-channel labels
-        (1 left, 2 right) or a speaker bitmap decide; a named layout puts left
-        and right first, as the layouts writers use for these files do. */
+        (1 left, 2 right), a speaker bitmap or a named layout's order decide;
+        a layout tag of none of these keeps the first two channels. */
     void afvPickChannelsByLayout (AfvHeaderReader& reader, AudioFileValidator::Description& d, int64 body, int64 size)
     {
         afvDefaultChannels (d);
@@ -461,7 +638,10 @@ namespace
         }
 
         if (tag != 0)
+        {
+            afvPickChannelsByTag (d, tag);
             return;
+        }
 
         const auto described = (int) std::min<int64> ({ (int64) ByteOrder::bigEndianInt (layout + 8), (int64) d.numChannels, (size - 12) / 20 });
         int left = -1, right = -1;
@@ -583,11 +763,6 @@ namespace
                 dataBytes = size - 8 - offset;
                 haveData = true;
                 dataRunsToTheEnd = openEnded;
-
-                // A streaming writer leaves the frame count unwritten too; the
-                // samples then run to the end.
-                if (openEnded && (d.numFrames == 0 || d.numFrames == 0xffffffffll))
-                    d.numFrames = -1;
             }
 
             return {};
@@ -616,6 +791,15 @@ namespace
             afvPickAiffChannels (d);
 
         d.bytesPerFrame = d.numChannels * (d.encoding == Encoding::integer ? afvContainerBytes (d.bitsPerSample) : d.bitsPerSample / 8);
+
+        // Samples whose size a streaming writer left unfinished, or that a cut
+        // ended early, come with a frame count of the same kind: 0, 0xFFFFFFFF,
+        // a placeholder (sox writes 0x7F000000 bytes' worth) or the count of
+        // the uncut file. The samples then are the whole frames there are, as
+        // for WAV. A count past finished samples is still refused.
+        if (dataRunsToTheEnd && (d.numFrames == 0 || d.numFrames > dataBytes / d.bytesPerFrame))
+            d.numFrames = -1;
+
         return afvFinishPlain (d, dataBytes, framesToDecode);
     }
 

@@ -30,8 +30,12 @@ namespace juce::velk
       AIFC compression
       NONE/twos (big-endian), sowt (little-endian), fl32/FL32, fl64/FL64.
       The frames COMM declares must lie inside SSND. SSND's unfinished sizes
-      are read as WAV's data; a COMM frame count of 0 or 0xFFFFFFFF then means
-      whatever whole frames the data holds.
+      (a streaming writer's, or a cut file's) are read as WAV's data; a COMM
+      frame count of 0, or past the end of such data, then means whatever
+      whole frames the data holds. With three or more channels, CHAN's
+      channel descriptions, speaker bitmap or standard layout tag (CoreAudio's
+      list: MPEG, AAC, Audio Unit, DTS, AC-3, SMPTE ... each by its channel
+      order) say which channels are left and right.
     - Integer samples of 8 to 32 bits, read by their container (12 bits in
       two bytes, 20 in three: bitsPerSample gives the container); floats of 32
       or 64 bits.

@@ -982,3 +982,269 @@ TEST (AudioFileValidator, AiffChunksCountWhereverTheyStand)
         EXPECT_EQ (result.description.rightChannel, row.right);
     }
 }
+
+// A CHAN chunk that names a standard layout by its CoreAudio tag, (family << 16)
+// | channels: left and right are where that layout's channel order puts them.
+// Each channel holds its own value, so the loaded impulse shows which two were
+// taken. Tags that name no layout of the file's channel count keep the first
+// two.
+TEST (AudioFileValidator, AiffLayoutTagsPutLeftAndRightWhereTheirOrderSays)
+{
+    const auto fileWithTag = [] (int channels, juce::uint32 tag)
+    {
+        std::vector<std::vector<juce::int64>> samples ((size_t) channels);
+        for (int c = 0; c < channels; ++c)
+            samples[(size_t) c].assign (4, 1000 * (c + 1));
+
+        juce::MemoryOutputStream layout;
+        layout.writeIntBigEndian ((int) tag);
+        layout.writeIntBigEndian (0);
+        layout.writeIntBigEndian (0);
+
+        CraftedAudioFiles::AiffFields f;
+        f.channels = channels;
+        f.data = CraftedAudioFiles::encodeIntegers (samples, 16, true, false);
+        f.chunksBeforeData.push_back ({ "CHAN", layout.getMemoryBlock() });
+        return CraftedAudioFiles::makeAiff (f);
+    };
+
+    const struct
+    {
+        const char* name;
+        juce::uint32 family;
+        int channels, left, right;
+    } rows[] = {
+        // Left and right not first.
+        { "MPEG 3.0 B, C L R", 114, 3, 1, 2 },
+        { "MPEG 4.0 B, C L R Cs", 116, 4, 1, 2 },
+        { "MPEG 5.0 C, L C R Ls Rs", 119, 5, 0, 2 },
+        { "MPEG 5.0 D, C L R Ls Rs", 120, 5, 1, 2 },
+        { "MPEG 5.1 C, L C R Ls Rs LFE", 123, 6, 0, 2 },
+        { "MPEG 5.1 D, C L R Ls Rs LFE", 124, 6, 1, 2 },
+        { "MPEG 7.1 B, C Lc Rc L R Ls Rs LFE", 127, 8, 3, 4 },
+        { "AAC 6.0", 141, 6, 1, 2 },
+        { "AAC 6.1", 142, 7, 1, 2 },
+        { "AAC 7.0", 143, 7, 1, 2 },
+        { "AAC Octagonal", 144, 8, 1, 2 },
+        { "AAC 7.1 B", 183, 8, 1, 2 },
+        { "AAC 7.1 C", 184, 8, 1, 2 },
+        { "AC-3 3.0, L C R", 150, 3, 0, 2 },
+        { "AC-3 3.1", 151, 4, 0, 2 },
+        { "AC-3 3.0.1", 152, 4, 0, 2 },
+        { "AC-3 3.1.1", 154, 5, 0, 2 },
+        { "E-AC-3 6.0 A", 155, 6, 0, 2 },
+        { "E-AC-3 7.0 A", 156, 7, 0, 2 },
+        { "E-AC-3 6.1 A", 157, 7, 0, 2 },
+        { "E-AC-3 6.1 B", 158, 7, 0, 2 },
+        { "E-AC-3 6.1 C", 159, 7, 0, 2 },
+        { "E-AC-3 7.1 A", 160, 8, 0, 2 },
+        { "E-AC-3 7.1 B", 161, 8, 0, 2 },
+        { "E-AC-3 7.1 C", 162, 8, 0, 2 },
+        { "E-AC-3 7.1 D", 163, 8, 0, 2 },
+        { "E-AC-3 7.1 E", 164, 8, 0, 2 },
+        { "E-AC-3 7.1 F", 165, 8, 0, 2 },
+        { "E-AC-3 7.1 G", 166, 8, 0, 2 },
+        { "E-AC-3 7.1 H", 167, 8, 0, 2 },
+        { "DTS 3.1, C L R LFE", 168, 4, 1, 2 },
+        { "DTS 4.1", 169, 5, 1, 2 },
+        { "DTS 6.0 A, Lc Rc L R Ls Rs", 170, 6, 2, 3 },
+        { "DTS 6.0 B", 171, 6, 1, 2 },
+        { "DTS 6.0 C, C Cs L R Rls Rrs", 172, 6, 2, 3 },
+        { "DTS 6.1 A", 173, 7, 2, 3 },
+        { "DTS 6.1 B", 174, 7, 1, 2 },
+        { "DTS 6.1 C", 175, 7, 2, 3 },
+        { "DTS 7.0, Lc C Rc L R Ls Rs", 176, 7, 3, 4 },
+        { "DTS 7.1", 177, 8, 3, 4 },
+        { "DTS 8.0 A", 178, 8, 2, 3 },
+        { "DTS 8.0 B", 179, 8, 3, 4 },
+        { "DTS 6.1 D", 182, 7, 1, 2 },
+        { "Logic 6.1 D, L C R Ls Cs Rs LFE", 200, 7, 0, 2 },
+        { "Ogg 5.0, L C R Rls Rrs", 212, 5, 0, 2 },
+        { "Ogg 5.1", 213, 6, 0, 2 },
+        { "Ogg 6.1", 214, 7, 0, 2 },
+        { "Ogg 7.1", 215, 8, 0, 2 },
+
+        // Left and right first, as before.
+        { "Quadraphonic", 108, 4, 0, 1 },
+        { "Pentagonal", 109, 5, 0, 1 },
+        { "Hexagonal", 110, 6, 0, 1 },
+        { "Octagonal", 111, 8, 0, 1 },
+        { "MPEG 3.0 A", 113, 3, 0, 1 },
+        { "MPEG 4.0 A", 115, 4, 0, 1 },
+        { "MPEG 5.0 A", 117, 5, 0, 1 },
+        { "MPEG 5.0 B", 118, 5, 0, 1 },
+        { "MPEG 5.1 A", 121, 6, 0, 1 },
+        { "MPEG 5.1 B", 122, 6, 0, 1 },
+        { "MPEG 6.1 A", 125, 7, 0, 1 },
+        { "MPEG 7.1 A", 126, 8, 0, 1 },
+        { "MPEG 7.1 C", 128, 8, 0, 1 },
+        { "Emagic default 7.1", 129, 8, 0, 1 },
+        { "SMPTE DTV", 130, 8, 0, 1 },
+        { "ITU 2.1", 131, 3, 0, 1 },
+        { "DVD 4, L R LFE", 133, 3, 0, 1 },
+        { "DVD 18", 138, 5, 0, 1 },
+        { "Audio Unit 6.0", 139, 6, 0, 1 },
+        { "Audio Unit 7.0", 140, 7, 0, 1 },
+        { "Audio Unit 7.0 Front", 148, 7, 0, 1 },
+        { "AC-3 2.1.1, L R Cs LFE", 153, 4, 0, 1 },
+        { "WAVE 7.1", 189, 8, 0, 1 },
+        { "Atmos 5.1.2", 194, 8, 0, 1 },
+        { "MPEG 7.1 D", 219, 8, 0, 1 },
+
+        // No left and right to find: the first two.
+        { "Ambisonic B-format", 107, 4, 0, 1 },
+        { "channels in order", 147, 6, 0, 1 },
+        { "higher-order ambisonics", 190, 4, 0, 1 },
+        { "a family no list defines", 250, 6, 0, 1 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto bytes = fileWithTag (row.channels, (row.family << 16) | (juce::uint32) row.channels);
+        const auto result = validateBytes (bytes);
+        ASSERT_TRUE (result.accepted) << result.reason;
+        EXPECT_EQ (result.description.leftChannel, row.left);
+        EXPECT_EQ (result.description.rightChannel, row.right);
+
+        const auto read = loadBytes (bytes);
+        ASSERT_TRUE (read.isValid()) << read.refusal;
+        ASSERT_EQ (read.samples.getNumChannels(), 2);
+        EXPECT_EQ (read.samples.getSample (0, 3), (float) (1000 * (row.left + 1)) / 32768.0f);
+        EXPECT_EQ (read.samples.getSample (1, 3), (float) (1000 * (row.right + 1)) / 32768.0f);
+    }
+
+    // A tag whose channel count is not the file's names another layout: the
+    // first two, as for any tag not in the list.
+    const struct
+    {
+        const char* name;
+        juce::uint32 tag;
+        int channels;
+    } mismatched[] = {
+        { "MPEG 5.1 D in 5 channels", (124u << 16) | 6u, 5 },
+        { "MPEG 5.1 D's family with 5 channels", (124u << 16) | 5u, 5 },
+        { "MPEG 3.0 B in 4 channels", (114u << 16) | 3u, 4 },
+    };
+
+    for (const auto& row : mismatched)
+    {
+        SCOPED_TRACE (row.name);
+        const auto result = validateBytes (fileWithTag (row.channels, row.tag));
+        ASSERT_TRUE (result.accepted) << result.reason;
+        EXPECT_EQ (result.description.leftChannel, 0);
+        EXPECT_EQ (result.description.rightChannel, 1);
+    }
+}
+
+// AIFF as a streaming writer or a cut leaves it reads as WAV does: samples whose
+// size runs past the end of the file are the whole frames there, and a COMM
+// frame count past them (sox writes 0x7F000000 bytes' worth to a pipe; a cut
+// keeps the uncut count) gives way to them. A count past finished samples is
+// still refused.
+TEST (AudioFileValidator, AiffWrittenToAPipeOrCutShortGivesTheFramesItHolds)
+{
+    // sox to a pipe: COMM frames, SSND and FORM sizes of 0x7F000000 bytes'
+    // worth of frames.
+    const auto soxPipe = [] (int channels, int bits, int frames, int extraBytes)
+    {
+        const auto frameBytes = channels * bits / 8;
+        CraftedAudioFiles::AiffFields f;
+        f.channels = channels;
+        f.bits = bits;
+        f.data = juce::MemoryBlock ((size_t) (frames * frameBytes + extraBytes), true);
+        f.frames = 0x7f000000 / frameBytes;
+        f.declaredSoundSize = 8 + (juce::int64) f.frames * frameBytes;
+        f.declaredFormSize = 4 + 26 + 8 + f.declaredSoundSize;
+        return CraftedAudioFiles::makeAiff (f);
+    };
+
+    auto soxPatchedSound = CraftedAudioFiles::AiffFields();
+    soxPatchedSound.channels = 2;
+    soxPatchedSound.data = juce::MemoryBlock (40, true);
+    soxPatchedSound.frames = 0x1fc00000;
+
+    auto finishedWithTrailingLayout = CraftedAudioFiles::AiffFields();
+    finishedWithTrailingLayout.channels = 2;
+    finishedWithTrailingLayout.data = juce::MemoryBlock (40, true);
+    finishedWithTrailingLayout.chunksAfterData.push_back ({ "CHAN", juce::MemoryBlock (12, true) });
+    auto cutAfterSamples = CraftedAudioFiles::makeAiff (finishedWithTrailingLayout);
+    cutAfterSamples.setSize (cutAfterSamples.getSize() - 10);
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        const char* reason; ///< nullptr: accepted
+        juce::int64 frames;
+    } rows[] = {
+        { "sox to a pipe, 16-bit stereo", soxPipe (2, 16, 10, 0), nullptr, 10 },
+        { "sox to a pipe, 24-bit stereo and a partial frame", soxPipe (2, 24, 10, 4), nullptr, 10 },
+        { "sox to a pipe, 8-bit mono", soxPipe (1, 8, 1000, 0), nullptr, 1000 },
+        { "cut inside a chunk after the samples", cutAfterSamples, nullptr, 10 },
+        { "sox's frame count, finished sizes", CraftedAudioFiles::makeAiff (soxPatchedSound),
+          "The file declares more samples than its data holds.", 0 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto result = validateBytes (row.bytes);
+
+        if (row.reason != nullptr)
+        {
+            EXPECT_EQ (result.reason, juce::String (row.reason));
+            EXPECT_FALSE (result.accepted);
+            continue;
+        }
+
+        ASSERT_TRUE (result.accepted) << result.reason;
+        EXPECT_EQ (result.description.numFrames, row.frames);
+
+        const auto read = loadBytes (row.bytes);
+        ASSERT_TRUE (read.isValid()) << read.refusal;
+        EXPECT_EQ (read.samples.getNumSamples(), row.frames);
+    }
+
+    // The same 24-bit stereo samples as AIFF and as WAV, each cut at every byte
+    // of its samples: both give the same whole frames, or the same refusal.
+    std::vector<std::vector<juce::int64>> samples { { 1, 2, 3, 4, 5, 6, 7, 8 }, { -1, -2, -3, -4, -5, -6, -7, -8 } };
+
+    CraftedAudioFiles::AiffFields aiffFields;
+    aiffFields.channels = 2;
+    aiffFields.bits = 24;
+    aiffFields.data = CraftedAudioFiles::encodeIntegers (samples, 24, true, false);
+    const auto aiff = CraftedAudioFiles::makeAiff (aiffFields);
+
+    CraftedAudioFiles::WavFields wavFields;
+    wavFields.channels = 2;
+    wavFields.bits = 24;
+    wavFields.blockAlign = 6;
+    wavFields.data = CraftedAudioFiles::encodeIntegers (samples, 24, false, true);
+    const auto wav = CraftedAudioFiles::makeWav (wavFields);
+
+    const auto cut = [] (const juce::MemoryBlock& bytes, size_t size) { return juce::MemoryBlock (bytes.getData(), size); };
+    const auto aiffDataStart = aiff.getSize() - aiffFields.data.getSize();
+    const auto wavDataStart = wav.getSize() - wavFields.data.getSize();
+
+    for (size_t kept = 0; kept < aiffFields.data.getSize(); ++kept)
+    {
+        SCOPED_TRACE ("cut after " + std::to_string (kept) + " bytes of samples");
+        const auto aiffCut = validateBytes (cut (aiff, aiffDataStart + kept));
+        const auto wavCut = validateBytes (cut (wav, wavDataStart + kept));
+        EXPECT_EQ (aiffCut.reason, wavCut.reason);
+        EXPECT_EQ (aiffCut.accepted, kept >= 6);
+
+        if (aiffCut.accepted && wavCut.accepted)
+        {
+            EXPECT_EQ (aiffCut.description.numFrames, (juce::int64) kept / 6);
+            EXPECT_EQ (wavCut.description.numFrames, (juce::int64) kept / 6);
+
+            const auto read = loadBytes (cut (aiff, aiffDataStart + kept));
+            ASSERT_TRUE (read.isValid()) << read.refusal;
+            ASSERT_EQ (read.samples.getNumSamples(), (int) kept / 6);
+            const auto last = read.samples.getNumSamples() - 1;
+            EXPECT_EQ (read.samples.getSample (1, last), (float) -(last + 1) / 8388608.0f);
+        }
+    }
+}

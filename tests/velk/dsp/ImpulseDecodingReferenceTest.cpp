@@ -7,7 +7,9 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -17,7 +19,8 @@ using juce::velk::ImpulsePreparation;
 // Our decoding of impulse files compared with libsndfile's decoding of the same
 // bytes, file by file, over the layouts real writers produce: every PCM width
 // from 8 to 32 bits in its container, floats, channel masks, streaming writers'
-// unfinished sizes, RF64/BW64, AIFF/AIFC variants, and FLAC with and without a
+// unfinished sizes, RF64/BW64, AIFF/AIFC variants (libsndfile's own AIFF with
+// channel maps, sox's AIFF to a pipe, cut files), and FLAC with and without a
 // stated length and behind an ID3v2 tag.
 //
 // Scale: libsndfile's sf_readf_double normalises integer samples by
@@ -244,10 +247,135 @@ namespace
         return CraftedAudioFiles::makeAiff (f);
     }
 
+    //==============================================================================
+    /** A file libsndfile writes into memory. */
+    struct MemoryFile
+    {
+        std::vector<char> bytes;
+        sf_count_t position = 0;
+    };
+
+    SF_VIRTUAL_IO memoryFileIo()
+    {
+        SF_VIRTUAL_IO io {};
+        io.get_filelen = [] (void* user) { return (sf_count_t) static_cast<MemoryFile*> (user)->bytes.size(); };
+        io.seek = [] (sf_count_t offset, int whence, void* user)
+        {
+            auto& file = *static_cast<MemoryFile*> (user);
+            const auto base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file.position : (sf_count_t) file.bytes.size();
+            file.position = std::max<sf_count_t> (0, base + offset);
+            return file.position;
+        };
+        io.read = [] (void* destination, sf_count_t count, void* user)
+        {
+            auto& file = *static_cast<MemoryFile*> (user);
+            const auto available = std::clamp<sf_count_t> ((sf_count_t) file.bytes.size() - file.position, 0, count);
+            std::memcpy (destination, file.bytes.data() + file.position, (size_t) available);
+            file.position += available;
+            return available;
+        };
+        io.write = [] (const void* source, sf_count_t count, void* user)
+        {
+            auto& file = *static_cast<MemoryFile*> (user);
+            if ((size_t) (file.position + count) > file.bytes.size())
+                file.bytes.resize ((size_t) (file.position + count));
+            std::memcpy (file.bytes.data() + file.position, source, (size_t) count);
+            file.position += count;
+            return count;
+        };
+        io.tell = [] (void* user) { return static_cast<MemoryFile*> (user)->position; };
+        return io;
+    }
+
+    /** An AIFF that libsndfile writes itself, told its speakers by a channel
+        map (SF_CHANNEL_MAP_...): it stores them in CHAN as the CoreAudio layout
+        tag that names them. Empty when libsndfile knows no tag for the map. */
+    juce::MemoryBlock libsndfileAiff (std::vector<int> speakers, int bits, juce::int64 seed)
+    {
+        const auto channels = (int) speakers.size();
+        const auto samples = refSamples (channels, refFrames, bits, bits, seed);
+        std::vector<int> interleaved ((size_t) (channels * refFrames));
+
+        for (int i = 0; i < refFrames; ++i)
+            for (int c = 0; c < channels; ++c)
+                interleaved[(size_t) (i * channels + c)] = (int) (samples[(size_t) c][(size_t) i] * ((juce::int64) 1 << (32 - bits)));
+
+        MemoryFile file;
+        auto io = memoryFileIo();
+        SF_INFO info {};
+        info.samplerate = 48000;
+        info.channels = channels;
+        info.format = SF_FORMAT_AIFF | (bits == 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_16);
+
+        SNDFILE* handle = sf_open_virtual (&io, SFM_WRITE, &info, &file);
+        if (handle == nullptr)
+            return {};
+
+        const auto mapped = sf_command (handle, SFC_SET_CHANNEL_MAP_INFO, speakers.data(), (int) (speakers.size() * sizeof (int))) == SF_TRUE;
+        sf_writef_int (handle, interleaved.data(), refFrames);
+        sf_close (handle);
+
+        return mapped ? juce::MemoryBlock (file.bytes.data(), file.bytes.size()) : juce::MemoryBlock();
+    }
+
+    /** The same form with its CHAN chunk moved first, before COMM; empty when
+        it has none. */
+    juce::MemoryBlock layoutMovedFirst (const juce::MemoryBlock& aiff)
+    {
+        const auto* bytes = static_cast<const juce::uint8*> (aiff.getData());
+        juce::MemoryBlock layout, others;
+
+        for (size_t position = 12; position + 8 <= aiff.getSize();)
+        {
+            const auto size = (size_t) juce::ByteOrder::bigEndianInt (bytes + position + 4);
+            const auto whole = std::min (aiff.getSize() - position, 8 + size + (size & 1));
+            (std::memcmp (bytes + position, "CHAN", 4) == 0 ? layout : others).append (bytes + position, whole);
+            position += whole;
+        }
+
+        if (layout.isEmpty())
+            return {};
+
+        juce::MemoryBlock moved (bytes, 12);
+        moved.append (layout.getData(), layout.getSize());
+        moved.append (others.getData(), others.getSize());
+        return moved;
+    }
+
+    /** AIFF as sox writes it to a pipe: COMM's frame count, SSND's and FORM's
+        sizes all stand for 0x7F000000 bytes of frames, whatever follows. */
+    juce::MemoryBlock soxPipeAiff (int bits, int extraBytes, juce::int64 seed)
+    {
+        auto f = refAiff (2, bits, {}, seed);
+        const auto frameBytes = 2 * bits / 8;
+        f.data.append (juce::MemoryBlock ((size_t) extraBytes, true).getData(), (size_t) extraBytes);
+        f.frames = 0x7f000000 / frameBytes;
+        f.declaredSoundSize = 8 + f.frames * frameBytes;
+        f.declaredFormSize = 4 + 26 + 8 + f.declaredSoundSize;
+        return CraftedAudioFiles::makeAiff (f);
+    }
+
+    /** The first size bytes of a file, as a copy that stopped early leaves it. */
+    juce::MemoryBlock cutTo (const juce::MemoryBlock& bytes, size_t size)
+    {
+        return juce::MemoryBlock (bytes.getData(), std::min (size, bytes.getSize()));
+    }
+
+    /** A finished AIFF (SSND last) cut after kept bytes of its samples. */
+    juce::MemoryBlock cutAiff (const juce::MemoryBlock& aiff, size_t sampleBytes, size_t kept)
+    {
+        return cutTo (aiff, aiff.getSize() - sampleBytes + kept);
+    }
+
     const std::vector<ReferenceRow>& referenceRows()
     {
         using CraftedAudioFiles::makeAiff;
         using CraftedAudioFiles::makeWav;
+
+        // Speakers of libsndfile's channel maps, by CoreAudio's names.
+        constexpr int L = SF_CHANNEL_MAP_LEFT, R = SF_CHANNEL_MAP_RIGHT, C = SF_CHANNEL_MAP_CENTER,
+                      Ls = SF_CHANNEL_MAP_REAR_LEFT, Rs = SF_CHANNEL_MAP_REAR_RIGHT, Cs = SF_CHANNEL_MAP_REAR_CENTER,
+                      Lfe = SF_CHANNEL_MAP_LFE;
         static const std::vector<ReferenceRow> rows {
             // Integer PCM of every width, in its container.
             { "wav_8_bit", ".wav", [] { return makeWav (refWav (2, 8, 8, 1)); } },
@@ -310,6 +438,51 @@ namespace
             { "aiff_5_1_layout_before_comm", ".aiff",
               [] { return aiffWithLayoutFirst (refAiff (6, 24, {}, 35), layoutByTag ((121u << 16) | 6u)); }, 0, 1,
               [] { return aiffWith (refAiff (6, 24, {}, 35), layoutByTag ((121u << 16) | 6u)); } },
+
+            // libsndfile's AIFF with a channel map: CHAN names a layout tag
+            // (MPEG 3.0 B C L R, 4.0 B C L R Cs, 5.0 C L C R Ls Rs, 5.0 D
+            // C L R Ls Rs, 5.1 C and D the same with LFE, AAC 6.0 and 6.1
+            // C L R Ls Rs Cs (LFE), and some with left and right first). The
+            // same files with CHAN moved first: libsndfile overruns a buffer
+            // on those, so it reads the file it wrote.
+            { "libsndfile_aiff_mpeg_3_0_b", ".aiff", [] { return libsndfileAiff ({ C, L, R }, 16, 40); }, 1, 2 },
+            { "libsndfile_aiff_mpeg_4_0_b", ".aiff", [] { return libsndfileAiff ({ C, L, R, Cs }, 16, 41); }, 1, 2 },
+            { "libsndfile_aiff_mpeg_5_0_c", ".aiff", [] { return libsndfileAiff ({ L, C, R, Ls, Rs }, 16, 42); }, 0, 2 },
+            { "libsndfile_aiff_mpeg_5_0_d", ".aiff", [] { return libsndfileAiff ({ C, L, R, Ls, Rs }, 24, 43); }, 1, 2 },
+            { "libsndfile_aiff_mpeg_5_1_c", ".aiff", [] { return libsndfileAiff ({ L, C, R, Ls, Rs, Lfe }, 24, 44); }, 0, 2 },
+            { "libsndfile_aiff_mpeg_5_1_d", ".aiff", [] { return libsndfileAiff ({ C, L, R, Ls, Rs, Lfe }, 16, 45); }, 1, 2 },
+            { "libsndfile_aiff_aac_6_0", ".aiff", [] { return libsndfileAiff ({ C, L, R, Ls, Rs, Cs }, 16, 46); }, 1, 2 },
+            { "libsndfile_aiff_aac_6_1", ".aiff", [] { return libsndfileAiff ({ C, L, R, Ls, Rs, Cs, Lfe }, 24, 47); }, 1, 2 },
+            { "libsndfile_aiff_mpeg_3_0_a", ".aiff", [] { return libsndfileAiff ({ L, R, C }, 16, 48); }, 0, 1 },
+            { "libsndfile_aiff_mpeg_5_1_b", ".aiff", [] { return libsndfileAiff ({ L, R, Ls, Rs, C, Lfe }, 16, 49); }, 0, 1 },
+            { "libsndfile_aiff_mpeg_6_1_a", ".aiff", [] { return libsndfileAiff ({ L, R, C, Lfe, Ls, Rs, Cs }, 16, 50); }, 0, 1 },
+            { "libsndfile_aiff_dvd_10", ".aiff", [] { return libsndfileAiff ({ L, R, C, Lfe }, 16, 51); }, 0, 1 },
+            { "libsndfile_aiff_mpeg_3_0_b_chan_first", ".aiff", [] { return layoutMovedFirst (libsndfileAiff ({ C, L, R }, 16, 52)); }, 1, 2,
+              [] { return libsndfileAiff ({ C, L, R }, 16, 52); } },
+            { "libsndfile_aiff_mpeg_4_0_b_chan_first", ".aiff", [] { return layoutMovedFirst (libsndfileAiff ({ C, L, R, Cs }, 16, 53)); }, 1, 2,
+              [] { return libsndfileAiff ({ C, L, R, Cs }, 16, 53); } },
+            { "libsndfile_aiff_mpeg_5_0_c_chan_first", ".aiff", [] { return layoutMovedFirst (libsndfileAiff ({ L, C, R, Ls, Rs }, 16, 54)); }, 0, 2,
+              [] { return libsndfileAiff ({ L, C, R, Ls, Rs }, 16, 54); } },
+            { "libsndfile_aiff_mpeg_5_0_d_chan_first", ".aiff", [] { return layoutMovedFirst (libsndfileAiff ({ C, L, R, Ls, Rs }, 16, 55)); }, 1, 2,
+              [] { return libsndfileAiff ({ C, L, R, Ls, Rs }, 16, 55); } },
+            { "libsndfile_aiff_mpeg_5_1_c_chan_first", ".aiff", [] { return layoutMovedFirst (libsndfileAiff ({ L, C, R, Ls, Rs, Lfe }, 24, 56)); }, 0, 2,
+              [] { return libsndfileAiff ({ L, C, R, Ls, Rs, Lfe }, 24, 56); } },
+            { "libsndfile_aiff_mpeg_5_1_d_chan_first", ".aiff", [] { return layoutMovedFirst (libsndfileAiff ({ C, L, R, Ls, Rs, Lfe }, 24, 57)); }, 1, 2,
+              [] { return libsndfileAiff ({ C, L, R, Ls, Rs, Lfe }, 24, 57); } },
+            { "libsndfile_aiff_aac_6_1_chan_first", ".aiff", [] { return layoutMovedFirst (libsndfileAiff ({ C, L, R, Ls, Rs, Cs, Lfe }, 16, 58)); }, 1, 2,
+              [] { return libsndfileAiff ({ C, L, R, Ls, Rs, Cs, Lfe }, 16, 58); } },
+
+            // AIFF as sox writes it to a pipe, and AIFF cut short (on a frame
+            // boundary, inside a frame, one byte short, and libsndfile's 5.1 C
+            // with its CHAN before the samples): the whole frames the file holds.
+            { "aiff_sox_pipe_16_bit", ".aiff", [] { return soxPipeAiff (16, 0, 60); } },
+            { "aiff_sox_pipe_24_bit_partial_frame", ".aiff", [] { return soxPipeAiff (24, 4, 61); } },
+            { "aiff_cut_on_a_frame", ".aiff", [] { return cutAiff (makeAiff (refAiff (2, 24, {}, 62)), 6 * refFrames, 6 * 500); } },
+            { "aiff_cut_inside_a_frame", ".aiff", [] { return cutAiff (makeAiff (refAiff (2, 24, {}, 63)), 6 * refFrames, 6 * 700 + 4); } },
+            { "aiff_cut_one_byte_short", ".aiff", [] { return cutAiff (makeAiff (refAiff (2, 16, {}, 64)), 4 * refFrames, 4 * refFrames - 1); } },
+            { "aifc_sowt_cut_inside_a_frame", ".aifc", [] { return cutAiff (makeAiff (refAiff (2, 16, "sowt", 65)), 4 * refFrames, 4 * 321 + 3); } },
+            { "libsndfile_aiff_mpeg_5_1_c_cut", ".aiff", []
+              { return cutAiff (libsndfileAiff ({ L, C, R, Ls, Rs, Lfe }, 16, 66), 12 * refFrames, 12 * 900 + 7); }, 0, 2 },
 
             // FLAC, 5.1 FLAC (front left and right first), without a stated
             // length, and behind ID3v2 tags.
