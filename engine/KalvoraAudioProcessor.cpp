@@ -4,8 +4,10 @@
 #include "velk/files/SafeRelativePath.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -105,6 +107,21 @@ KalvoraAudioProcessor::KalvoraAudioProcessor()
 
 KalvoraAudioProcessor::~KalvoraAudioProcessor()
 {
+    // First the flag that turns blocks away, then the count of those inside
+    // (see BlockScope for why no block can slip between the two). A block
+    // waiting offline for a loader stops within a millisecond and leaves.
+    closing.store (true);
+    offlineWaitsEnded.store (true);
+
+    while (blocksInside.load() != 0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    // The formats' clients hold the callback lock around every block: once it
+    // is free, the client has left the block in progress as well.
+    {
+        const juce::ScopedLock clientsBlock (getCallbackLock());
+    }
+
     stopTimer();
 
     // Both loaders are told to stop before either is waited for, so a read in
@@ -114,6 +131,25 @@ KalvoraAudioProcessor::~KalvoraAudioProcessor()
         engineOf (engines->convolution, half).signalLoaderToExit();
 
     engines.reset();
+}
+
+void KalvoraAudioProcessor::releaseResources()
+{
+    offlineWaitsEnded.store (true);
+}
+
+void KalvoraAudioProcessor::handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&& callback)
+{
+    vstHostCallback = std::move (callback);
+}
+
+void KalvoraAudioProcessor::followHostProcessLevel()
+{
+    // Any answer but offline counts as real time, as the format's client reads
+    // it when it resumes the plug-in: a host that does not know the opcode
+    // answers 0, and a block must never wait on a real-time thread.
+    if (vstHostCallback)
+        setNonRealtime (vstHostCallback (vst2GetCurrentProcessLevel, 0, 0, nullptr, 0.0f) == vst2ProcessLevelOffline);
 }
 
 void KalvoraAudioProcessor::reportLatencyToHost()
@@ -661,8 +697,11 @@ void KalvoraAudioProcessor::prepareToPlay (double sampleRate, int maxBlockSize)
     preparedOnce = true;
 
     // The loaders rebuild for a new format in the background; an offline
-    // render's first block waits for them.
+    // render's first block waits for them (again, after a release).
     markImpulsesToSettle();
+
+    if (! closing.load())
+        offlineWaitsEnded.store (false);
 }
 
 //==============================================================================
@@ -688,7 +727,7 @@ void KalvoraAudioProcessor::markImpulsesToSettle() noexcept
 
 void KalvoraAudioProcessor::settleImpulsesBeforeOfflineBlock()
 {
-    if (! isNonRealtime())
+    if (! isNonRealtime() || offlineWaitsEnded.load())
         return;
 
     std::array<juce::uint64, 2> targets {};
@@ -718,7 +757,14 @@ void KalvoraAudioProcessor::settleImpulsesBeforeOfflineBlock()
 
         auto& convolution = engineOf (engines->convolution, half);
         convolution.waitForLoadGeneration (targets[index],
-                                           juce::jmax (0, (int) (deadline - juce::Time::getMillisecondCounterHiRes())));
+                                           juce::jmax (0, (int) (deadline - juce::Time::getMillisecondCounterHiRes())),
+                                           &offlineWaitsEnded);
+
+        // Released or closing: the block goes on (or leaves) at once, and the
+        // work stays to settle for the next offline block after a prepare.
+        if (offlineWaitsEnded.load())
+            return;
+
         convolution.installLoadedImpulseAtOnce();
         settledImpulseTargets[index] = targets[index];
     }
@@ -754,8 +800,24 @@ void KalvoraAudioProcessor::snapRampsToTargets() noexcept
 
 void KalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    const BlockScope inside (*this);
+
+    if (! inside.mayRun())
+    {
+        buffer.clear();
+        return;
+    }
+
     juce::ScopedNoDenormals noDenormals;
+    followHostProcessLevel();
     settleImpulsesBeforeOfflineBlock();
+
+    if (! inside.mayRun())
+    {
+        buffer.clear();
+        return;
+    }
+
     snapRampsBeforeOfflineBlock();
     bypassFade.setTargetValue (0.0f);
 
@@ -767,8 +829,24 @@ void KalvoraAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buff
 {
     // The road keeps running underneath: its delays, alignment and tails stay
     // current, so leaving bypass is as clean as entering it.
+    const BlockScope inside (*this);
+
+    if (! inside.mayRun())
+    {
+        buffer.clear();
+        return;
+    }
+
     juce::ScopedNoDenormals noDenormals;
+    followHostProcessLevel();
     settleImpulsesBeforeOfflineBlock();
+
+    if (! inside.mayRun())
+    {
+        buffer.clear();
+        return;
+    }
+
     snapRampsBeforeOfflineBlock();
     bypassFade.setTargetValue (1.0f);
 

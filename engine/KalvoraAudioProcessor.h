@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,7 @@
     audio thread, which never locks, allocates or does I/O.
 */
 class KalvoraAudioProcessor : public juce::velk::SuperAudioProcessor,
+                              public juce::VSTCallbackHandler,
                               private juce::Timer
 {
 public:
@@ -41,11 +43,20 @@ public:
     using EffectSlot = ChainParameters::EffectSlot;
 
     KalvoraAudioProcessor();
+    /** Blocks that arrive from now on do nothing (they leave silence), an
+        offline block waiting for the loaders stops waiting, and any block
+        still inside processBlock or processBlockBypassed is let finish before
+        anything it reads is freed; only then do the loaders stop. Closing a
+        plug-in during a block is the host's fault, but it costs no more than
+        the block in progress. */
     ~KalvoraAudioProcessor() override;
 
     //==============================================================================
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
-    void releaseResources() override {}
+    /** Ends the wait of an offline block for the loaders at once, and no
+        offline block waits for them again until the next prepareToPlay; frees
+        nothing. Any thread, also while a block runs on another; lock-free. */
+    void releaseResources() override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
@@ -59,6 +70,25 @@ public:
         they held from when bypass began. Audio thread; lock- and allocation-free. */
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlockBypassed;
+
+    //==============================================================================
+    /** VST2 only: the host's callback, which the format's client hands over once,
+        right after construction and before any block. From then on every block
+        asks the host its process level and renders offline exactly when the
+        host answers "offline" (as the VST3's client tells the mode with every
+        block), so a host that switches to offline without resuming the plug-in
+        is heard from its next block, and so is the way back to real time. */
+    void handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&& callback) override;
+    /** No vendor-specific calls are handled. */
+    juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32, juce::pointer_sized_int, void*, float) override
+    {
+        return 0;
+    }
+
+    /** The VST2 host callback's opcode that asks for the process level, and the
+        level a host answers while it renders offline (the format's numbers). */
+    static constexpr juce::int32 vst2GetCurrentProcessLevel = 23;
+    static constexpr juce::pointer_sized_int vst2ProcessLevelOffline = 4;
 
     /** The longest time, in seconds, the output may go on sounding after the
         input falls silent: the reported latency plus, for each half that plays,
@@ -259,7 +289,9 @@ public:
         so the render hears the impulses from its first sample. Realtime blocks
         in between neither wait nor settle anything: impulses arriving while the
         host plays fade in, and the first offline block after them still
-        settles. Called by processBlock; waits only offline. */
+        settles. releaseResources and the destructor end the wait at once (what
+        was not finished stays to settle for the next offline block after a
+        prepareToPlay). Called by processBlock; waits only offline. */
     void settleImpulsesBeforeOfflineBlock();
 
     /** Before an offline block: when a host state was restored since the last
@@ -336,6 +368,32 @@ private:
     //==============================================================================
     void createGlobalParameters();
     void timerCallback() override { reportLatencyToHost(); }
+
+    /** Counts a block as inside the processor for its lifetime, so that the
+        destructor frees nothing while it runs. The count goes up before the
+        closing flag is read (both sequentially consistent, as are the
+        destructor's store of the flag and its reads of the count): either the
+        destructor sees the block and waits for it, or the block sees the flag
+        and touches nothing else. Declared first in a block, so that leaving it
+        is the block's last access to the processor. Lock-free. */
+    class BlockScope
+    {
+    public:
+        explicit BlockScope (KalvoraAudioProcessor& p) noexcept : processor (p) { processor.blocksInside.fetch_add (1); }
+        ~BlockScope() { processor.blocksInside.fetch_sub (1); }
+
+        /** False once destruction has begun: the block must do nothing more. */
+        bool mayRun() const noexcept { return ! processor.closing.load(); }
+
+    private:
+        KalvoraAudioProcessor& processor;
+        JUCE_DECLARE_NON_COPYABLE (BlockScope)
+    };
+
+    /** With a VST2 host's callback, asks the host its process level and
+        renders offline exactly when it answers offline. Audio thread; the host's
+        answer is all it costs (no lock or allocation of ours). */
+    void followHostProcessLevel();
 
     /** Channel housekeeping, the play-head check and input cleaning shared by
         both roads; false when the block must stay as it is. */
@@ -474,6 +532,16 @@ private:
     // Set by a host state restore, taken by the next offline block (prepareToPlay
     // puts the restored values at their targets itself).
     std::atomic<bool> rampsToSnap { false };
+    // Set by releaseResources and the destructor, cleared by prepareToPlay: no
+    // offline block waits for the loaders meanwhile, and one waiting stops.
+    std::atomic<bool> offlineWaitsEnded { false };
+    // Set when destruction begins; never cleared.
+    std::atomic<bool> closing { false };
+    // Blocks inside processBlock or processBlockBypassed (see BlockScope).
+    std::atomic<int> blocksInside { 0 };
+    // The VST2 host's callback (see handleVstHostCallbackAvailable); empty in
+    // every other format. Set once before the first block, then only read.
+    std::function<VstHostCallbackType> vstHostCallback;
     // The framework's mixer keeps its glide to itself: the wet proportion it was
     // last given and the samples its glide to it has left.
     float mixerWetProportion = -1.0f;

@@ -89,10 +89,11 @@ public:
 
     /** Waits until the loader has finished what was asked up to the mark, or
         has moved on to something asked later (which is not waited for); at most
-        timeoutMilliseconds. For an offline render; never for a real-time block. */
-    bool waitForLoadGeneration (juce::uint64 target, int timeoutMilliseconds)
+        timeoutMilliseconds, and no longer than until another thread sets stop
+        (when given). For an offline render; never for a real-time block. */
+    bool waitForLoadGeneration (juce::uint64 target, int timeoutMilliseconds, const std::atomic<bool>* stop = nullptr)
     {
-        return convolution->waitForLoadGeneration (target, timeoutMilliseconds);
+        return convolution->waitForLoadGeneration (target, timeoutMilliseconds, stop);
     }
 
     //==============================================================================

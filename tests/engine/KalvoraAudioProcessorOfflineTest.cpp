@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -497,4 +498,232 @@ TEST_F (KalvoraAudioProcessorRestore, ABurstOfRestoresWhileRenderingCostsTheMemo
     // One restore loads both halves; a burst may have a superseded load or two
     // under way beside them. One load per restore would be fifty times as much.
     EXPECT_LT (burst, 6.0 * std::max (one, 100.0));
+}
+
+//==============================================================================
+namespace
+{
+    /** A VST2 host's side of the process level: the callback the format's client
+        hands over answers with whatever level the test sets, as a host does on
+        its audio thread. */
+    struct Vst2Host
+    {
+        /** Hands the callback to the processor the way the VST2 client does: to
+            a processor that takes it. False when the processor takes none. */
+        bool connect (KalvoraAudioProcessor& processor)
+        {
+            auto* handler = dynamic_cast<juce::VSTCallbackHandler*> (&processor);
+
+            if (handler == nullptr)
+                return false;
+
+            handler->handleVstHostCallbackAvailable (
+                [this] (juce::int32 opcode, juce::int32, juce::pointer_sized_int, void*, float) -> juce::pointer_sized_int
+                { return opcode == 23 ? level.load() : 0; }); // the process level's opcode
+            return true;
+        }
+
+        static constexpr juce::pointer_sized_int unknown = 0, user = 1, realtime = 2, prefetch = 3, offline = 4;
+        std::atomic<juce::pointer_sized_int> level { realtime };
+    };
+
+    class Vst2RenderAfterRealtimeBlocks : public KalvoraAudioProcessorRestore,
+                                          public ::testing::WithParamInterface<int>
+    {
+    };
+} // namespace
+
+// A VST2 host that plays, then switches to offline and renders without
+// resuming the plug-in, says so only when asked for its process level: every
+// block asks, so the render waits for the state's impulses as a VST3's does.
+TEST_P (Vst2RenderAfterRealtimeBlocks, HearsTheHostGoOfflineWithoutBeingResumed)
+{
+    writeHall();
+    const auto state = convolutionState ("Hall.wav");
+    const auto input = ProcessorHarness::noise (24000, 0.25f);
+
+    juce::AudioBuffer<float> expected;
+    ASSERT_TRUE (renderSettled (state, input, expected));
+
+    ProcessorHarness host (rate, blockSize);
+    auto& processor = host.processor;
+    Vst2Host vst2;
+    ASSERT_TRUE (vst2.connect (processor)) << "the processor takes no VST2 host callback";
+
+    StuckLoader attackStuck (loaderOf (processor, ChainHalf::attack));
+    StuckLoader sustainStuck (loaderOf (processor, ChainHalf::sustain));
+    ASSERT_TRUE (attackStuck.isHolding() && sustainStuck.isHolding());
+    restore (processor, state);
+
+    juce::AudioBuffer<float> silence (2, blockSize);
+    silence.clear();
+
+    for (int i = 0; i < GetParam(); ++i)
+        host.process (silence);
+
+    EXPECT_FALSE (processor.isNonRealtime());
+    vst2.level = Vst2Host::offline;
+    const auto name = "VST2 offline render after " + juce::String (GetParam()) + " real-time blocks against the settled one";
+    EXPECT_LT (renderReleasingLoadersAgainst (host, attackStuck, sustainStuck, input, expected, name.toRawUTF8()), -60.0);
+    EXPECT_TRUE (processor.isNonRealtime());
+}
+
+INSTANTIATE_TEST_SUITE_P (KalvoraAudioProcessorOffline, Vst2RenderAfterRealtimeBlocks, ::testing::Values (1, 600),
+                          [] (const ::testing::TestParamInfo<int>& info)
+                          { return "After" + std::to_string (info.param) + "Blocks"; });
+
+// The level a VST2 host answers is followed block by block, both ways, as a
+// VST3's client sets the mode with every block: offline exactly when the host
+// says offline; any other answer, "unknown" (a host without the opcode)
+// included, is real time, where no block ever waits.
+TEST (KalvoraAudioProcessorVst2ProcessLevel, FollowsTheHostsAnswerEveryBlock)
+{
+    ProcessorHarness host (rate, blockSize);
+    Vst2Host vst2;
+    ASSERT_TRUE (vst2.connect (host.processor));
+
+    const struct
+    {
+        juce::pointer_sized_int answer;
+        bool offline;
+    } blocks[] = { { Vst2Host::realtime, false }, { Vst2Host::offline, true },  { Vst2Host::realtime, false },
+                   { Vst2Host::offline, true },   { Vst2Host::unknown, false }, { Vst2Host::offline, true },
+                   { Vst2Host::prefetch, false }, { Vst2Host::offline, true },  { Vst2Host::user, false } };
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (const auto& b : blocks)
+    {
+        vst2.level = b.answer;
+        block.clear();
+        host.processor.processBlock (block, midi);
+        EXPECT_EQ (host.processor.isNonRealtime(), b.offline) << "answer " << (int) b.answer;
+        host.processor.processBlockBypassed (block, midi);
+        EXPECT_EQ (host.processor.isNonRealtime(), b.offline) << "answer " << (int) b.answer << ", bypassed";
+    }
+}
+
+//==============================================================================
+// Releasing the instance while an offline block waits for a loader (a host that
+// stops an export, or closes the session) ends the wait at once: the release
+// returns and so does the block. What was not loaded still settles before the
+// first offline block after the next prepare.
+TEST_F (KalvoraAudioProcessorRestore, ReleaseEndsAnOfflineBlocksWaitAtOnce)
+{
+    writeHall();
+    const auto state = convolutionState ("Hall.wav");
+    const auto input = ProcessorHarness::noise (24000, 0.25f);
+
+    juce::AudioBuffer<float> expected;
+    ASSERT_TRUE (renderSettled (state, input, expected));
+
+    ProcessorHarness host (rate, blockSize);
+    auto& processor = host.processor;
+    processor.setNonRealtime (true);
+
+    StuckLoader attackStuck (loaderOf (processor, ChainHalf::attack));
+    StuckLoader sustainStuck (loaderOf (processor, ChainHalf::sustain));
+    ASSERT_TRUE (attackStuck.isHolding() && sustainStuck.isHolding());
+    restore (processor, state);
+
+    double blockEnded = 0.0;
+    auto rendering = std::async (std::launch::async, [&]
+                                 {
+                                     host.process (ProcessorHarness::noise (blockSize, 0.25f));
+                                     blockEnded = juce::Time::getMillisecondCounterHiRes();
+                                 });
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    processor.releaseResources();
+    const auto released = juce::Time::getMillisecondCounterHiRes() - start;
+
+    // Far below the offline bound of a minute, which the loaders held here
+    // would otherwise cost the block.
+    const auto ended = rendering.wait_for (std::chrono::seconds (20)) == std::future_status::ready;
+    std::cout << "[ figures  ] release during an offline block's wait took " << released << " ms; the block ended "
+              << (ended ? juce::String (blockEnded - start, 1) + " ms after the release" : juce::String ("not within 20 s"))
+              << "\n";
+    EXPECT_TRUE (ended);
+
+    if (! ended)
+    {
+        attackStuck.release();
+        sustainStuck.release();
+        rendering.wait();
+        return;
+    }
+
+    processor.prepareToPlay (rate, blockSize);
+    EXPECT_LT (renderReleasingLoadersAgainst (host, attackStuck, sustainStuck, input, expected,
+                                              "offline render after a release that ended a wait, and a prepare"),
+               -60.0);
+}
+
+namespace
+{
+    struct FixedPlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (120.0);
+            info.setIsPlaying (true);
+            return info;
+        }
+    };
+} // namespace
+
+// A host that destroys the instance while an offline block waits for a loader
+// on another thread: the destruction ends the wait at once and frees nothing
+// until the block has left, which the sanitizers of this build check. The
+// block leaves silence; a block that comes after destruction began does
+// nothing at all.
+TEST_F (KalvoraAudioProcessorRestore, DestructionDuringAnOfflineBlocksWaitEndsItAndWaitsForTheBlock)
+{
+    writeHall();
+    const auto state = convolutionState ("Hall.wav");
+    FixedPlayHead playHead;
+
+    auto processor = std::make_unique<KalvoraAudioProcessor>();
+    processor->setPlayHead (&playHead);
+    processor->setRateAndBufferSizeDetails (rate, blockSize);
+    processor->prepareToPlay (rate, blockSize);
+    processor->setNonRealtime (true);
+
+    StuckLoader attackStuck (loaderOf (*processor, ChainHalf::attack));
+    StuckLoader sustainStuck (loaderOf (*processor, ChainHalf::sustain));
+    ASSERT_TRUE (attackStuck.isHolding() && sustainStuck.isHolding());
+    restore (*processor, state);
+
+    auto* const instance = processor.get();
+    auto block = ProcessorHarness::noise (blockSize, 0.25f);
+    std::atomic<bool> entering { false };
+    double blockEnded = 0.0;
+    auto rendering = std::async (std::launch::async, [&, instance]
+                                 {
+                                     juce::MidiBuffer midi;
+                                     entering = true;
+                                     instance->processBlock (block, midi);
+                                     blockEnded = juce::Time::getMillisecondCounterHiRes();
+                                 });
+
+    // The instance must not be gone before the block has come in: the host's
+    // part of the contract.
+    while (! entering)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    processor.reset();
+    const auto destroyed = juce::Time::getMillisecondCounterHiRes() - start;
+
+    ASSERT_EQ (rendering.wait_for (std::chrono::seconds (20)), std::future_status::ready);
+    std::cout << "[ figures  ] destruction during an offline block's wait took " << destroyed
+              << " ms; the block ended " << (blockEnded - start) << " ms after it began\n";
+    // Far below the offline bound of a minute, which the held loaders would
+    // otherwise cost.
+    EXPECT_LT (destroyed, 20000.0);
+    EXPECT_EQ (block.getMagnitude (0, blockSize), 0.0f);
 }

@@ -452,12 +452,9 @@ TEST_P (BatchHostExport, RealtimeBlocksBeforeTheExportLeaveItsWaitForTheImpulse)
     silence.clear();
     daw.render (silence);
 
-    // A VST3 is told the mode with every block; a VST2 reads it when it is
-    // resumed, so its host suspends and resumes it to export.
+    // A VST3 is told the mode with every block; a VST2 asks its host with
+    // every block: neither is suspended and resumed to export.
     daw.getPlugin()->setNonRealtime (true);
-
-    if (juce::String (deliverable.label) == "VST2")
-        daw.prepare();
 
     const auto rendered = daw.render (input);
     const auto decibels = SignalMeasure::differenceDb (rendered, expected);
@@ -690,3 +687,179 @@ TEST_P (BatchHostRestores, ABurstOfRestoresWhilePlayingCostsTheMemoryOfAFewImpul
 INSTANTIATE_TEST_SUITE_P (Deliverables, BatchHostRestores, ::testing::ValuesIn (deliverables),
                           [] (const ::testing::TestParamInfo<Deliverable>& info)
                           { return std::string (info.param.label); });
+
+//==============================================================================
+namespace
+{
+    class BatchHostExportAfterPlayback : public BatchHost, public ::testing::WithParamInterface<Deliverable>
+    {
+    };
+
+    /** The Convolution playing the user impulse of that name in the attack
+        chain only, and the Pitch Shifter after it: one loader, so the tail
+        tells when the impulse plays. */
+    juce::StringPairArray attackConvolutionAndPitchShifter (const juce::String& impulseName)
+    {
+        auto attributes = PatchedStates::convolutionAndPitchShifter (impulseName);
+        attributes.set ("SUS_CONVOLUTION_INDEX", "0");
+        attributes.set ("SUSTAIN_IMPULSE", "");
+        attributes.set ("SUSTAIN_IMPULSE_FULL_PATH", "");
+        return attributes;
+    }
+} // namespace
+
+// A DAW that plays, then exports: prepare, the state naming a minute-long
+// impulse (for the attack half), one or many real-time blocks, then the host switches to offline and
+// renders without releasing or preparing the plug-in. The VST3 hears it with
+// the next block; the VST2 hears it only when it asks the host's process level
+// (JUCE's hosting answers it), so each block asks. The render waits for the
+// impulse and equals a settled one, in process and through the host tool.
+TEST_P (BatchHostExportAfterPlayback, TheRenderWaitsForTheImpulseAsASettledOneHearsIt)
+{
+    const auto& deliverable = GetParam();
+    ASSERT_TRUE (writeLongImpulse ("Minute.wav", 59.0));
+    const juce::TemporaryFile inputFile (".wav"), stateFile (".bin"), outputFile (".wav");
+    auto quiet = noise (24000);
+    quiet.applyGain (0.2f); // within full scale after the impulse, as a WAV file holds it
+    ASSERT_TRUE (writeWav (inputFile.getFile(), quiet));
+    const auto input = readWav (inputFile.getFile()); // as the tool reads it, 24-bit
+
+    HostSession settled;
+    ASSERT_EQ (settled.load (juce::File (deliverable.path), rate, blockSize), juce::String());
+    const auto state = freshStateWith (settled, attackConvolutionAndPitchShifter ("Minute.wav"));
+    ASSERT_TRUE (stateFile.getFile().replaceWithData (state.getData(), state.getSize()));
+    ASSERT_TRUE (settled.setPluginChunk (state));
+    ASSERT_TRUE (waitForLongImpulse (settled, 59.0));
+    settled.prepare();
+    const auto expected = settled.render (input);
+
+    for (const auto realtimeBlocks : { 1, 600 })
+    {
+        HostSession daw; // real-time, prepared at once
+        ASSERT_EQ (daw.load (juce::File (deliverable.path), rate, blockSize), juce::String());
+        ASSERT_TRUE (daw.setPluginChunk (state));
+
+        juce::AudioBuffer<float> silence (2, blockSize);
+        silence.clear();
+
+        for (int i = 0; i < realtimeBlocks; ++i)
+            daw.render (silence);
+
+        daw.getPlugin()->setNonRealtime (true);
+        const auto decibels = SignalMeasure::differenceDb (daw.render (input), expected);
+        std::cout << "[ figures  ] " << deliverable.label << " export after " << realtimeBlocks
+                  << " real-time blocks against the settled render: " << decibels << " dB\n";
+        EXPECT_LT (decibels, -60.0) << realtimeBlocks << " real-time blocks";
+    }
+
+    const auto run = runToEnd ({ KALVORA_HOST_TOOL, "--plugin", deliverable.path, "--input",
+                                 inputFile.getFile().getFullPathName(), "--load-state",
+                                 stateFile.getFile().getFullPathName(), "--realtime-blocks", "600",
+                                 "--no-message-loop", "--output", outputFile.getFile().getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto rendered = readWav (outputFile.getFile());
+    ASSERT_EQ (rendered.getNumSamples(), expected.getNumSamples());
+    const auto decibels = SignalMeasure::differenceDb (rendered, expected);
+    std::cout << "[ figures  ] host tool, " << deliverable.label
+              << " export after 600 real-time blocks against the settled render: " << decibels << " dB\n";
+    EXPECT_LT (decibels, -60.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Deliverables, BatchHostExportAfterPlayback, ::testing::ValuesIn (deliverables),
+                          [] (const ::testing::TestParamInfo<Deliverable>& info)
+                          { return std::string (info.param.label); });
+
+//==============================================================================
+namespace
+{
+    struct EndCase
+    {
+        Deliverable deliverable;
+        bool release, destroy;
+    };
+
+    void PrintTo (const EndCase& c, std::ostream* stream)
+    {
+        *stream << c.deliverable.label << (c.release ? " release" : "") << (c.destroy ? " destroy" : "");
+    }
+
+    class BatchHostEndDuringAWait : public BatchHost, public ::testing::WithParamInterface<EndCase>
+    {
+    };
+
+    /** The number the tool printed after the first line that starts with
+        lineStart, and after `after` within it; -1 when there is no such line. */
+    double printedNumber (const juce::String& output, const juce::String& lineStart, const juce::String& after)
+    {
+        for (const auto& line : juce::StringArray::fromLines (output))
+            if (line.startsWith (lineStart))
+                return line.fromFirstOccurrenceOf (after, false, false).getDoubleValue();
+
+        return -1.0;
+    }
+} // namespace
+
+// A host that releases and or destroys the instance while an offline block
+// waits for a minute-long impulse loading for 192 kHz (a user closing the
+// session during an export), the block running on the host's render thread:
+// neither call waits out the load, a release ends the block's wait (the block
+// has left while the impulse is still loading, so the tail does not count it
+// yet), and a destruction lets the block leave before anything it reads is
+// freed. A VST3 is released through its component, as JUCE's hosting would
+// wait for the block under its own lock.
+TEST_P (BatchHostEndDuringAWait, ReleaseAndDestructionReturnAtOnce)
+{
+    const auto& [deliverable, release, destroy] = GetParam();
+    ASSERT_TRUE (writeLongImpulse ("Minute.wav", 59.0));
+    const juce::TemporaryFile stateFile (".bin");
+
+    {
+        HostSession fresh;
+        ASSERT_EQ (fresh.load (juce::File (deliverable.path), rate, blockSize), juce::String());
+        const auto state = freshStateWith (fresh, PatchedStates::convolutionAndPitchShifter ("Minute.wav"));
+        ASSERT_TRUE (stateFile.getFile().replaceWithData (state.getData(), state.getSize()));
+    }
+
+    juce::StringArray command { KALVORA_HOST_TOOL, "--plugin", deliverable.path, "--rate", "192000", "--signal",
+                                "noise", "--seconds", "1", "--load-state", stateFile.getFile().getFullPathName(),
+                                "--non-realtime", "--no-message-loop" };
+
+    if (release)
+        command.addArray ({ "--release-during-render", "300" });
+
+    if (destroy)
+        command.addArray ({ "--destroy-during-render", "300" });
+
+    const auto run = runToEnd (command);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto released = release ? printedNumber (run.output, "released during the render", " in ") : 0.0;
+    const auto destroyed = destroy ? printedNumber (run.output, "destroyed ", " in ") : 0.0;
+    const auto stopped = printedNumber (run.output, "the render stopped ", "stopped ");
+    std::cout << "[ figures  ] " << deliverable.label << " during an offline block's wait for a 59 s impulse at 192 kHz:"
+              << (release ? " release " + juce::String (released, 1) + " ms" : juce::String())
+              << (destroy ? " destruction " + juce::String (destroyed, 1) + " ms" : juce::String())
+              << ", the render stopped " << stopped << " ms after it began\n";
+    ASSERT_GE (released, 0.0) << run.output;
+    ASSERT_GE (destroyed, 0.0) << run.output;
+    ASSERT_GE (stopped, 0.0) << run.output;
+
+    // Released, the block left before the impulse had loaded: a block that
+    // waited out the load would leave it counted in the tail.
+    if (release)
+        EXPECT_LT (printedNumber (run.output, "tail when the render stopped: ", ": "), 30.0) << run.output;
+
+    // Only a hang guard: the calls take milliseconds, the load seconds.
+    EXPECT_LT (released + destroyed, 20000.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Deliverables, BatchHostEndDuringAWait,
+                          ::testing::Values (EndCase { deliverables[0], true, false }, EndCase { deliverables[0], true, true },
+                                             EndCase { deliverables[1], true, false }, EndCase { deliverables[1], false, true },
+                                             EndCase { deliverables[1], true, true }),
+                          [] (const ::testing::TestParamInfo<EndCase>& info)
+                          {
+                              return std::string (info.param.deliverable.label) + (info.param.release ? "Release" : "")
+                                     + (info.param.destroy ? "Destroy" : "");
+                          });

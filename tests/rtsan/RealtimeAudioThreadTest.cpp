@@ -14,6 +14,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <cstdio>
 #include <iostream>
 #include <random>
@@ -70,9 +71,14 @@ int main()
     __sanitizer_set_report_path (reportBase.getFullPathName().toRawUTF8());
 
     PlayHead playHead;
+    // A VST2 host's process level, which the processor asks every block.
+    std::atomic<juce::pointer_sized_int> hostLevel { 2 };
 
     {
         KalvoraAudioProcessor processor;
+        processor.handleVstHostCallbackAvailable (
+            [&hostLevel] (juce::int32 opcode, juce::int32, juce::pointer_sized_int, void*, float) -> juce::pointer_sized_int
+            { return opcode == KalvoraAudioProcessor::vst2GetCurrentProcessLevel ? hostLevel.load() : 0; });
         processor.setPlayHead (&playHead);
         processor.setRateAndBufferSizeDetails (rate, blockSize);
         processor.prepareToPlay (rate, blockSize);
@@ -171,11 +177,17 @@ int main()
 
         processor.setStateInformation (state.getData(), (int) state.getSize());
         processor.processBlock (block, midi);
-        processor.setNonRealtime (true);
+        hostLevel = KalvoraAudioProcessor::vst2ProcessLevelOffline; // heard by the next block, as a VST2's host says it
 
         __rtsan_realtime_enter();
         processor.processBlock (block, midi);
         __rtsan_realtime_exit();
+
+        if (! processor.isNonRealtime())
+        {
+            std::cerr << "the host's offline level was not heard\n";
+            return 1;
+        }
 
         processor.releaseResources();
     }

@@ -132,6 +132,26 @@ void HostSession::prepare()
     plugin->prepareToPlay (sampleRate, blockSize);
 }
 
+void HostSession::deactivate()
+{
+    if (plugin == nullptr)
+        return;
+
+    if (! isVST3())
+    {
+        plugin->releaseResources();
+        return;
+    }
+
+    if (auto* component = findVst3Component (*plugin))
+        component->setActive (false);
+}
+
+void HostSession::unload()
+{
+    plugin.reset();
+}
+
 int HostSession::getFormatLatency() const
 {
     if (plugin == nullptr)
@@ -532,13 +552,16 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> HostSession::getPosition() con
     return info;
 }
 
-juce::AudioBuffer<float> HostSession::render (const juce::AudioBuffer<float>& input)
+juce::AudioBuffer<float> HostSession::render (const juce::AudioBuffer<float>& input, const std::atomic<bool>* stop)
 {
-    if (plugin == nullptr)
+    // Read once: another thread may unload the plug-in once it has set stop.
+    auto* const instance = plugin.get();
+
+    if (instance == nullptr)
         return {};
 
-    const auto numIns = plugin->getTotalNumInputChannels();
-    const auto numOuts = plugin->getTotalNumOutputChannels();
+    const auto numIns = instance->getTotalNumInputChannels();
+    const auto numOuts = instance->getTotalNumOutputChannels();
     const auto numChannels = juce::jmax (numIns, numOuts);
     const auto total = input.getNumSamples();
 
@@ -546,7 +569,7 @@ juce::AudioBuffer<float> HostSession::render (const juce::AudioBuffer<float>& in
     juce::AudioBuffer<float> block (numChannels, blockSize);
     juce::MidiBuffer midi;
 
-    for (int start = 0; start < total; start += blockSize)
+    for (int start = 0; start < total && (stop == nullptr || ! stop->load()); start += blockSize)
     {
         const auto n = juce::jmin (blockSize, total - start);
         block.setSize (numChannels, n, false, false, true);
@@ -555,7 +578,7 @@ juce::AudioBuffer<float> HostSession::render (const juce::AudioBuffer<float>& in
         for (int ch = 0; ch < juce::jmin (numIns, input.getNumChannels()); ++ch)
             block.copyFrom (ch, 0, input, ch, start, n);
 
-        plugin->processBlock (block, midi);
+        instance->processBlock (block, midi);
         samplePosition += n;
 
         for (int ch = 0; ch < numOuts; ++ch)

@@ -38,6 +38,18 @@ public:
         rate and block size, as a host does when its settings change. */
     void prepare();
 
+    /** Stops the plug-in through its format's own interface, which a block
+        running on another thread does not hold up: a VST3's component is
+        deactivated (JUCE's hosting would first wait for the block under its
+        own lock), a VST2 is stopped and switched off (JUCE's hosting takes no
+        lock there). As a host that stops a plug-in from its own thread does. */
+    void deactivate();
+
+    /** Destroys the plug-in instance (a VST2 is closed without being switched
+        off first). Only the block a render on another thread has in progress
+        may still run: stop that render first (see render). */
+    void unload();
+
     /** The latency the plug-in states through its format's own interface, read
         from it at this moment: IAudioProcessor::getLatencySamples of a VST3,
         initialDelay of a VST2 (-1 when it cannot be read). JUCE's hosting keeps
@@ -100,8 +112,9 @@ public:
     void setPlayHeadEnabled (bool enabled);
 
     /** Processes input in blocks of blockSize and returns the output, which has
-        as many channels as the plug-in's main output. */
-    juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input);
+        as many channels as the plug-in's main output. With stop, the render
+        ends after the block in progress once another thread sets it. */
+    juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, const std::atomic<bool>* stop = nullptr);
 
     double getSampleRate() const noexcept { return sampleRate; }
     int getBlockSize() const noexcept { return blockSize; }

@@ -8,7 +8,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <iostream>
+#include <thread>
 
 namespace
 {
@@ -49,6 +51,19 @@ namespace
   --layout IN:OUT        channels of the main input and output bus, 1 or 2 each (default 2:2); a
                          layout the plug-in refuses ends the run with an error
   --non-realtime         tell the plug-in it renders offline, as a bounce or a batch host does
+  --realtime-blocks N    before the render, process N blocks of silence in real time, then render
+                         offline, telling the plug-in only through the process mode (no release, no
+                         prepare), as a DAW's export right after playback: a VST3 hears it with the
+                         next block, a VST2 when it asks the host's process level
+  --release-during-render MS
+                         render on a thread of its own and, MS milliseconds after the render began,
+                         stop it after the block in progress and release the plug-in from this thread
+                         through its format (a VST3's component deactivated, a VST2 switched off),
+                         while that block runs; prints how long the release took, when the render
+                         stopped and the tail the plug-in then reports. Nothing is written
+  --destroy-during-render MS
+                         the same, destroying the plug-in (MS milliseconds after the render began, or
+                         after the render stopped when released first); prints how long that took
   --no-message-loop      never run the message loop, as batch hosts do: latencies are read as they
                          stand and --settle only processes silence
   --set ID_OR_NAME=TEXT  set a parameter from a plain-value text, or @x for a normalised value (repeatable)
@@ -92,7 +107,8 @@ the tail the plug-in reports ("tail: S seconds").
         TestSignal::Kind signal = TestSignal::Kind::drums;
         double frequency = 440.0, seconds = 4.0, rate = 0.0, bpm = 120.0; // rate 0: not given
         float amplitude = 0.5f;
-        int block = 512, editorWidth = 0, settleMs = 0, latencySettleMs = 300;
+        int block = 512, editorWidth = 0, settleMs = 0, latencySettleMs = 300, realtimeBlocks = 0,
+            releaseDuringRenderMs = -1, destroyDuringRenderMs = -1; // -1: not asked
         bool playHead = true, listParameters = false, prepareAfterRestore = false, quitAfterRestore = false,
              renderEachState = false, messageLoop = true, restoreBeforePrepare = false;
         HostSession::Setup setup;
@@ -134,6 +150,9 @@ the tail the plug-in reports ("tail: S seconds").
             else if (arg == "--bpm")             options.bpm = next().getDoubleValue();
             else if (arg == "--no-playhead")     options.playHead = false;
             else if (arg == "--non-realtime")    options.setup.nonRealtime = true;
+            else if (arg == "--realtime-blocks") options.realtimeBlocks = next().getIntValue();
+            else if (arg == "--release-during-render") options.releaseDuringRenderMs = next().getIntValue();
+            else if (arg == "--destroy-during-render") options.destroyDuringRenderMs = next().getIntValue();
             else if (arg == "--no-message-loop") options.messageLoop = false;
             else if (arg == "--restore-before-prepare") options.restoreBeforePrepare = true;
             else if (arg == "--layout")
@@ -177,8 +196,11 @@ the tail the plug-in reports ("tail: S seconds").
             error = "the sample rate must lie between 8000 and 384000 Hz and the block size must be positive";
         else if (options.editorWidth < 0)
             error = "--editor-width must be positive";
-        else if (options.settleMs < 0 || options.latencySettleMs < 0)
-            error = "--settle and --latency-settle must not be negative";
+        else if (options.settleMs < 0 || options.latencySettleMs < 0 || options.realtimeBlocks < 0)
+            error = "--settle, --latency-settle and --realtime-blocks must not be negative";
+        else if ((options.releaseDuringRenderMs >= 0 || options.destroyDuringRenderMs >= 0)
+                 && (options.renderEachState || options.screenshot.isNotEmpty() || options.saveState.isNotEmpty()))
+            error = "--release-during-render and --destroy-during-render end the run with the render";
         else if (options.renderEachState && options.output.isEmpty())
             error = "--render-each-state needs --output";
 
@@ -276,6 +298,86 @@ the tail the plug-in reports ("tail: S seconds").
             session.render (silence);
             idle();
         }
+    }
+
+    /** Processes blocks of silence in real time, then tells the plug-in it
+        renders offline through the process mode alone, as a DAW exports right
+        after playback: JUCE's hosting passes the mode with every block of a
+        VST3 and answers a VST2's question for its process level with it. */
+    void playThenGoOffline (HostSession& session, int numBlocks)
+    {
+        auto* plugin = session.getPlugin();
+        plugin->setNonRealtime (false);
+        juce::AudioBuffer<float> silence (2, session.getBlockSize());
+        silence.clear();
+
+        for (int i = 0; i < numBlocks; ++i)
+            session.render (silence);
+
+        plugin->setNonRealtime (true);
+        std::cout << "played " << numBlocks << " blocks in real time, then offline" << std::endl;
+    }
+
+    /** Renders the input on a thread of its own and, while its block runs,
+        releases and or destroys the plug-in from this thread at the given times
+        (ms after the render began; -1 for not at all), printing how long each
+        call took. The render stops after the block it has in progress; after a
+        release the tool waits for that, then prints the tail the plug-in
+        reports (a loaded impulse counts in it) before it destroys it. */
+    void endDuringRender (HostSession& session, const juce::AudioBuffer<float>& input, int releaseMs, int destroyMs)
+    {
+        std::atomic<bool> stop { false };
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        double renderEnded = 0.0;
+
+        std::thread renderer ([&]
+                              {
+                                  session.render (input, &stop);
+                                  renderEnded = juce::Time::getMillisecondCounterHiRes();
+                              });
+
+        const auto waitUntil = [start] (int ms)
+        {
+            while (juce::Time::getMillisecondCounterHiRes() < start + ms)
+                juce::Thread::sleep (1);
+        };
+
+        const auto timed = [] (auto&& call)
+        {
+            const auto from = juce::Time::getMillisecondCounterHiRes();
+            call();
+            return juce::Time::getMillisecondCounterHiRes() - from;
+        };
+
+        const auto joinRenderer = [&]
+        {
+            renderer.join();
+            std::cout << "the render stopped " << juce::String (renderEnded - start, 1) << " ms after it began"
+                      << std::endl;
+        };
+
+        if (releaseMs >= 0)
+        {
+            waitUntil (releaseMs);
+            stop = true;
+            const auto took = timed ([&] { session.deactivate(); });
+            std::cout << "released during the render in " << juce::String (took, 1) << " ms" << std::endl;
+            joinRenderer();
+            std::cout << "tail when the render stopped: " << juce::String (session.getPlugin()->getTailLengthSeconds(), 6)
+                      << " seconds" << std::endl;
+        }
+
+        if (destroyMs >= 0)
+        {
+            waitUntil (destroyMs);
+            stop = true;
+            const auto took = timed ([&] { session.unload(); });
+            std::cout << "destroyed " << (renderer.joinable() ? "during the render" : "after the render") << " in "
+                      << juce::String (took, 1) << " ms" << std::endl;
+        }
+
+        if (renderer.joinable())
+            joinRenderer();
     }
 
     bool writeOutput (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
@@ -465,6 +567,15 @@ int main (int argc, char** argv)
         for (auto* p : plugin->getParameters())
             std::cout << "  " << p->getParameterIndex() << "\t" << p->getName (256) << "\t"
                       << p->getCurrentValueAsText() << "\n";
+
+    if (options.realtimeBlocks > 0)
+        playThenGoOffline (session, options.realtimeBlocks);
+
+    if (options.releaseDuringRenderMs >= 0 || options.destroyDuringRenderMs >= 0)
+    {
+        endDuringRender (session, input, options.releaseDuringRenderMs, options.destroyDuringRenderMs);
+        return 0;
+    }
 
     // With a render after each state, the last of those is the render of the
     // last state.

@@ -73,9 +73,9 @@ public:
     uint64 getNewestLoadGeneration() const noexcept { return state->getNewestLoadGeneration(); }
 
     /** See ConvolutionState::waitForLoadGeneration. */
-    bool waitForLoadGeneration (uint64 target, int timeoutMilliseconds)
+    bool waitForLoadGeneration (uint64 target, int timeoutMilliseconds, const std::atomic<bool>* stop = nullptr)
     {
-        return state->waitForLoadGeneration (target, timeoutMilliseconds);
+        return state->waitForLoadGeneration (target, timeoutMilliseconds, stop);
     }
 
     /** The cross-fading engine holder, for inspection. */

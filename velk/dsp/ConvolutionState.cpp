@@ -106,14 +106,14 @@ bool ConvolutionState::waitForLoader (int timeoutMilliseconds)
     return true;
 }
 
-bool ConvolutionState::waitForLoadGeneration (uint64 target, int timeoutMilliseconds)
+bool ConvolutionState::waitForLoadGeneration (uint64 target, int timeoutMilliseconds, const std::atomic<bool>* stop)
 {
     const auto deadline = Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
     engineQueue->postPendingCommand();
 
     while (! engineQueue->hasSettled (target))
     {
-        if (Time::getMillisecondCounterHiRes() > deadline)
+        if (Time::getMillisecondCounterHiRes() > deadline || (stop != nullptr && stop->load()))
             return false;
 
         engineQueue->postPendingCommand();

@@ -98,8 +98,10 @@ public:
     /** Waits until the loader has finished what was asked up to generation
         target, or has moved on to something newer (not waited for), at most
         timeoutMilliseconds. True when it did. Posts work that met a full queue
-        first. Not for a real-time audio thread. */
-    bool waitForLoadGeneration (uint64 target, int timeoutMilliseconds);
+        first. When stop is given, the wait also ends, within about a
+        millisecond, once another thread sets it (false is then returned unless
+        the work was done). Not for a real-time audio thread. */
+    bool waitForLoadGeneration (uint64 target, int timeoutMilliseconds, const std::atomic<bool>* stop = nullptr);
 
     //==============================================================================
     /** Waits until no request is pending, queued or running on the loader, so the
