@@ -1,6 +1,7 @@
 #include "BoundedRun.h"
 #include "Deliverables.h"
 #include "support/StateBlocks.h"
+#include "support/TemporaryFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -92,7 +93,7 @@ namespace
             return line.fromFirstOccurrenceOf ("JUCE Timer x", false, false).getIntValue();
         }
 
-        juce::TemporaryFile home;
+        TemporaryFolder home;
     };
 } // namespace
 
@@ -101,7 +102,6 @@ namespace
 // host, never started the framework's Timer thread.
 TEST_P (RemovalUnderLoad, ThePlugInNeverStartsTheFrameworkTimerThread)
 {
-    ASSERT_TRUE (home.get().createDirectory());
     ASSERT_TRUE (writeImpulse ("Short.wav", 0.2));
     const auto state = writeState ("short.bin", "Short.wav");
 
@@ -123,7 +123,6 @@ TEST_P (RemovalUnderLoad, ThePlugInNeverStartsTheFrameworkTimerThread)
 
 TEST_P (RemovalUnderLoad, PrepareAndRemovalDuringLongLoadsAt192kHzEndCleanly)
 {
-    ASSERT_TRUE (home.get().createDirectory());
     ASSERT_TRUE (writeImpulse ("Long1.wav", 59.0));
     ASSERT_TRUE (writeImpulse ("Long2.wav", 59.0));
     const auto first = writeState ("first.bin", "Long1.wav");

@@ -1,5 +1,7 @@
 #include "HostNotifier.h"
 
+#include <thread>
+
 namespace juce::velk
 {
 namespace
@@ -26,28 +28,52 @@ namespace
 } // namespace
 
 //==============================================================================
-/** Turns the audio thread's mark into a request. Stopped without a time-out:
-    it is waited for, however long it waits for the processor, never killed. */
-class HostNotifier::Watcher : public Thread
+/** Turns the audio thread's mark into a request. A standard thread, joined
+    without a time-out: it is waited for, however long it waits for the
+    processor, and never killed (the framework kills a juce::Thread that
+    outlives its stop's time-out). */
+class HostNotifier::Watcher
 {
 public:
-    explicit Watcher (HostNotifier& ownerToUse) : Thread ("Host notifier"), owner (ownerToUse) {}
+    explicit Watcher (HostNotifier& ownerToUse) : owner (ownerToUse) {}
 
-    ~Watcher() override { stopThread (-1); }
-
-    void run() override
+    ~Watcher()
     {
-        while (! threadShouldExit())
         {
-            wait (pollMilliseconds);
-
-            if (! threadShouldExit() && owner.latencyMark.exchange (false))
-                owner.requestNotification();
+            const std::lock_guard<std::mutex> lock (mutex);
+            exiting = true;
         }
+
+        wake.notify_all();
+        thread.join();
     }
 
 private:
+    void run()
+    {
+        Thread::setCurrentThreadName ("Host notifier");
+        std::unique_lock<std::mutex> lock (mutex);
+
+        while (! exiting)
+        {
+            if (wake.wait_for (lock, std::chrono::milliseconds (pollMilliseconds), [this] { return exiting; }))
+                break;
+
+            lock.unlock();
+
+            if (owner.latencyMark.exchange (false))
+                owner.requestNotification();
+
+            lock.lock();
+        }
+    }
+
     HostNotifier& owner;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool exiting = false;
+    // Last: it starts once everything it uses is made.
+    std::thread thread { [this] { run(); } };
 };
 
 //==============================================================================
@@ -142,13 +168,12 @@ void HostNotifier::startWatching()
         return;
 
     watcher = std::make_unique<Watcher> (*this);
-    watcher->startThread();
 }
 
 bool HostNotifier::isWatching() const
 {
     const std::lock_guard<std::mutex> lock (watcherLock);
-    return watcher != nullptr && watcher->isThreadRunning();
+    return watcher != nullptr;
 }
 
 void HostNotifier::stop()
