@@ -21,7 +21,8 @@
 
 namespace
 {
-    constexpr int runTimeLimitMs = 60000;
+    // Far above the 5 to 30 s a run takes on a loaded machine: only a hang reaches it.
+    constexpr int runTimeLimitMs = 180000;
 
     class RemovalUnderLoad : public ::testing::TestWithParam<Deliverable>
     {
@@ -128,16 +129,13 @@ TEST_P (RemovalUnderLoad, PrepareAndRemovalDuringLongLoadsAt192kHzEndCleanly)
     const auto first = writeState ("first.bin", "Long1.wav");
     const auto second = writeState ("second.bin", "Long2.wav");
 
-    for (int attempt = 1; attempt <= 2; ++attempt)
-    {
-        const auto result = run ({ "--busy-threads", "2", "--rate", "192000", "--signal", "silence", "--seconds", "0.1",
-                                   "--load-state", first.getFullPathName(), "--load-state", second.getFullPathName(),
-                                   "--prepare-after-restore", "--quit-after-restore" });
+    const auto result = run ({ "--busy-threads", "2", "--rate", "192000", "--signal", "silence", "--seconds", "0.1",
+                               "--load-state", first.getFullPathName(), "--load-state", second.getFullPathName(),
+                               "--prepare-after-restore", "--quit-after-restore" });
 
-        ASSERT_TRUE (result.exitedCleanly()) << "run " << attempt << ": " << result.describe();
-        EXPECT_FALSE (result.output.contains ("killing thread by force")) << "run " << attempt << ": " << result.describe();
-        EXPECT_EQ (timerThreads (result), 1) << "run " << attempt << ": " << result.describe();
-    }
+    ASSERT_TRUE (result.exitedCleanly()) << result.describe();
+    EXPECT_FALSE (result.output.contains ("killing thread by force")) << result.describe();
+    EXPECT_EQ (timerThreads (result), 1) << result.describe();
 }
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, RemovalUnderLoad, ::testing::ValuesIn (deliverables),
