@@ -122,7 +122,9 @@ KalvoraAudioProcessor::~KalvoraAudioProcessor()
         const juce::ScopedLock clientsBlock (getCallbackLock());
     }
 
-    stopTimer();
+    // Nothing is told to the host any more, and no telling is under way on the
+    // message thread, before the parameters and engines it reads go.
+    getHostNotifier().stop();
 
     // Both loaders are told to stop before either is waited for, so a read in
     // progress in one does not hold up the other; once the engines are gone no
@@ -159,12 +161,12 @@ void KalvoraAudioProcessor::reportLatencyToHost()
         return;
 
     // The host may restore on its thread while the editor acts on the message
-    // thread: one report at a time, so the last value worked out is the one told.
-    // Recursive: a host may prepare the plug-in again from inside the notice.
-    const std::lock_guard<std::recursive_mutex> lock (latencyReportLock);
+    // thread: both only ask, and the message thread tells the host the latency
+    // the parameters give when it gets there, one notice at a time.
+    auto& notifier = getHostNotifier();
 
-    if (const auto latency = computeLatencySamples(); latency != getLatencySamples())
-        setLatencySamples (latency);
+    if (computeLatencySamples() != notifier.getToldLatency())
+        notifier.requestNotificationAndWait();
 }
 
 //==============================================================================
@@ -218,10 +220,12 @@ void KalvoraAudioProcessor::onParameterChanged() noexcept
 {
     // Only marked here, on whatever thread sets the value (hosts set automation
     // on the audio thread, and some run their audio on the message thread): the
-    // message thread's timer works the latency out from the parameters and tells
-    // the host, and a state or preset being applied tells it when it ends.
+    // host notifier's watcher sees the mark and the message thread works the
+    // latency out from the parameters and tells the host; a state or preset
+    // being applied tells it when it ends.
     paramsDirty.exchange (true);
-    presetModified = true;
+    markPresetModified();
+    getHostNotifier().markLatencyMayHaveChanged();
 }
 
 void KalvoraAudioProcessor::onChainIndexChanged()
@@ -631,10 +635,10 @@ bool KalvoraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
 void KalvoraAudioProcessor::prepareToPlay (double sampleRate, int maxBlockSize)
 {
-    // The audio thread only records a new latency; this timer tells the host.
-    // An instance that never plays needs none, so the first preparation starts it.
-    if (! isTimerRunning())
-        startTimer (latencyPollMilliseconds);
+    // The audio thread only marks a new latency; the notifier's watcher has
+    // the message thread tell the host. An instance that never plays needs no
+    // watcher, so the first preparation starts it.
+    getHostNotifier().startWatching();
 
     preparedSampleRate = sampleRate;
     maximumBlockSize = juce::jmax (1, maxBlockSize);

@@ -32,8 +32,7 @@
     audio thread, which never locks, allocates or does I/O.
 */
 class KalvoraAudioProcessor : public juce::velk::SuperAudioProcessor,
-                              public juce::VSTCallbackHandler,
-                              private juce::Timer
+                              public juce::VSTCallbackHandler
 {
 public:
     using FloatParameter = juce::velk::CustomAudioParameterFloat;
@@ -159,17 +158,21 @@ public:
         them, the slower half's; 0 with POWER off. The audio thread's update pass
         and the host's latency both come from it. The Pitch Shifter's part is
         known once prepareToPlay has run. Any thread; lock- and allocation-free. */
-    int computeLatencySamples() const noexcept;
+    int computeLatencySamples() const noexcept override;
 
-    /** Tells the host the latency the parameters give now (computeLatencySamples)
-        when it differs from what the host was told, so a host reads the right
-        value at once, with or without a message loop. Runs wherever the latency
-        is worked out off the audio thread: at the end of prepareToPlay, of a host
-        state restore and of the editor's preset actions, and from a timer on the
-        message thread (started by the first prepareToPlay, every
-        latencyPollMilliseconds) for single parameter changes, which only mark
-        the parameters dirty on whatever thread makes them. Never on the audio
-        thread: telling the host may lock and allocate. */
+    /** Has the host told the latency the parameters give now
+        (computeLatencySamples) when it differs from what the host was told,
+        and returns once it has been told, so a host reads the right value at
+        once, with or without a message loop of its own. The telling itself
+        always happens on the message thread (see juce::velk::HostNotifier):
+        called elsewhere, this waits for it (at most
+        HostNotifier::maximumWaitMilliseconds). Runs at the end of
+        prepareToPlay, of a host state restore and of the editor's preset
+        actions. Single parameter changes, which may come on the audio thread,
+        only mark the latency for the notifier's watcher (started by the first
+        prepareToPlay), which has it told within
+        HostNotifier::pollMilliseconds. Never on the audio thread: it may wait,
+        lock and allocate. */
     void reportLatencyToHost();
 
     /** The longest an offline block waits for the impulses a restored state or a
@@ -187,9 +190,6 @@ public:
     static constexpr float inputBound = 16.0f;
     /** Length of the cross-fade into and out of the host's bypass, in seconds. */
     static constexpr double bypassFadeSeconds = 0.01;
-    /** How often the message thread looks for a new latency to report. */
-    static constexpr int latencyPollMilliseconds = 10;
-
     /** The per-effect part of the update pass, against any set of engines with
         the members of EffectEngines (tests pass recording doubles). Only effects
         whose chain position is a row are written, PitchShifter first and Chorus
@@ -200,9 +200,10 @@ public:
 
     //==============================================================================
     /** The change callback of every parameter but the INDEX ones: marks the
-        parameters dirty and the preset modified. Any thread; lock- and
-        allocation-free, as it also runs on the audio thread (the synced delay
-        writes its free time from the update pass). */
+        parameters dirty, the preset modified and the latency for the host
+        notifier's watcher. Any thread; lock- and allocation-free, as it also
+        runs on the audio thread (the synced delay writes its free time from the
+        update pass, and hosts send automation there). */
     void onParameterChanged() noexcept;
     /** The change callback of the INDEX parameters: as onParameterChanged, then
         renumbers both chains. */
@@ -367,7 +368,6 @@ protected:
 private:
     //==============================================================================
     void createGlobalParameters();
-    void timerCallback() override { reportLatencyToHost(); }
 
     /** Counts a block as inside the processor for its lifetime, so that the
         destructor frees nothing while it runs. The count goes up before the
@@ -523,8 +523,6 @@ private:
 
     // The latency of the last update pass, written on the audio thread.
     std::atomic<int> chainLatency { 0 };
-    // Serialises reportLatencyToHost; never taken on the audio thread.
-    std::recursive_mutex latencyReportLock;
     // Per half: the loader's generation a host state restore or prepareToPlay
     // asked for, and the one the last offline block settled (audio thread only).
     std::array<std::atomic<juce::uint64>, 2> impulseSettleTargets {};

@@ -110,6 +110,12 @@ UI_Convolution::~UI_Convolution()
     worker.stop();
     thumbnail.removeChangeListener (this);
 
+    // The cache's thread is waited for here, however long it takes to get the
+    // processor: the framework's own destructor of it stops it with a time-out
+    // and kills it by force when it is late (on a loaded machine), which
+    // aborts the host.
+    thumbnailCache.getTimeSliceThread().stopThread (-1);
+
     for (auto* component : std::initializer_list<juce::Component*> { &impulseBox, &previousArrow, &nextArrow,
                                                                       &chooseFileButton, &dragHereButton })
         component->setLookAndFeel (nullptr);

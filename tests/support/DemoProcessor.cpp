@@ -37,7 +37,7 @@ DemoProcessor::~DemoProcessor()
 void DemoProcessor::onParameterChanged()
 {
     paramsDirty = true;
-    setPresetModified (true);
+    markPresetModified();
 }
 
 juce::AudioProcessorEditor* DemoProcessor::createEditor()

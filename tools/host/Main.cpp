@@ -1,10 +1,12 @@
 // kalvora_host: a console host that loads a built VST3 or VST2 plug-in,
 // renders audio through it and can take a picture of its editor.
 
+#include "BusyLoad.h"
 #include "EditorScreenshot.h"
 #include "HostSession.h"
 #include "RealtimePlayer.h"
 #include "TestSignal.h"
+#include "ThreadCensus.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -87,6 +89,11 @@ namespace
                          restore the states before the plug-in is first prepared, then prepare it
   --quit-after-restore   exit right after the states are restored (and prepared), without rendering:
                          the plug-in is released and deleted while its loads may still run
+  --busy-threads N       keep N spinning threads per core running for the whole run, as on a loaded
+                         machine
+  --thread-census        before the plug-in is removed, print the process's threads by name
+                         ("threads: ..."); the tool's own framework Timer thread is started first, so
+                         a second "JUCE Timer" is the plug-in's
   --save-state FILE      save the plug-in's own state chunk after rendering
   --output FILE          write the rendered audio as a 24-bit WAV file
   --list-parameters      print every parameter with its value text
@@ -107,10 +114,10 @@ the tail the plug-in reports ("tail: S seconds").
         TestSignal::Kind signal = TestSignal::Kind::drums;
         double frequency = 440.0, seconds = 4.0, rate = 0.0, bpm = 120.0; // rate 0: not given
         float amplitude = 0.5f;
-        int block = 512, editorWidth = 0, settleMs = 0, latencySettleMs = 300, realtimeBlocks = 0,
+        int block = 512, editorWidth = 0, settleMs = 0, latencySettleMs = 300, realtimeBlocks = 0, busyThreads = 0,
             releaseDuringRenderMs = -1, destroyDuringRenderMs = -1; // -1: not asked
         bool playHead = true, listParameters = false, prepareAfterRestore = false, quitAfterRestore = false,
-             renderEachState = false, messageLoop = true, restoreBeforePrepare = false;
+             renderEachState = false, messageLoop = true, restoreBeforePrepare = false, threadCensus = false;
         HostSession::Setup setup;
         juce::StringPairArray settings;
         juce::StringArray settingOrder;
@@ -154,6 +161,8 @@ the tail the plug-in reports ("tail: S seconds").
             else if (arg == "--release-during-render") options.releaseDuringRenderMs = next().getIntValue();
             else if (arg == "--destroy-during-render") options.destroyDuringRenderMs = next().getIntValue();
             else if (arg == "--no-message-loop") options.messageLoop = false;
+            else if (arg == "--thread-census")   options.threadCensus = true;
+            else if (arg == "--busy-threads")    options.busyThreads = juce::jlimit (0, 16, next().getIntValue());
             else if (arg == "--restore-before-prepare") options.restoreBeforePrepare = true;
             else if (arg == "--layout")
             {
@@ -431,6 +440,39 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    // Declared before the session, so the plug-in is removed under the load too.
+    std::unique_ptr<BusyLoad> busyLoad;
+
+    if (options.busyThreads > 0)
+    {
+        busyLoad = std::make_unique<BusyLoad> (options.busyThreads);
+        std::cout << "busy threads: " << busyLoad->getNumThreads() << std::endl;
+    }
+
+    // The tool's own framework Timer thread runs before the plug-in comes, so
+    // the census can tell a second one apart as the plug-in's.
+    if (options.threadCensus)
+    {
+        struct IdleTimer : juce::Timer
+        {
+            void timerCallback() override {}
+        } idleTimer;
+
+        idleTimer.startTimer (1000);
+        const auto end = juce::Time::getMillisecondCounter() + 10000;
+
+        while (ThreadCensus::take()["JUCE Timer"] == 0 && juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        idleTimer.stopTimer();
+    }
+
+    const auto printCensus = [&options]
+    {
+        if (options.threadCensus)
+            std::cout << "threads: " << ThreadCensus::describe (ThreadCensus::take()) << std::endl;
+    };
+
     HostSession session;
     session.setTempo (options.bpm);
     options.setup.prepare = ! options.restoreBeforePrepare;
@@ -535,6 +577,7 @@ int main (int argc, char** argv)
 
     if (options.quitAfterRestore)
     {
+        printCensus();
         std::cout << "quitting" << std::endl;
         return 0;
     }
@@ -611,5 +654,6 @@ int main (int argc, char** argv)
                   << ")\n";
     }
 
+    printCensus();
     return 0;
 }

@@ -802,7 +802,7 @@ void SuperAudioProcessorEditor::selectCurrentPresetItem()
 bool SuperAudioProcessorEditor::isPresetShownAsModified() const
 {
     // The grace period after a load swallows the echo of the load itself.
-    return processor->isPresetModified() && ! processor->isPresetTimerRunning();
+    return processor->isPresetModified() && ! processor->isPresetLoadGraceRunning();
 }
 
 void SuperAudioProcessorEditor::updatePresetDisplay()

@@ -59,7 +59,7 @@ SuperAudioProcessor::SuperAudioProcessor()
 
 SuperAudioProcessor::~SuperAudioProcessor()
 {
-    presetTimer.stopTimer();
+    hostNotifier.stop();
 }
 
 const String SuperAudioProcessor::getName() const
@@ -125,10 +125,20 @@ File SuperAudioProcessor::getPresetsFolder (bool) const
     return getAppDataFolder().getChildFile ("./Presets/");
 }
 
-void SuperAudioProcessor::PresetTimer::timerCallback()
+void SuperAudioProcessor::markPresetModified() noexcept
 {
-    stopTimer();
-    owner.presetModified = false;
+    if (! isPresetLoadGraceRunning())
+        presetModified = true;
+}
+
+bool SuperAudioProcessor::isPresetLoadGraceRunning() const noexcept
+{
+    return Time::getMillisecondCounterHiRes() < presetLoadGraceEnd.load();
+}
+
+void SuperAudioProcessor::requestHostDisplayUpdate()
+{
+    hostNotifier.requestNotification (AudioProcessorListener::ChangeDetails::getDefaultFlags());
 }
 
 //==============================================================================
@@ -268,7 +278,7 @@ void SuperAudioProcessor::restorePresetAttributes (const XmlElement& element)
 
     paramsDirty = true;
     sendChangeMessage();
-    updateHostDisplay();
+    requestHostDisplayUpdate();
 
     presetModified = file.existsAsFile() && element.getDoubleAttribute ("PRESETSTAR", 0.0) == 1.0;
 }
@@ -289,7 +299,7 @@ void SuperAudioProcessor::loadDefaultPreset()
     setCurrentPresetFile ({});
     paramsDirty = true;
     sendChangeMessage();
-    updateHostDisplay();
+    requestHostDisplayUpdate();
     presetModified = false;
 }
 
@@ -306,8 +316,8 @@ void SuperAudioProcessor::loadPresetFile (const File& file)
     setCurrentPresetFile (file);
     paramsDirty = true;
     sendChangeMessage();
-    updateHostDisplay();
-    presetTimer.startTimer (250);
+    requestHostDisplayUpdate();
+    presetLoadGraceEnd = Time::getMillisecondCounterHiRes() + presetLoadGraceMilliseconds;
     presetModified = false;
 }
 
@@ -324,7 +334,7 @@ bool SuperAudioProcessor::savePresetFile (const File& file)
     else
         setCurrentPresetFile ({});
 
-    updateHostDisplay();
+    requestHostDisplayUpdate();
     presetModified = false;
     return true;
 }
@@ -389,7 +399,7 @@ void SuperAudioProcessor::loadSettingsFile (const File& file)
     if (loadSettingsFromXml (element.get(), true, false))
     {
         sendChangeMessage();
-        updateHostDisplay();
+        requestHostDisplayUpdate();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CustomAudioParameterGeneral.h"
+#include "HostNotifier.h"
 
 #include <atomic>
 
@@ -15,6 +16,11 @@ namespace juce::velk
     push parameter values into its engines, the current preset file with its
     modified flag, and the configuration folders under the user's
     application-data folder ("./Ostrelmarque/Kalvora").
+
+    Every notice to the host (latency, display, program) goes through its
+    HostNotifier, so the host is told from the message thread alone. No
+    framework Timer is used: a host that never opens the editor never starts
+    the framework's shared Timer thread.
 */
 class SuperAudioProcessor : public AudioProcessor,
                             public ChangeBroadcaster
@@ -56,6 +62,10 @@ public:
     virtual void saveSettingsFile (const File& file);
     /** Pushes parameter values into the engines. Audio thread. */
     virtual void updateParameters() = 0;
+    /** The latency in samples the host should be told now; the host notifier
+        asks it on the message thread. The base keeps the latency it has. Any
+        thread; lock- and allocation-free. */
+    virtual int computeLatencySamples() const noexcept { return hostNotifier.getToldLatency(); }
     /** Applies a state element; false (and nothing changed) for null or foreign elements. */
     virtual bool loadStateFromXml (const XmlElement* element, bool presetLoad);
     /** A new state element with one attribute per parameter. */
@@ -81,8 +91,19 @@ public:
 
     bool isPresetModified() const noexcept { return presetModified.load(); }
     void setPresetModified (bool modified) noexcept { presetModified.store (modified); }
-    /** True while the 250 ms grace period after a preset load runs. */
-    bool isPresetTimerRunning() const { return presetTimer.isTimerRunning(); }
+    /** What a parameter change calls: marks the state as changed since the
+        current preset, except while the grace period after a preset load runs,
+        whose changes are the load's own echo. Any thread, the audio thread
+        included: lock- and allocation-free. */
+    void markPresetModified() noexcept;
+    /** True while the grace period after a preset load runs
+        (presetLoadGraceMilliseconds from the load). Any thread; lock-free. */
+    bool isPresetLoadGraceRunning() const noexcept;
+    /** The grace period after a preset load in which changes leave the preset unmodified. */
+    static constexpr int presetLoadGraceMilliseconds = 250;
+
+    /** Tells the host of this processor's changes from the message thread. */
+    HostNotifier& getHostNotifier() noexcept { return hostNotifier; }
 
     /** Set by every parameter change and load, consumed by the audio thread. */
     std::atomic<bool> paramsDirty { false };
@@ -116,19 +137,15 @@ protected:
     Array<CustomAudioParameterGeneral*> getHostParameters() const;
     static Array<CustomAudioParameterGeneral*> toArray (const OwnedArray<CustomAudioParameterGeneral>& list);
 
-    /** Fires once, 250 ms after a preset load, and clears the modified flag. */
-    class PresetTimer : public Timer
-    {
-    public:
-        explicit PresetTimer (SuperAudioProcessor& ownerToUse) : owner (ownerToUse) {}
-        void timerCallback() override;
+    /** Asks the host notifier to tell the host that the processor changed
+        (the framework's default details: latency, parameter info, program,
+        state). Any thread but the audio thread; on the message thread at once. */
+    void requestHostDisplayUpdate();
 
-    private:
-        SuperAudioProcessor& owner;
-    };
-
-    PresetTimer presetTimer { *this };
     std::atomic<bool> presetModified { false };
+    // The end of the grace period after the last preset load, on the
+    // millisecond counter (Time::getMillisecondCounterHiRes); 0 before any load.
+    std::atomic<double> presetLoadGraceEnd { 0.0 };
     File currentPresetFile;
     CriticalSection presetLock;
     OwnedArray<CustomAudioParameterGeneral> internalParameters;
@@ -136,6 +153,9 @@ protected:
     OwnedArray<CustomAudioParameterGeneral> settingsParameters;
 
 private:
+    // Last, so it is stopped before anything else of the base goes.
+    HostNotifier hostNotifier { *this, [this] { return computeLatencySamples(); } };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SuperAudioProcessor)
 };
 } // namespace juce::velk

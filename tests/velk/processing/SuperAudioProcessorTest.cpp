@@ -23,7 +23,7 @@ namespace
     public:
         TestProcessor()
         {
-            const auto mark = [this] { ++changes; paramsDirty = true; presetModified = true; };
+            const auto mark = [this] { ++changes; paramsDirty = true; markPresetModified(); };
             addParameter (gain = new CustomAudioParameterFloat ("GAIN", "Gain", -24.0f, 24.0f, 0.0f, 6.0f, mark, "dB"));
             addParameter (steps = new CustomAudioParameterInt ("STEPS", "Steps", -1, 15, -1, 3, mark, {}));
             addParameter (toggle = new CustomAudioParameterBool ("TOGGLE", "Toggle", true, false, mark, "OFF", "ON"));
@@ -272,7 +272,6 @@ TEST_F (PresetFolderTest, PresetLoadSkipsExcludedParametersAndDefaultResetsThem)
     EXPECT_FLOAT_EQ (processor.output->getValue(), 0.1f);
     EXPECT_FLOAT_EQ (processor.gain->getValue(), 0.25f);
     EXPECT_FALSE (processor.isPresetModified());
-    EXPECT_TRUE (processor.isPresetTimerRunning());
 
     processor.loadDefaultPreset();
     EXPECT_FLOAT_EQ (processor.output->get(), 0.0f);
@@ -398,18 +397,27 @@ TEST_F (PresetFolderTest, HostStateRemembersThePresetButNeverOutsideTheFolder)
     victim.deleteFile();
 }
 
-TEST_F (PresetFolderTest, PresetTimerClearsTheModifiedFlag)
+TEST_F (PresetFolderTest, ChangesInTheGracePeriodAfterALoadLeaveThePresetUnmodified)
 {
     const auto file = presets.getChildFile ("Timer.kvp");
     ASSERT_TRUE (processor.savePresetFile (file));
     processor.loadPresetFile (file);
 
-    processor.gain->setValue (0.3f); // a change right after the load
-    EXPECT_TRUE (processor.isPresetModified());
+    // A change right after the load is its echo (checked only when the grace
+    // period still runs after it, however slowly this machine got here).
+    processor.gain->setValue (0.3f);
+    if (processor.isPresetLoadGraceRunning())
+        EXPECT_FALSE (processor.isPresetModified());
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
-    EXPECT_FALSE (processor.isPresetTimerRunning());
+    // The grace period ends by itself, with no message loop and no timer.
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+    while (processor.isPresetLoadGraceRunning() && juce::Time::getMillisecondCounterHiRes() < end)
+        juce::Thread::sleep (10);
+
+    EXPECT_FALSE (processor.isPresetLoadGraceRunning());
     EXPECT_FALSE (processor.isPresetModified());
+    processor.gain->setValue (0.4f);
+    EXPECT_TRUE (processor.isPresetModified());
 }
 
 TEST_F (PresetFolderTest, TextThatIsNotUtf8IsRejectedWhole)
