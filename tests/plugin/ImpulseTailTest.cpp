@@ -95,7 +95,7 @@ namespace
             processes silence until the reported tail shows the impulse (for at
             most waitLimitSeconds), then renders at once. */
         BoundedRun render (double rate, bool offline, const juce::File& output, double waitLimitSeconds,
-                           int timeoutMs) const
+                           int timeoutMs, int settleMilliseconds = 0) const
         {
             juce::StringArray arguments { "--rate", rateText (rate), "--load-state", file ("state.bin").getFullPathName(),
                                           "--latency-settle", "0", "--signal", "noise", "--seconds",
@@ -108,6 +108,9 @@ namespace
 
             if (waitLimitSeconds > 0.0)
                 arguments.addArray ({ "--tail-wait-limit", juce::String (waitLimitSeconds) });
+
+            if (settleMilliseconds > 0)
+                arguments.addArray ({ "--settle", juce::String (settleMilliseconds) });
 
             return run (arguments, timeoutMs);
         }
@@ -170,11 +173,11 @@ namespace
     };
 
     Outcome realtimeRun (const TailHost& host, double rate, const juce::AudioBuffer<float>& reference,
-                         const juce::String& name, double waitLimitSeconds, int timeoutMs)
+                         const juce::String& name, double waitLimitSeconds, int timeoutMs, int settleMilliseconds = 0)
     {
         Outcome outcome;
         const auto output = host.file (name + ".wav");
-        const auto run = host.render (rate, false, output, waitLimitSeconds, timeoutMs);
+        const auto run = host.render (rate, false, output, waitLimitSeconds, timeoutMs, settleMilliseconds);
         outcome.description = run.describe();
         outcome.ran = run.exitedCleanly();
         outcome.tailShown = ! run.output.contains ("the tail stayed");
@@ -250,8 +253,8 @@ INSTANTIATE_TEST_SUITE_P (Deliverables, ImpulseTail, ::testing::ValuesIn (tailCa
 //       --gtest_filter='*DISABLED_HundredFreshInstances*'
 // KALVORA_TAIL_INSTANCES (default 100) fresh instances per format and rate,
 // KALVORA_TAIL_PARALLEL (default 4) at a time, which loads the machine. Each
-// waits for the tail for at most 5 s, the host tool's default, then renders at
-// once. KALVORA_TAIL_BUILD names a folder holding another build's kalvora_host,
+// waits for the tail for at most 5 s, the host tool's default, then processes
+// silence for KALVORA_TAIL_SETTLE_MS (default 0) and renders. KALVORA_TAIL_BUILD names a folder holding another build's kalvora_host,
 // Kalvora.vst3 and Kalvora.so to measure instead (an older build, for a before
 // and after).
 TEST (ImpulseTailMeasurement, DISABLED_HundredFreshInstances)
@@ -264,6 +267,7 @@ TEST (ImpulseTailMeasurement, DISABLED_HundredFreshInstances)
 
     const auto instances = environment ("KALVORA_TAIL_INSTANCES", "100").getIntValue();
     const auto parallel = juce::jmax (1, environment ("KALVORA_TAIL_PARALLEL", "4").getIntValue());
+    const auto settleMilliseconds = juce::jmax (0, environment ("KALVORA_TAIL_SETTLE_MS", "0").getIntValue());
     const juce::File other (environment ("KALVORA_TAIL_BUILD", {}));
     const auto useOther = other.isDirectory();
 
@@ -288,14 +292,15 @@ TEST (ImpulseTailMeasurement, DISABLED_HundredFreshInstances)
             workers.emplace_back ([&]
             {
                 for (int i = next++; i < instances; i = next++)
-                    outcomes[(size_t) i] = realtimeRun (host, c.rate, reference, "run" + juce::String (i), 0.0, 180000);
+                    outcomes[(size_t) i] = realtimeRun (host, c.rate, reference, "run" + juce::String (i), 0.0, 180000,
+                                                        settleMilliseconds);
             });
 
         for (auto& worker : workers)
             worker.join();
 
         int ran = 0, shown = 0, played = 0;
-        auto worst = -200.0;
+        auto worst = -200.0, best = 200.0;
 
         for (const auto& outcome : outcomes)
         {
@@ -306,13 +311,16 @@ TEST (ImpulseTailMeasurement, DISABLED_HundredFreshInstances)
                 ++shown;
                 played += outcome.differenceDb < sameRenderDb ? 1 : 0;
                 worst = juce::jmax (worst, outcome.differenceDb);
+                best = juce::jmin (best, outcome.differenceDb);
             }
         }
 
         std::cout << "[ figures  ] " << c.deliverable.label << " at " << rateText (c.rate) << " Hz"
-                  << (useOther ? " (" + other.getFullPathName() + ")" : juce::String()) << ": " << instances
+                  << (useOther ? " (" + other.getFullPathName() + ")" : juce::String()) << ", settling "
+                  << settleMilliseconds << " ms: " << instances
                   << " fresh instances, " << ran << " ran, the tail showed the impulse in " << shown << ", of which "
-                  << played << " played it from the first sample (worst " << worst << " dB)" << std::endl;
+                  << played << " played it from the first sample (renders against the reference: best " << best
+                  << " dB, worst " << worst << " dB)" << std::endl;
         EXPECT_EQ (played, shown);
     }
 }
