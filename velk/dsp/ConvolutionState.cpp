@@ -174,8 +174,8 @@ void ConvolutionState::processSamples (const dsp::AudioBlock<const float>& input
         mixChunk (input.getSubBlock (start, length), output.getSubBlock (start, length));
     }
 
-    // An engine taken in this block is still fading in, so it never counts
-    // before the next one.
+    // An engine taken in this block counts only once its fade is over, which
+    // takes longer than a block unless the blocks are long.
     caughtUp = loaderIdle && slotLookedAt && previousEngine == nullptr && unwantedEngine == nullptr
                && ! crossfadeRamp.isSmoothing();
 }
