@@ -471,7 +471,6 @@ void KalvoraAudioProcessor::onImpulseLoaded (ChainHalf half, const DSP_Convoluti
                                  status.refusalReason.clear();
                                  record.unplayablePath.clear();
                                  record.unplayableReason.clear();
-                                 playingImpulseSeconds[(size_t) EffectInfo::toIndex (half)] = result.seconds;
                              }
                              else
                              {
@@ -674,6 +673,17 @@ void KalvoraAudioProcessor::prepareToPlay (double sampleRate, int maxBlockSize)
             row.store (-1);
 
     engines->prepare (sampleRate, maximumBlockSize);
+
+    // What plays from now on: a half rebuilt for a new format passes its input
+    // through until the rebuilt impulse is in use.
+    AudibleImpulses audible;
+
+    for (auto half : bothHalves)
+        audible.seconds[(size_t) EffectInfo::toIndex (half)]
+            = (float) engineOf (engines->convolution, half).getImpulseSecondsInUse();
+
+    audibleImpulses = audible;
+    convolutionRunning = {};
 
     // The longest latency the chains can have: the Pitch Shifter's, plus a second
     // for the Limiter's look-ahead and anything else short.
@@ -914,8 +924,43 @@ void KalvoraAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer)
     }
 
     // Hosts may send more than they announced: work in pieces that fit our buffers.
+    convolutionRunning = {};
+
     for (int start = 0; start < n; start += maximumBlockSize)
         processChunk (buffer, start, juce::jmin (maximumBlockSize, n - start), ins);
+
+    publishAudibleImpulses();
+}
+
+void KalvoraAudioProcessor::publishAudibleImpulses() noexcept
+{
+    // A half that did not run keeps what it played last: it is not heard (out
+    // of the chain, switched off or soloed away), and takes up what waits for
+    // it once it runs again. One that ran but has not caught up holds back
+    // both halves, so the tail never shows one half's new impulse while the
+    // other still plays its old one, or none (the two loaders finish at
+    // different times).
+    auto audible = audibleImpulses.load();
+    auto anyRan = false;
+
+    for (auto half : bothHalves)
+    {
+        const auto index = (size_t) EffectInfo::toIndex (half);
+
+        if (! convolutionRunning[index])
+            continue;
+
+        const auto& convolution = engineOf (engines->convolution, half);
+
+        if (! convolution.hasCaughtUp())
+            return;
+
+        audible.seconds[index] = (float) convolution.getImpulseSecondsInUse();
+        anyRan = true;
+    }
+
+    if (anyRan)
+        audibleImpulses = audible;
 }
 
 void KalvoraAudioProcessor::runBypassDelay (const juce::dsp::AudioBlock<float>& input,
@@ -1090,6 +1135,9 @@ void KalvoraAudioProcessor::processEffect (ChainHalf half, EffectType type, juce
 
         pitchShifterRunning[h] = true;
     }
+
+    if (type == EffectType::convolution)
+        convolutionRunning[(size_t) EffectInfo::toIndex (half)] = true;
 
     engines->process (half, type, halfBuffer, numSamples);
 }
@@ -1287,7 +1335,7 @@ double KalvoraAudioProcessor::getChainTailSeconds (ChainHalf half) const
     }
 
     if (plays (EffectType::convolution))
-        seconds += playingImpulseSeconds[(size_t) EffectInfo::toIndex (half)].load()
+        seconds += (double) audibleImpulses.load().seconds[(size_t) EffectInfo::toIndex (half)]
                    + p.convolution.preDelay->get() * 0.001;
 
     return seconds;

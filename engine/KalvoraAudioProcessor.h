@@ -92,10 +92,20 @@ public:
     /** The longest time, in seconds, the output may go on sounding after the
         input falls silent: the reported latency plus, for each half that plays,
         the ringing of its active effects one after the other (Reverb decay and
-        pre-delay, Delay repeats down to -60 dB, the playing impulse's length as
-        its loader accepted it, and pre-delay). 0 with POWER off or both chains
+        pre-delay, Delay repeats down to -60 dB, the length of the impulse its
+        convolution plays, and pre-delay). 0 with POWER off or both chains
         empty; infinity for a Delay at full feedback; any finite tail is held to
         maximumTailSeconds.
+
+        The impulses count as the audio thread plays them, never as the loaders
+        finish them: a new impulse (or one rebuilt for a new rate or block
+        size) counts from the end of the first block that found it in use and
+        faded in, and only once every convolution that runs has caught up with
+        what it was asked for; until then both halves count what they played
+        before. So a tail that shows a new impulse means both halves play what
+        they were asked for (see publishAudibleImpulses). prepareToPlay counts
+        what plays right after it: nothing, in a half whose impulse is rebuilt
+        for a new format.
 
         Until the first prepareToPlay it is unpreparedTailSeconds: the processor
         cannot know its chains' tails then (no rate, and a host restores its state
@@ -409,6 +419,10 @@ private:
     void recoverEngine (ChainHalf half, EffectType type, juce::AudioBuffer<float>& halfBuffer, int numSamples) noexcept;
     /** The ringing of the active effects of one half, in seconds; see getTailLengthSeconds. */
     double getChainTailSeconds (ChainHalf half) const;
+    /** End of a block: when every convolution that ran in it has caught up with
+        what its loader was asked for, publishes the lengths of the impulses the
+        halves play, both at once, for the tail. Audio thread; lock-free. */
+    void publishAudibleImpulses() noexcept;
 
     void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numInputChannels);
     void runChain (ChainHalf half, juce::AudioBuffer<float>& halfBuffer, int numRows, int numSamples);
@@ -497,8 +511,17 @@ private:
     // a file is read.
     std::mutex impulseLock;
     juce::uint64 lastImpulseRequestId = 0;
-    // The playing impulses' lengths in seconds, for the tail: read lock-free.
-    std::array<std::atomic<double>, 2> playingImpulseSeconds { { { 0.0 }, { 0.0 } } };
+    // The lengths in seconds of the impulses the halves play, as the tail counts
+    // them (see getTailLengthSeconds): written by the audio thread and
+    // prepareToPlay, both halves in one store; read lock-free by any thread.
+    struct AudibleImpulses
+    {
+        std::array<float, 2> seconds {};
+    };
+    std::atomic<AudibleImpulses> audibleImpulses { AudibleImpulses {} };
+    static_assert (std::atomic<AudibleImpulses>::is_always_lock_free);
+    // Per half: the convolution ran in this block (audio thread only).
+    std::array<bool, 2> convolutionRunning {};
 
     std::array<ChainParameters, 2> chains;
     std::array<std::array<std::atomic<int>, numEffectTypes>, 2> chainIndices;

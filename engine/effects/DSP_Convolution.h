@@ -96,6 +96,16 @@ public:
         return convolution->waitForLoadGeneration (target, timeoutMilliseconds, stop);
     }
 
+    /** True once what the loader was asked for is in use: finished, taken by
+        the audio thread and faded in (see juce::velk::ConvolutionState::hasCaughtUp).
+        Audio thread, or the preparing thread while no block runs. */
+    bool hasCaughtUp() const noexcept { return convolution->getState().hasCaughtUp(); }
+
+    /** The length in seconds of the impulse that plays now, 0 while the input
+        passes through (see juce::velk::ConvolutionState::getImpulseSecondsInUse).
+        Audio thread, or the preparing thread while no block runs. */
+    double getImpulseSecondsInUse() const noexcept { return convolution->getState().getImpulseSecondsInUse(); }
+
     //==============================================================================
     /** Pre-delay of the wet signal in ms, 0 .. 250 (clamped; NaN ignored); at once. */
     void setPreDelay (float milliseconds);

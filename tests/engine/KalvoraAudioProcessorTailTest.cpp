@@ -1,5 +1,7 @@
 #include "support/ImpulseFiles.h"
 #include "support/ProcessorHarness.h"
+#include "support/SignalMeasure.h"
+#include "support/StuckLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,9 @@ namespace
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
+    /** Seconds of blocks that take up a finished engine, fade it in (0.05 s)
+        and show it in use at the end of a further block. */
+    constexpr double fadeAndABlock = 0.1;
 
     juce::String idOf (ChainHalf half, EffectType type, const char* suffix)
     {
@@ -67,6 +72,23 @@ namespace
         h.setPlain (idOf (half, EffectType::delay, "_TIMEFREEL"), 300.0f);
         h.setPlain (idOf (half, EffectType::delay, "_TIMEFREER"), 500.0f);
         h.setPlain (idOf (half, EffectType::delay, "_FEEDBACK"), feedbackPercent);
+    }
+
+    DSP_Convolution& convolutionOf (KalvoraAudioProcessor& processor, ChainHalf half)
+    {
+        return engineOf (processor.getEngines().convolution, half);
+    }
+
+    /** The Convolution alone in both chains, wet only, its mix settled. */
+    void convolutionInBothChains (ProcessorHarness& h)
+    {
+        for (auto half : { ChainHalf::attack, ChainHalf::sustain })
+        {
+            add (h, half, EffectType::convolution, 0);
+            h.setPlain (idOf (half, EffectType::convolution, "_MIX"), 100.0f);
+        }
+
+        h.settle ((int) (rate * 0.2)); // the mix glides for 0.1 s
     }
 
     class TailLength : public ::testing::TestWithParam<TailCase>
@@ -175,10 +197,14 @@ TEST (KalvoraAudioProcessorTail, ThePlayingImpulseAddsItsAcceptedLengthAndThePre
     harness.settle (blockSize);
     EXPECT_NEAR (processor.getTailLengthSeconds(), 0.1, 1.0e-6); // no impulse yet
 
-    const auto waitForLoaders = [&processor]
+    // The tail counts an impulse once the audio thread plays it: the loaders
+    // finish, then blocks take their engines up and fade them in.
+    const auto waitForLoaders = [&processor, &harness]
     {
         for (auto half : { ChainHalf::attack, ChainHalf::sustain })
             ASSERT_TRUE (engineOf (processor.getEngines().convolution, half).waitForLoader (20000));
+
+        harness.settle ((int) (rate * fadeAndABlock));
     };
 
     // A file of 2 s at 44.1 kHz holding 1.5 s of sound between silences: the
@@ -224,6 +250,93 @@ TEST (KalvoraAudioProcessorTail, ThePlayingImpulseAddsItsAcceptedLengthAndThePre
         EXPECT_NEAR (processor.getTailLengthSeconds(), 1.6, 1.0e-6) << refused.getFileName();
         EXPECT_EQ (processor.getImpulseStatus (ChainHalf::attack).refusedPath, refused.getFullPathName());
     }
+}
+
+// The tail counts the impulse the audio thread plays, not the one a loader has
+// just finished: an engine waiting in its slot, or fading in, is not heard yet,
+// and one rebuilt for a new rate is not heard until it arrives.
+TEST (KalvoraAudioProcessorTail, CountsTheImpulseOnceABlockPlaysItFadedIn)
+{
+    ImpulseFiles files;
+    const auto hall = files.write ("hall", ImpulseFiles::decayingNoise (2, 48000, 9000.0), rate);
+    ProcessorHarness harness (rate, blockSize);
+    auto& processor = harness.processor;
+    auto& attack = convolutionOf (processor, ChainHalf::attack);
+    add (harness, ChainHalf::attack, EffectType::convolution, 0);
+    harness.settle (blockSize);
+
+    processor.loadAttackImpulse (hall);
+    ASSERT_TRUE (attack.waitForLoader (20000));
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0) << "built, but no block has taken it up";
+
+    harness.settle (blockSize);
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0) << "fading in";
+
+    harness.settle ((int) (rate * fadeAndABlock));
+    EXPECT_NEAR (processor.getTailLengthSeconds(), 1.0, 1.0e-3);
+
+    // A new rate: the half passes its input through until its loader has
+    // rebuilt the impulse for it, and the tail says so.
+    const auto newRate = 96000.0;
+    {
+        StuckLoader stuck (attack.getConvolution().getState().getMessageQueue());
+        ASSERT_TRUE (stuck.isHolding());
+        processor.prepareToPlay (newRate, blockSize);
+        EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+
+        harness.settle ((int) (newRate * fadeAndABlock));
+        EXPECT_EQ (processor.getTailLengthSeconds(), 0.0) << "still being rebuilt";
+    }
+
+    ASSERT_TRUE (attack.waitForLoader (20000));
+    harness.settle ((int) (newRate * fadeAndABlock));
+    EXPECT_NEAR (processor.getTailLengthSeconds(), 1.0, 1.0e-3);
+}
+
+// The two halves' loaders work side by side and finish apart (seconds apart on
+// a busy machine). A host that waits until the tail shows the impulse before it
+// renders must hear it in both halves from the render's first sample: the tail
+// shows it only once both play it.
+TEST (KalvoraAudioProcessorTail, ANewImpulseCountsOnlyOnceBothHalvesPlayIt)
+{
+    ImpulseFiles files;
+    const auto hall = files.write ("hall", ImpulseFiles::decayingNoise (2, 48000, 9000.0), rate);
+    ProcessorHarness harness (rate, blockSize);
+    auto& processor = harness.processor;
+    convolutionInBothChains (harness);
+    ASSERT_EQ (processor.getTailLengthSeconds(), 0.0);
+
+    {
+        StuckLoader stuck (convolutionOf (processor, ChainHalf::sustain).getConvolution().getState().getMessageQueue());
+        ASSERT_TRUE (stuck.isHolding());
+        processor.loadAttackImpulse (hall);
+        processor.loadSustainImpulse (hall);
+
+        ASSERT_TRUE (convolutionOf (processor, ChainHalf::attack).waitForLoader (20000));
+        harness.settle ((int) (rate * fadeAndABlock));
+        ASSERT_NEAR (convolutionOf (processor, ChainHalf::attack).getImpulseSecondsInUse(), 1.0, 1.0e-3);
+        ASSERT_EQ (convolutionOf (processor, ChainHalf::sustain).getImpulseSecondsInUse(), 0.0);
+        EXPECT_EQ (processor.getTailLengthSeconds(), 0.0) << "the sustain half still passes its input through";
+    }
+
+    ASSERT_TRUE (convolutionOf (processor, ChainHalf::sustain).waitForLoader (20000));
+    harness.settle ((int) (rate * fadeAndABlock));
+    EXPECT_NEAR (processor.getTailLengthSeconds(), 1.0, 1.0e-3);
+
+    // Against an instance that has long played the impulse in both halves.
+    ProcessorHarness settled (rate, blockSize);
+    convolutionInBothChains (settled);
+    settled.processor.loadAttackImpulse (hall);
+    settled.processor.loadSustainImpulse (hall);
+
+    for (auto half : { ChainHalf::attack, ChainHalf::sustain })
+        ASSERT_TRUE (convolutionOf (settled.processor, half).waitForLoader (20000));
+
+    settled.settle ((int) rate);
+    const auto input = ProcessorHarness::noise (blockSize * 16, 0.25f);
+    const auto expected = settled.process (input);
+    ASSERT_GT (expected.getMagnitude (0, blockSize * 16), 0.01f);
+    EXPECT_LT (SignalMeasure::differenceDb (harness.process (input), expected), -60.0);
 }
 
 TEST (KalvoraAudioProcessorTail, AFreshProcessorReportsAShortTailUntilItIsPrepared)

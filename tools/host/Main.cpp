@@ -73,8 +73,10 @@ namespace
                          the states are restored in the order given
   --wait-for-tail S      after a restored state, first keep processing silence until the plug-in
                          reports a tail of at least S seconds (a loaded impulse's length counts in
-                         it), for at most five seconds; then --settle follows. Repeatable: the n-th
-                         value is for the n-th state, and a state without one does not wait
+                         it once the plug-in plays it), for at most --tail-wait-limit; then --settle
+                         follows. Repeatable: the n-th value is for the n-th state, and a state
+                         without one does not wait
+  --tail-wait-limit S    the longest --wait-for-tail waits, in seconds (default 5)
   --settle MS            after each restored state, keep processing silence and running the message
                          loop for MS milliseconds (and at least MS milliseconds of audio), so impulses
                          the state names are loaded before the next state or the render (default 0)
@@ -113,6 +115,7 @@ the tail the plug-in reports ("tail: S seconds").
         juce::Array<double> waitForTails;
         TestSignal::Kind signal = TestSignal::Kind::drums;
         double frequency = 440.0, seconds = 4.0, rate = 0.0, bpm = 120.0; // rate 0: not given
+        double tailWaitLimitSeconds = 5.0;
         float amplitude = 0.5f;
         int block = 512, editorWidth = 0, settleMs = 0, latencySettleMs = 300, realtimeBlocks = 0, busyThreads = 0,
             releaseDuringRenderMs = -1, destroyDuringRenderMs = -1; // -1: not asked
@@ -144,6 +147,7 @@ the tail the plug-in reports ("tail: S seconds").
             else if (arg == "--load-state")      options.loadStates.add (next());
             else if (arg == "--settle")          options.settleMs = next().getIntValue();
             else if (arg == "--wait-for-tail")   options.waitForTails.add (next().getDoubleValue());
+            else if (arg == "--tail-wait-limit") options.tailWaitLimitSeconds = next().getDoubleValue();
             else if (arg == "--render-each-state") options.renderEachState = true;
             else if (arg == "--latency-settle")  options.latencySettleMs = next().getIntValue();
             else if (arg == "--prepare-after-restore") options.prepareAfterRestore = true;
@@ -205,8 +209,9 @@ the tail the plug-in reports ("tail: S seconds").
             error = "the sample rate must lie between 8000 and 384000 Hz and the block size must be positive";
         else if (options.editorWidth < 0)
             error = "--editor-width must be positive";
-        else if (options.settleMs < 0 || options.latencySettleMs < 0 || options.realtimeBlocks < 0)
-            error = "--settle, --latency-settle and --realtime-blocks must not be negative";
+        else if (options.settleMs < 0 || options.latencySettleMs < 0 || options.realtimeBlocks < 0
+                 || ! (options.tailWaitLimitSeconds >= 0.0))
+            error = "--settle, --latency-settle, --realtime-blocks and --tail-wait-limit must not be negative";
         else if ((options.releaseDuringRenderMs >= 0 || options.destroyDuringRenderMs >= 0)
                  && (options.renderEachState || options.screenshot.isNotEmpty() || options.saveState.isNotEmpty()))
             error = "--release-during-render and --destroy-during-render end the run with the render";
@@ -273,7 +278,7 @@ the tail the plug-in reports ("tail: S seconds").
         plug-in's background loads finish and are handed to its audio thread.
         At least as much audio as time passes through, however slow the
         machine, so what rang before has died away. */
-    void settle (HostSession& session, int milliseconds, double minimumTail, bool messageLoop)
+    void settle (HostSession& session, int milliseconds, double minimumTail, double waitLimitSeconds, bool messageLoop)
     {
         const auto idle = [messageLoop]
         {
@@ -288,7 +293,7 @@ the tail the plug-in reports ("tail: S seconds").
 
         if (minimumTail > 0.0)
         {
-            while (session.getPlugin()->getTailLengthSeconds() < minimumTail && elapsed() < 5000)
+            while (session.getPlugin()->getTailLengthSeconds() < minimumTail && elapsed() < waitLimitSeconds * 1000.0)
             {
                 session.render (silence);
                 idle();
@@ -296,6 +301,9 @@ the tail the plug-in reports ("tail: S seconds").
 
             if (const auto tail = session.getPlugin()->getTailLengthSeconds(); tail < minimumTail)
                 std::cout << "the tail stayed at " << juce::String (tail, 6) << " seconds" << std::endl;
+            else
+                std::cout << "the tail reached " << juce::String (tail, 6) << " seconds after " << (int) elapsed()
+                          << " ms" << std::endl;
         }
 
         const auto settleStart = elapsed();
@@ -563,7 +571,8 @@ int main (int argc, char** argv)
             continue;
 
         readLatency();
-        settle (session, options.settleMs, options.waitForTails[stateNumber - 1], options.messageLoop);
+        settle (session, options.settleMs, options.waitForTails[stateNumber - 1], options.tailWaitLimitSeconds,
+                options.messageLoop);
 
         if (options.renderEachState)
         {

@@ -257,9 +257,12 @@ double ConvolutionEngineBuilder::getSourceSampleRate()
 
 //==============================================================================
 std::unique_ptr<ConvolutionEngineBuilder::Engine> ConvolutionEngineBuilder::tryTakeEngine (
-    dsp::ProcessSpec* builtFor) noexcept
+    dsp::ProcessSpec* builtFor, bool* lookedAt) noexcept
 {
     const RealtimeSpinLock::ScopedTryLock lock (slotLock);
+
+    if (lookedAt != nullptr)
+        *lookedAt = lock.isLocked();
 
     if (! lock.isLocked())
         return nullptr;

@@ -124,9 +124,10 @@ public:
     //==============================================================================
     /** Takes the engine out of the slot with one attempt at its lock: null when
         the slot is empty or being filled right now. builtFor, when not null,
-        receives the format the engine was built for. Audio-thread safe: never
-        waits, allocates or frees. */
-    std::unique_ptr<Engine> tryTakeEngine (dsp::ProcessSpec* builtFor = nullptr) noexcept;
+        receives the format the engine was built for; lookedAt, when not null,
+        whether the attempt got the lock (so a null result means an empty slot).
+        Audio-thread safe: never waits, allocates or frees. */
+    std::unique_ptr<Engine> tryTakeEngine (dsp::ProcessSpec* builtFor = nullptr, bool* lookedAt = nullptr) noexcept;
 
     /** Takes the engine out of the slot, waiting for its lock. Not on the audio
         thread. */

@@ -132,10 +132,12 @@ public:
     bool isIdle() const noexcept { return finishedGeneration.load() >= generation.load(); }
 
     /** The newest finished engine, or null (none, or the slot is busy this very
-        moment). Audio thread: one attempt, never waits. */
-    std::unique_ptr<MultichannelConvolutionEngine> getEngine (dsp::ProcessSpec* builtFor = nullptr) noexcept
+        moment; lookedAt, when not null, tells which). Audio thread: one
+        attempt, never waits. */
+    std::unique_ptr<MultichannelConvolutionEngine> getEngine (dsp::ProcessSpec* builtFor = nullptr,
+                                                              bool* lookedAt = nullptr) noexcept
     {
-        return builder.tryTakeEngine (builtFor);
+        return builder.tryTakeEngine (builtFor, lookedAt);
     }
 
     /** The newest finished engine, or null, waiting for the slot's lock.

@@ -80,6 +80,7 @@ public:
 
     /** The cross-fading engine holder, for inspection. */
     ConvolutionState& getState() noexcept { return *state; }
+    const ConvolutionState& getState() const noexcept { return *state; }
 
 private:
     void processWet (const dsp::AudioBlock<const float>& input, const dsp::AudioBlock<float>& output) noexcept;

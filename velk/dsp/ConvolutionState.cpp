@@ -78,6 +78,17 @@ void ConvolutionState::prepare (const dsp::ProcessSpec& spec)
 
     for (auto& held : heldDeletions)
         held = nullptr;
+
+    // Only a block can tell whether what the loader finishes is in use.
+    caughtUp = false;
+}
+
+double ConvolutionState::getImpulseSecondsInUse() const noexcept
+{
+    if (currentEngine == nullptr || sampleRate <= 0.0)
+        return 0.0;
+
+    return (double) currentEngine->getIRSize() / sampleRate;
 }
 
 void ConvolutionState::loadImpulseResponse (const String& path, bool trim, int64 maxLength, bool normalise,
@@ -143,11 +154,17 @@ void ConvolutionState::processSamples (const dsp::AudioBlock<const float>& input
     engineQueue->postPendingCommand();
     flushHeldDeletions();
 
+    // Read before the slot: the loader puts an engine there before it counts
+    // its work finished, so once everything asked so far is finished, an
+    // empty slot means every engine it made has been taken.
+    const auto loaderIdle = engineQueue->isIdle();
+    auto slotLookedAt = false;
+
     if (previousEngine != nullptr && ! crossfadeRamp.isSmoothing())
         destroyPreviousEngine(); // one that could not be handed over at the end of its fade
 
     if (previousEngine == nullptr)
-        installPendingEngine();
+        slotLookedAt = installPendingEngine();
 
     const auto total = std::min (input.getNumSamples(), output.getNumSamples());
 
@@ -156,6 +173,11 @@ void ConvolutionState::processSamples (const dsp::AudioBlock<const float>& input
         const auto length = std::min ((size_t) maximumBlockSize, total - start);
         mixChunk (input.getSubBlock (start, length), output.getSubBlock (start, length));
     }
+
+    // An engine taken in this block counts only once its fade is over, which
+    // takes longer than a block unless the blocks are long.
+    caughtUp = loaderIdle && slotLookedAt && previousEngine == nullptr && unwantedEngine == nullptr
+               && ! crossfadeRamp.isSmoothing();
 }
 
 bool ConvolutionState::handOver (std::unique_ptr<Engine>& engine) noexcept
@@ -173,16 +195,17 @@ bool ConvolutionState::handOver (std::unique_ptr<Engine>& engine) noexcept
     return false;
 }
 
-void ConvolutionState::installPendingEngine() noexcept
+bool ConvolutionState::installPendingEngine() noexcept
 {
     if (unwantedEngine != nullptr && ! handOver (unwantedEngine))
-        return;
+        return false;
 
     dsp::ProcessSpec builtFor;
-    auto engine = engineQueue->getEngine (&builtFor);
+    bool lookedAt = false;
+    auto engine = engineQueue->getEngine (&builtFor, &lookedAt);
 
     if (engine == nullptr)
-        return;
+        return lookedAt;
 
     // Built for a format this state no longer has: never run it (its blocks
     // may be shorter than ours).
@@ -191,7 +214,7 @@ void ConvolutionState::installPendingEngine() noexcept
         if (! handOver (engine))
             unwantedEngine = std::move (engine);
 
-        return;
+        return true;
     }
 
     destroyPreviousEngine();
@@ -201,6 +224,8 @@ void ConvolutionState::installPendingEngine() noexcept
 
     if (! crossfadeRamp.isSmoothing())
         destroyPreviousEngine(); // a fade of zero samples is over at once
+
+    return true;
 }
 
 bool ConvolutionState::installNewestEngineAtOnce() noexcept

@@ -109,6 +109,22 @@ public:
         time-out (ms) ran out first. Not for the audio thread. */
     bool waitForLoader (int timeoutMilliseconds);
 
+    /** True once the engines have caught up with what the loader was asked for:
+        at the last processSamples the loader had finished everything asked of
+        it so far, the audio thread had taken whatever it finished (the slot
+        was looked at and held nothing new) and the engine in use was fully
+        faded in, with nothing left to hand back. False from prepare until a
+        block shows it, and while an impulse or a format is still being built,
+        waits in the slot or fades in. Audio thread (or the preparing thread
+        while no block runs). */
+    bool hasCaughtUp() const noexcept { return caughtUp; }
+
+    /** The length in seconds, at the prepared rate, of the impulse of the
+        engine in use: what a block plays now (0 while the input passes
+        through). During a fade, the engine faded to. Audio thread (or the
+        preparing thread while no block runs). */
+    double getImpulseSecondsInUse() const noexcept;
+
     /** True while a cross-fade runs. Audio thread. */
     bool isCrossfading() const noexcept { return crossfadeRamp.isSmoothing(); }
     /** Replaced engines waiting for room in the loader's queue. Audio thread. */
@@ -124,7 +140,9 @@ public:
 private:
     using Engine = MultichannelConvolutionEngine;
 
-    void installPendingEngine() noexcept;
+    /** Takes a finished engine from the slot and starts the fade to it. True
+        when the slot could be looked at (its lock was free), whatever it held. */
+    bool installPendingEngine() noexcept;
     bool handOver (std::unique_ptr<Engine>& engine) noexcept;
     bool isForPreparedSpec (const dsp::ProcessSpec& builtFor) const noexcept;
     void startCrossfade() noexcept;
@@ -150,6 +168,7 @@ private:
     std::atomic<double> crossfadeSeconds { 0.05 };
     double sampleRate = 44100.0;
     int maximumBlockSize = 0, numChannels = 0;
+    bool caughtUp = false;
 
     JUCE_DECLARE_NON_COPYABLE (ConvolutionState)
 };
