@@ -1,3 +1,4 @@
+#include "BoundedRun.h"
 #include "Deliverables.h"
 #include "HostSession.h"
 #include "ToolRun.h"
@@ -831,8 +832,10 @@ TEST_P (BatchHostEndDuringAWait, ReleaseAndDestructionReturnAtOnce)
     if (destroy)
         command.addArray ({ "--destroy-during-render", "300" });
 
-    const auto run = runToEnd (command);
-    ASSERT_EQ (run.exitCode, 0) << run.output;
+    // Bounded, and told apart from a crash (a block reading what the
+    // destruction freed), which a plain run reports as a clean exit.
+    const auto run = runBounded (command, {}, 120000, (rlim_t) 8 << 30);
+    ASSERT_TRUE (run.exitedCleanly()) << run.describe();
 
     const auto released = release ? printedNumber (run.output, "released during the render", " in ") : 0.0;
     const auto destroyed = destroy ? printedNumber (run.output, "destroyed ", " in ") : 0.0;
