@@ -838,11 +838,11 @@ std::vector<Fixture> hostile()
         list.push_back (fixture);
     }
     {
-        // The same within the size bound: four samples, then 200 MB of zeros
+        // The same within the size bound: four samples, then 200 MiB of zeros
         // that the decoder searches through; the samples load.
         auto fixture = hostileFixture ("flac-200mb-search", ".flac",
                                        makeFlacOfFrames (48000, 48000, 4, 1, { 1000, -1000, 1000, -1000 }),
-                                       "FLAC of 4 samples followed by 200 MB of zeros");
+                                       "FLAC of 4 samples followed by 200 MiB of zeros");
         fixture.sparseSize = 200ll << 20;
         fixture.refused = false;
         list.push_back (fixture);
@@ -879,15 +879,18 @@ std::vector<Fixture> hostile()
     list.push_back (hostileFixture ("ogg-rate-4ghz", ".ogg", idPage (2, 0xffffffffu), "Vorbis at 4 GHz"));
     list.push_back (hostileFixture ("ogg-headers-only", ".ogg", idPage (2, 48000), "Vorbis identification page alone"));
     {
-        // A real stream whose last page claims 2^40 samples.
+        // A real stream whose last page claims 2^40 samples: it loads the
+        // 4,800 its packets hold, in memory for those only.
         VorbisStreams::Layout smallPages;
         smallPages.packetsPerPage = 4;
         auto pages = VorbisStreams::splitPages (VorbisStreams::mux (
             VorbisStreams::encode (VorbisStreams::makeSignal (2, 4800, 48000.0), 48000, 0.0f), smallPages));
         pages.back().setGranule (1ll << 40);
         pages.back().seal();
-        list.push_back (hostileFixture ("ogg-granule-2-40", ".ogg", VorbisStreams::joinPages (pages),
-                                        "Vorbis claiming 2^40 samples"));
+        auto fixture = hostileFixture ("ogg-granule-2-40", ".ogg", VorbisStreams::joinPages (pages),
+                                       "Vorbis claiming 2^40 samples");
+        fixture.refused = false;
+        list.push_back (fixture);
     }
     {
         auto bytes = idPage (2, 48000);

@@ -25,7 +25,8 @@ struct Fixture
     juce::String fault;
 
     /** Hostile fixtures: false for a file whose only harm lies in metadata the
-        validator skips unread; such a file loads (its samples are tiny). */
+        validator skips unread, or in a time stamp; such a file loads (its
+        samples are tiny). */
     bool refused = true;
     /** Valid fixtures: the first one or two channels the loader must give,
         their rate, and the largest sample error allowed. A negative tolerance

@@ -2,6 +2,7 @@
 
 #include "velk/dsp/VorbisDecoder.h"
 #include "velk/files/BoundedFileReader.h"
+#include "velk/files/LoadStop.h"
 
 #include <bitset>
 #include <cmath>
@@ -817,7 +818,7 @@ namespace
         // may have to read through.
         if (reader.getEnd() - reader.getStart() > AudioFileValidator::maximumFlacBytes)
             return afvRefuse ("The FLAC file is larger than " + String (AudioFileValidator::maximumFlacBytes / (1024 * 1024))
-                              + " MB.");
+                              + " MiB.");
 
         auto position = flacStart + 4;
         bool last = false;
@@ -902,8 +903,8 @@ namespace
 
     //==============================================================================
     // Ogg Vorbis: read by the decoder the loader uses, so that both see the same
-    // pages and headers; the length is what the time stamps give, from the
-    // stream's start.
+    // pages and headers; the length is what the packets decode to, less what
+    // the first and last time stamps trim (VorbisDecoder).
     Validation afvValidateOgg (AfvHeaderReader& reader, int64 framesToDecode)
     {
         AudioFileValidator::Description d;
@@ -985,56 +986,71 @@ AudioFileValidator::Result AudioFileValidator::validate (InputStream& stream)
     return validate (stream, 0);
 }
 
+namespace
+{
+    Validation afvValidateStream (InputStream& stream, int64 framesToDecode)
+    {
+        const auto start = stream.getPosition();
+        const auto total = stream.getTotalLength();
+
+        if (total < 0 || start < 0 || start > total)
+            return afvRefuse ("The file's length cannot be determined.");
+
+        if (total == start)
+            return afvRefuse ("The file is empty.");
+
+        AfvHeaderReader reader (stream, start, total);
+        uint8 magic[12] = {};
+
+        if (! reader.readAt (start, magic, (int) std::min<int64> (12, total - start)))
+            return afvRefuse ("The file cannot be read.");
+
+        if (afvIsTag (magic, "fLaC"))
+            return afvValidateFlac (reader, start, framesToDecode);
+
+        // An ID3v2 tag that taggers put before FLAC: "ID3", version, flags and a
+        // size of four 7-bit bytes, skipped by that size (and its footer's ten
+        // bytes when the flags say it has one).
+        if (std::memcmp (magic, "ID3", 3) == 0 && total - start >= 10 && magic[3] != 0xff && magic[4] != 0xff
+            && (magic[6] | magic[7] | magic[8] | magic[9]) < 0x80)
+        {
+            const auto tagSize = ((int64) magic[6] << 21) | ((int64) magic[7] << 14) | ((int64) magic[8] << 7) | (int64) magic[9];
+            const auto flacStart = start + 10 + tagSize + ((magic[5] & 0x10) != 0 ? 10 : 0);
+            uint8 flacMagic[4];
+
+            if (reader.readAt (flacStart, flacMagic, 4) && afvIsTag (flacMagic, "fLaC"))
+                return afvValidateFlac (reader, flacStart, framesToDecode);
+        }
+
+        if (afvIsTag (magic, "OggS"))
+            return afvValidateOgg (reader, framesToDecode);
+
+        if (total - start >= 12)
+        {
+            if ((afvIsTag (magic, "RIFF") || afvIsTag (magic, "RF64") || afvIsTag (magic, "BW64")) && afvIsTag (magic + 8, "WAVE"))
+                return afvValidateWav (reader, ! afvIsTag (magic, "RIFF"), framesToDecode);
+
+            if (afvIsTag (magic, "RIFX"))
+                return afvRefuse ("Big-endian RIFX files are not supported.");
+
+            if (afvIsTag (magic, "FORM") && (afvIsTag (magic + 8, "AIFF") || afvIsTag (magic + 8, "AIFC")))
+                return afvValidateAiff (reader, afvIsTag (magic + 8, "AIFC"), framesToDecode);
+        }
+
+        return afvRefuse ("The file is not a WAV, AIFF, FLAC or Ogg Vorbis file.");
+    }
+} // namespace
+
 AudioFileValidator::Result AudioFileValidator::validate (InputStream& stream, int64 framesToDecode)
 {
-    const auto start = stream.getPosition();
-    const auto total = stream.getTotalLength();
+    auto result = afvValidateStream (stream, framesToDecode);
 
-    if (total < 0 || start < 0 || start > total)
-        return afvRefuse ("The file's length cannot be determined.");
+    // A stream that reads no further once the load is stopped (LoadStop) makes
+    // a sound file look cut short or damaged: a stop is reported as a stop.
+    if (! result.accepted && LoadStop::isRequested())
+        result.reason = LoadStop::stoppedMessage;
 
-    if (total == start)
-        return afvRefuse ("The file is empty.");
-
-    AfvHeaderReader reader (stream, start, total);
-    uint8 magic[12] = {};
-
-    if (! reader.readAt (start, magic, (int) std::min<int64> (12, total - start)))
-        return afvRefuse ("The file cannot be read.");
-
-    if (afvIsTag (magic, "fLaC"))
-        return afvValidateFlac (reader, start, framesToDecode);
-
-    // An ID3v2 tag that taggers put before FLAC: "ID3", version, flags and a
-    // size of four 7-bit bytes, skipped by that size (and its footer's ten
-    // bytes when the flags say it has one).
-    if (std::memcmp (magic, "ID3", 3) == 0 && total - start >= 10 && magic[3] != 0xff && magic[4] != 0xff
-        && (magic[6] | magic[7] | magic[8] | magic[9]) < 0x80)
-    {
-        const auto tagSize = ((int64) magic[6] << 21) | ((int64) magic[7] << 14) | ((int64) magic[8] << 7) | (int64) magic[9];
-        const auto flacStart = start + 10 + tagSize + ((magic[5] & 0x10) != 0 ? 10 : 0);
-        uint8 flacMagic[4];
-
-        if (reader.readAt (flacStart, flacMagic, 4) && afvIsTag (flacMagic, "fLaC"))
-            return afvValidateFlac (reader, flacStart, framesToDecode);
-    }
-
-    if (afvIsTag (magic, "OggS"))
-        return afvValidateOgg (reader, framesToDecode);
-
-    if (total - start >= 12)
-    {
-        if ((afvIsTag (magic, "RIFF") || afvIsTag (magic, "RF64") || afvIsTag (magic, "BW64")) && afvIsTag (magic + 8, "WAVE"))
-            return afvValidateWav (reader, ! afvIsTag (magic, "RIFF"), framesToDecode);
-
-        if (afvIsTag (magic, "RIFX"))
-            return afvRefuse ("Big-endian RIFX files are not supported.");
-
-        if (afvIsTag (magic, "FORM") && (afvIsTag (magic + 8, "AIFF") || afvIsTag (magic + 8, "AIFC")))
-            return afvValidateAiff (reader, afvIsTag (magic + 8, "AIFC"), framesToDecode);
-    }
-
-    return afvRefuse ("The file is not a WAV, AIFF, FLAC or Ogg Vorbis file.");
+    return result;
 }
 
 AudioFileValidator::Result AudioFileValidator::validateFile (const File& file)

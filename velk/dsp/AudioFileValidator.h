@@ -46,7 +46,9 @@ namespace juce::velk
       decoder holds it to the limits.
     - Ogg Vorbis: read through VorbisDecoder: one logical stream, every page's
       checksum right, the headers and codebooks within VorbisHeaders' bounds;
-      the length is the last granule position less the stream's start.
+      the length is what the packets decode to, counted from their block
+      sizes without decoding, less what the first and last time stamps trim
+      (see VorbisDecoder); no time stamp lengthens, empties or refuses it.
     - All: 1 to 8 channels, 8 kHz to 384 kHz, 1 frame to the smaller of 60 s
       and maximumFrames, at most maximumChunks chunks or metadata blocks
       (OggPageReader::maximumPages pages).
@@ -83,12 +85,12 @@ public:
     /** The largest FLAC file, ID3v2 tag included: 256 MiB, as for Ogg.
 
         The largest audio accepted is maximumFrames frames of 8 channels of
-        32 bits, 184,320,000 bytes as plain samples. FLAC never needs more
-        than that plus its frame headers (under 0.5 % at the block sizes
+        32 bits, 184,320,000 bytes (176 MiB) as plain samples. FLAC never
+        needs more than that plus its frame headers (under 0.5 % at the block sizes
         encoders use; an encoder falls back to verbatim subframes when its
         prediction would cost more), and a file may add metadata around it: a
         metadata block holds at most 16 MiB, so a large cover picture fits,
-        and seek tables, tags and padding take less. That is about 201 MB at
+        and seek tables, tags and padding take less. That is about 193 MiB at
         the very worst real file; 256 MiB leaves room above it.
 
         Why a bound at all: a decoder that loses sync searches the bytes
@@ -154,8 +156,10 @@ public:
         stream's total length (a stream that cannot tell its length is refused).
         Reads only headers and chunk headers, however large the file (Ogg:
         every page, each checksum checked). The description's dataOffset is a
-        position in this stream. For Ogg Vorbis numFrames is what the time
-        stamps claim, which the decoder must still hold to the limits. */
+        position in this stream. For Ogg Vorbis numFrames is what decoding
+        gives, which the decoder still holds to the limits. A check whose
+        thread is asked to stop (LoadStop) while it reads is refused with
+        LoadStop::stoppedMessage, never as a damaged or short file. */
     static Result validate (InputStream& stream);
 
     /** As validate, for a caller that decodes no more than framesToDecode

@@ -462,44 +462,57 @@ namespace
                 return refusedRead (vorbis.getRefusal());
         }
     }
+
+    ImpulsePreparation::ReadResult readImpulseStream (std::unique_ptr<InputStream> stream, int64 maxLength)
+    {
+        if (stream == nullptr)
+            return refusedRead ("The file cannot be opened.");
+
+        try
+        {
+            const auto start = stream->getPosition();
+            const auto validation = AudioFileValidator::validate (*stream, maxLength);
+
+            if (! validation.accepted)
+                return refusedRead (validation.reason);
+
+            const auto& d = validation.description;
+            const auto length = maxLength > 0 && d.numFrames >= maxLength ? maxLength : d.numFrames;
+            const auto numChannels = jlimit (1, 2, d.numChannels);
+
+            // The validator holds every accepted length to the limits; checked again
+            // here because the buffer below is sized from it.
+            if (length <= 0 || length > AudioFileValidator::getMaximumFramesAt (d.sampleRate))
+                return refusedRead ("The file holds no samples.");
+
+            if (d.container == AudioFileValidator::Container::flac)
+                return readFlacImpulse (*stream, stream->getTotalLength(), d, (int) length, numChannels, maxLength <= 0);
+
+            if (d.container == AudioFileValidator::Container::oggVorbis)
+                return readVorbisImpulse (*stream, start, d, maxLength);
+
+            return readPlainImpulse (*stream, d, (int) length, numChannels);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return refusedRead (memoryRefusal);
+        }
+    }
 } // namespace
 
 //==============================================================================
 ImpulsePreparation::ReadResult ImpulsePreparation::loadStreamToBuffer (std::unique_ptr<InputStream> stream,
                                                                        int64 maxLength)
 {
-    if (stream == nullptr)
-        return refusedRead ("The file cannot be opened.");
+    auto result = readImpulseStream (std::move (stream), maxLength);
 
-    try
-    {
-        const auto start = stream->getPosition();
-        const auto validation = AudioFileValidator::validate (*stream, maxLength);
+    // A stream that reads no further once the load is stopped (LoadStop) makes
+    // a file look cut short or damaged to every reader: a stop is reported as
+    // a stop, whatever the reader made of it.
+    if (! result.isValid() && LoadStop::isRequested())
+        return refusedRead (stoppedRefusal);
 
-        if (! validation.accepted)
-            return refusedRead (validation.reason);
-
-        const auto& d = validation.description;
-        const auto length = maxLength > 0 && d.numFrames >= maxLength ? maxLength : d.numFrames;
-        const auto numChannels = jlimit (1, 2, d.numChannels);
-
-        // The validator holds every accepted length to the limits; checked again
-        // here because the buffer below is sized from it.
-        if (length <= 0 || length > AudioFileValidator::getMaximumFramesAt (d.sampleRate))
-            return refusedRead ("The file holds no samples.");
-
-        if (d.container == AudioFileValidator::Container::flac)
-            return readFlacImpulse (*stream, stream->getTotalLength(), d, (int) length, numChannels, maxLength <= 0);
-
-        if (d.container == AudioFileValidator::Container::oggVorbis)
-            return readVorbisImpulse (*stream, start, d, maxLength);
-
-        return readPlainImpulse (*stream, d, (int) length, numChannels);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return refusedRead (memoryRefusal);
-    }
+    return result;
 }
 
 ImpulsePreparation::ReadResult ImpulsePreparation::loadFileToBuffer (const File& file, int64 maxLength)

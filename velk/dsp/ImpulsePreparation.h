@@ -86,7 +86,8 @@ public:
         description names, or Vorbis order). Reads go in pieces of
         framesPerPiece (FLAC: in reads of at most 1 MiB); when the calling
         thread is asked to stop (LoadStop) the load gives up with
-        "Loading was stopped.". Memory stays within a small multiple of the
+        "Loading was stopped.", also when a read the stop cut short made the
+        file look damaged or short to its reader. Memory stays within a small multiple of the
         decoded impulse, whatever a header claims or however small a FLAC's
         frames are. Refused (empty result, refusal set): what the
         validator refuses, a stream that ends early or fails to decode, a stop

@@ -47,6 +47,87 @@ namespace
         return op;
     }
 
+    /** Wrapping 64-bit arithmetic on time stamps, as the Vorbis library's own
+        (a wild time stamp near the ends of the range must not be undefined). */
+    int64 vorbisWrappingSum (int64 a, int64 b) noexcept { return (int64) ((uint64) a + (uint64) b); }
+    int64 vorbisWrappingDifference (int64 a, int64 b) noexcept { return (int64) ((uint64) a - (uint64) b); }
+
+    /**
+        What the Vorbis library's synthesis gives for a stream's audio packets,
+        found from their block sizes, time stamps and end flags alone, packet
+        by packet as the decoder hands them over: the check counts with it
+        what decoding will give, without decoding.
+
+        Every packet but the first gives a quarter of its own block and of the
+        one before. Time stamps only ever take samples away, and from one
+        packet each: the first time stamp, when it lies below what the packets
+        up to it give, trims the excess from the start of the packet that
+        carries it (from its end when that packet also ends the stream); the
+        stream's last packet, when its time stamp lies below where the packets
+        before it and its own samples reach, loses the excess from its end. A
+        time stamp above loses nothing; one in between pages re-bases the count
+        and loses nothing either. A gap in the packet numbers (a packet the
+        library could not decode) restarts the count as at the first time stamp.
+    */
+    struct VorbisPacketCount
+    {
+        /** Frames the packets give with the trims above, and without them. */
+        int64 frames = 0, untrimmed = 0;
+
+        /** One packet handed to the library; block is its block size, 0 or
+            less for a packet the library cannot decode and skips. */
+        void add (int block, int64 number, int64 granule, bool endsStream) noexcept
+        {
+            if (block <= 0)
+                return;
+
+            if (lastNumber < 0 || number != lastNumber + 1)
+            {
+                position = -1;
+                counted = -1;
+            }
+
+            lastNumber = number;
+
+            const auto samples = previousBlock > 0 ? (int64) (previousBlock / 4 + block / 4) : (int64) 0;
+            previousBlock = block;
+            counted = counted < 0 ? 0 : counted + samples;
+            auto kept = samples;
+
+            const auto trim = [&kept] (int64 excess) { kept -= std::min (std::max ((int64) 0, excess), kept); };
+
+            if (position == -1)
+            {
+                if (granule != -1)
+                {
+                    position = granule;
+
+                    if (counted > granule)
+                        trim (vorbisWrappingDifference (counted, granule));
+                }
+            }
+            else
+            {
+                position = vorbisWrappingSum (position, samples);
+
+                if (granule != -1 && granule != position)
+                {
+                    if (endsStream && position > granule)
+                        trim (vorbisWrappingDifference (position, granule));
+
+                    position = granule;
+                }
+            }
+
+            frames += kept;
+            untrimmed += samples;
+        }
+
+    private:
+        int64 counted = -1, position = -1, lastNumber = -1;
+        int previousBlock = -1;
+    };
+
     /** How often decoding asks whether its thread should stop. */
     constexpr int64 vorbisFramesPerPiece = 16384;
     constexpr int64 vorbisPacketsPerPiece = 64;
@@ -54,7 +135,11 @@ namespace
     const char* const vorbisDamagedHeaders = "The Ogg file's Vorbis headers are damaged.";
 } // namespace
 
-VorbisDecoder::VorbisDecoder (InputStream& stream, int64 start, int64 end) : packets (stream, start, end) {}
+VorbisDecoder::VorbisDecoder (InputStream& streamToRead, int64 start, int64 end)
+    : stream (streamToRead), streamStart (start), streamEnd (end)
+{
+    packets.emplace (stream, start, end);
+}
 
 VorbisDecoder::~VorbisDecoder() = default;
 
@@ -76,12 +161,12 @@ std::pair<int, int> VorbisDecoder::getSourceChannels (int numChannels) noexcept
 
 bool VorbisDecoder::readIdentification()
 {
-    if (packets.readPacket (packet) != OggPacketReader::Status::packet)
-        return refuse (packets.getRefusal().isNotEmpty() ? packets.getRefusal()
+    if (packets->readPacket (packet) != OggPacketReader::Status::packet)
+        return refuse (packets->getRefusal().isNotEmpty() ? packets->getRefusal()
                                                          : String ("The Ogg file does not hold a Vorbis stream."));
 
     // The identification header is alone on the first page.
-    if (packet.firstPage != 0 || packet.lastPage != 0 || packets.getLastPage().lacing.size() != (size_t) 1 + packet.size / 255
+    if (packet.firstPage != 0 || packet.lastPage != 0 || packets->getLastPage().lacing.size() != (size_t) 1 + packet.size / 255
         || ! headers.readIdentification (packet.data.data(), packet.data.size()))
         return refuse (headers.getRefusal().isNotEmpty() ? headers.getRefusal()
                                                          : String ("The Ogg file does not hold a Vorbis stream."));
@@ -105,18 +190,18 @@ bool VorbisDecoder::readSetup()
     // Only the comment header's signature is needed: the library is given an
     // empty comment header instead, whatever this one holds. It may be of any
     // size (pictures are embedded there).
-    const auto commentStatus = packets.readPacket (packet, 7, OggPacketReader::anyPacketSize);
+    const auto commentStatus = packets->readPacket (packet, 7, OggPacketReader::anyPacketSize);
 
     if (commentStatus == OggPacketReader::Status::refused)
-        return refuse (packets.getRefusal());
+        return refuse (packets->getRefusal());
 
     if (commentStatus != OggPacketReader::Status::packet || ! VorbisHeaders::isCommentHeader (packet.data.data(), packet.data.size()))
         return refuse (vorbisDamagedHeaders);
 
-    const auto setupStatus = packets.readPacket (packet);
+    const auto setupStatus = packets->readPacket (packet);
 
     if (setupStatus == OggPacketReader::Status::refused)
-        return refuse (packets.getRefusal());
+        return refuse (packets->getRefusal());
 
     if (setupStatus != OggPacketReader::Status::packet)
         return refuse (vorbisDamagedHeaders);
@@ -134,74 +219,75 @@ bool VorbisDecoder::measureLength (int64 framesWanted)
     if (setup.empty())
         return refuse (vorbisDamagedHeaders);
 
-    // Up to the first audio page's time stamp, the packets give `counted`
-    // samples (each packet but the first gives a quarter of its own block and
-    // of the one before), counting from the packets that share the setup
-    // header's page. A time stamp below that count trims the start of the
-    // packet that carries it, by the excess but at most by what that packet
-    // gives; every later sample runs on from that time stamp to the last.
-    int64 counted = 0, firstGranule = 0, lastGranule = 0, carrierSamples = 0;
-    bool haveFirst = false, haveLast = false;
-    int previousBlock = -1;
-
-    const auto lengthSoFar = [&]
-    {
-        const auto trimmed = std::min (std::max ((int64) 0, counted - firstGranule), carrierSamples);
-        return std::max ((int64) 0, counted - trimmed + (lastGranule - firstGranule));
-    };
+    // The packets the decoder hands to the library, counted by their block
+    // sizes as the library would decode them: the walk reads every page
+    // (within the page reader's bounds) but decodes nothing, so a stream that
+    // decodes to more than the limits is refused without decoding it.
+    VorbisPacketCount count;
 
     for (;;)
     {
-        const auto status = packets.readPacket (packet, 8);
+        const auto status = packets->readPacket (packet, 8);
 
         if (status == OggPacketReader::Status::refused)
-            return refuse (packets.getRefusal());
+            return refuse (packets->getRefusal());
 
         if (status == OggPacketReader::Status::finished)
             break;
 
-        if (! haveFirst)
-        {
-            carrierSamples = 0;
+        if (packet.firstPage <= setupPage)
+            continue;
 
-            if (const auto block = headers.getPacketBlockSize (packet.data.data(), packet.data.size()); block > 0)
-            {
-                if (previousBlock > 0)
-                    carrierSamples = (previousBlock + block) / 4;
-                counted += carrierSamples;
-                previousBlock = block;
-            }
+        count.add (headers.getPacketBlockSize (packet.data.data(), packet.data.size()), packet.number,
+                   packet.granulePosition, packet.endsStream);
 
-            if (packet.granulePosition != -1 && packet.lastPage > setupPage)
-            {
-                firstGranule = packet.granulePosition;
-                haveFirst = true;
-            }
-        }
-
-        if (packet.granulePosition != -1)
-        {
-            lastGranule = packet.granulePosition;
-            haveLast = true;
-        }
-
-        if (framesWanted > 0 && haveFirst && lengthSoFar() >= framesWanted)
+        if (framesWanted > 0 && count.frames >= framesWanted)
             break;
     }
 
-    // Headers with no audio after them hold nothing to play, as an empty
-    // data chunk does in any other container.
-    if (! haveFirst && previousBlock < 0)
+    // Time stamps that would trim away everything are set aside (decode does
+    // the same); headers with no audio after them hold nothing to play, as an
+    // empty data chunk does in any other container.
+    statedLength = count.frames > 0 ? count.frames : count.untrimmed;
+
+    if (statedLength <= 0)
         return refuse ("The file holds no samples.");
 
-    if (! haveFirst || ! haveLast)
-        return refuse ("The Ogg file's length cannot be determined.");
-
-    statedLength = lengthSoFar();
     return true;
 }
 
+bool VorbisDecoder::restartAfterHeaders()
+{
+    packets.emplace (stream, streamStart, streamEnd);
+
+    return packets->readPacket (packet, 8) == OggPacketReader::Status::packet
+           && packets->readPacket (packet, 8, OggPacketReader::anyPacketSize) == OggPacketReader::Status::packet
+           && packets->readPacket (packet) == OggPacketReader::Status::packet && packet.data == setup;
+}
+
 VorbisDecoder::Outcome VorbisDecoder::decode (AudioBuffer<float>& destination, int64 stated, int64 framesWanted)
+{
+    bool emptied = false;
+    const auto outcome = decodePackets (destination, stated, framesWanted, true, emptied);
+
+    if (outcome != Outcome::refused || ! emptied)
+        return outcome;
+
+    // The time stamps trimmed away every sample the packets give: the stream
+    // is decoded again from its first audio packet without them. Only a stream
+    // of two or three audio packets can come here.
+    if (! restartAfterHeaders())
+    {
+        refuse (vorbisDamagedHeaders);
+        return Outcome::refused;
+    }
+
+    refusal.clear();
+    return decodePackets (destination, stated, framesWanted, false, emptied);
+}
+
+VorbisDecoder::Outcome VorbisDecoder::decodePackets (AudioBuffer<float>& destination, int64 stated, int64 framesWanted,
+                                                     bool withTimeStamps, bool& emptiedByTimeStamps)
 {
     const auto fail = [this] (const String& reason)
     {
@@ -251,6 +337,7 @@ VorbisDecoder::Outcome VorbisDecoder::decode (AudioBuffer<float>& destination, i
     destination.setSize (outputs, (int) std::max ((int64) 1, capacity), false, false, false);
 
     int64 done = 0, packetsSinceCheck = 0, framesAtCheck = 0;
+    VorbisPacketCount count;
 
     for (;;)
     {
@@ -269,10 +356,20 @@ VorbisDecoder::Outcome VorbisDecoder::decode (AudioBuffer<float>& destination, i
             }
         }
 
-        const auto status = packets.readPacket (packet);
+        const auto status = packets->readPacket (packet);
 
         if (status == OggPacketReader::Status::refused)
-            return fail (packets.getRefusal());
+        {
+            // A stream that reads nothing more once the load is stopped leaves
+            // its page cut short: that is a stop, not damage.
+            if (LoadStop::isRequested())
+            {
+                destination.setSize (0, 0);
+                return Outcome::stopped;
+            }
+
+            return fail (packets->getRefusal());
+        }
 
         if (status == OggPacketReader::Status::finished)
             break;
@@ -282,8 +379,11 @@ VorbisDecoder::Outcome VorbisDecoder::decode (AudioBuffer<float>& destination, i
         if (packet.firstPage <= setupPage)
             continue;
 
-        auto op = vorbisPacketOf (packet.data.data(), packet.data.size(), packet.number, packet.granulePosition,
-                                  packet.endsStream);
+        const auto granule = withTimeStamps ? packet.granulePosition : (int64) -1;
+        count.add (headers.getPacketBlockSize (packet.data.data(), packet.data.size()), packet.number, granule,
+                   packet.endsStream);
+
+        auto op = vorbisPacketOf (packet.data.data(), packet.data.size(), packet.number, granule, packet.endsStream);
 
         // A packet the library cannot decode is skipped, as the reference does.
         if (vorbis_synthesis (&synthesis.block, &op) == 0)
@@ -301,9 +401,9 @@ VorbisDecoder::Outcome VorbisDecoder::decode (AudioBuffer<float>& destination, i
 
             if (done + take > capacity)
             {
-                // More than the time stamps foretold (they are hints the
-                // library trims by, not a promise): the buffer grows, up to
-                // the length limit only.
+                // More than the check foretold (the stream changed since, or
+                // it was not checked): the buffer grows, up to the length
+                // limit only.
                 if (capacity >= limit)
                     return fail (AudioFileValidator::checkLength (limit + 1, getSampleRate()));
 
@@ -324,6 +424,7 @@ VorbisDecoder::Outcome VorbisDecoder::decode (AudioBuffer<float>& destination, i
     if (done <= 0)
     {
         destination.setSize (0, 0);
+        emptiedByTimeStamps = withTimeStamps && count.untrimmed > 0;
         return fail ("The file holds no samples.");
     }
 

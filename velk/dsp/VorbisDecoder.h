@@ -5,6 +5,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <optional>
+
 namespace juce::velk
 {
 /**
@@ -19,14 +21,18 @@ namespace juce::velk
     The stream is decoded in order from the first audio packet to the last,
     never seeking, with the channel count fixed by the identification header.
     What comes out is what the reference Vorbis file library gives when it
-    reads the same stream from its start. Time stamps trim in two places only:
+    reads the same stream from its start. Its length is what the packets
+    decode to; time stamps only take samples away, and from two places only:
     when the first audio page's time stamp is smaller than what the packets up
     to it decode to (a stream copy that restarts its time stamps at the cut
     writes this, down to negative values), the packet that carries it loses
-    the excess from its start, but never more than that packet gives; and the
-    last page's time stamp trims the end. Every other sample is kept. A stream
-    is refused for damage or for the length limits, never because it holds
-    more audio than its time stamps say.
+    the excess from its start, but never more than that packet gives; and when
+    the last page's time stamp lies below where the packets reach, the last
+    packet loses the excess from its end, again at most what it gives. A time
+    stamp above the audio (a remuxer's wrapped one, 2^32 too high) changes
+    nothing, and time stamps that would trim away every sample are set aside.
+    A stream is refused for damage or for the length limits its packets give,
+    never for its time stamps.
 
     Not thread-safe; never throws (but for std::bad_alloc).
 */
@@ -48,10 +54,9 @@ public:
     double getSampleRate() const noexcept { return (double) headers.getSampleRate(); }
 
     /** Walks the audio pages and finds the length decoding will give, by the
-        rule above, without decoding: the samples up to the first audio page's
-        time stamp (less the start trimmed there), plus the last time stamp
-        less the first. With framesWanted positive, the walk may stop once that
-        many frames are known to lie ahead. */
+        rule above, from the packets' block sizes and the time stamps, without
+        decoding. With framesWanted positive, the walk may stop once that many
+        frames are known to lie ahead. */
     bool measureLength (int64 framesWanted);
 
     /** The length measureLength found, in frames. */
@@ -68,9 +73,9 @@ public:
         left and front right channels (see getSourceChannels). Decodes all of
         the stream, or framesWanted frames when that is positive and the stream
         holds as many. statedLength (what measureLength gave) sizes the
-        buffer, with room for one long block more; a stream that holds more
-        than that, or more than AudioFileValidator allows at its rate, is
-        refused. Between pieces of decoding the calling thread is asked
+        buffer, with room for one long block more (a stream that holds more
+        than that is given more room); one that holds more than
+        AudioFileValidator allows at its rate is refused. Between pieces of decoding the calling thread is asked
         whether it should stop. */
     Outcome decode (AudioBuffer<float>& destination, int64 statedLength, int64 framesWanted);
 
@@ -85,7 +90,18 @@ public:
 private:
     bool refuse (const String& reason);
 
-    OggPacketReader packets;
+    /** A new packet reader from the stream's start, past the three headers. */
+    bool restartAfterHeaders();
+
+    /** One decoding pass; withTimeStamps false hands the library no time
+        stamp. emptiedByTimeStamps is set when the time stamps trimmed away
+        every sample the packets give. */
+    Outcome decodePackets (AudioBuffer<float>& destination, int64 statedLength, int64 framesWanted, bool withTimeStamps,
+                           bool& emptiedByTimeStamps);
+
+    InputStream& stream;
+    int64 streamStart, streamEnd;
+    std::optional<OggPacketReader> packets;
     OggPacketReader::Packet packet;
     VorbisHeaders headers;
     std::vector<uint8> identification, setup;

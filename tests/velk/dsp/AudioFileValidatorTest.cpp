@@ -119,7 +119,7 @@ namespace
 
 //==============================================================================
 // Every crafted attack is answered from the header alone: refused with a
-// reason, or, when only skipped metadata is hostile, loaded. The loader gives
+// reason, or, when only skipped metadata or a time stamp is hostile, loaded. The loader gives
 // the validator's reason and returns promptly.
 TEST (AudioFileValidator, RefusesEveryHostileFixtureWithItsReason)
 {
@@ -148,7 +148,7 @@ TEST (AudioFileValidator, RefusesEveryHostileFixtureWithItsReason)
         { "flac-unknown-length", "The file has no sample data." },
         { "flac-too-long", "The file is 1431655.8 s long; at most 60 s are supported." },
         { "flac-no-audio", "The file has no sample data." },
-        { "flac-hole-40gb", "The FLAC file is larger than 256 MB." },
+        { "flac-hole-40gb", "The FLAC file is larger than 256 MiB." },
         { "flac-bad-block-sizes", "The FLAC file's stream information is inconsistent." },
         { "flac-metadata-past-end", "The FLAC file's metadata runs past the end of the file." },
         { "flac-5000-blocks", "The FLAC file holds more than 1,000 metadata blocks." },
@@ -156,7 +156,6 @@ TEST (AudioFileValidator, RefusesEveryHostileFixtureWithItsReason)
         { "ogg-0-channels", "The file declares no channels." },
         { "ogg-255-channels", "The file declares 255 channels; at most 8 are supported." },
         { "ogg-rate-4ghz", "The file's sample rate of 4,294,967,295 Hz is outside the supported range of 8,000 to 384,000 Hz." },
-        { "ogg-granule-2-40", "The file is 22906492.2 s long; at most 60 s are supported." },
         { "ogg-page-past-end", "The Ogg file's pages are damaged." },
         { "ogg-two-streams", "The Ogg file holds more than one stream." },
         { "ogg-not-vorbis", "The Ogg file does not hold a Vorbis stream." },
@@ -200,6 +199,16 @@ TEST (AudioFileValidator, RefusesEveryHostileFixtureWithItsReason)
             {
                 EXPECT_EQ (validation.reason, expected->second);
             }
+        }
+        else if (fixture.fileName.endsWith (".ogg"))
+        {
+            // A time stamp far past the audio: the samples the packets hold
+            // load, as the reference decodes them.
+            EXPECT_TRUE (read.refusal.isEmpty());
+            const auto decoded = VorbisStreams::decodeWithReference (fixture.bytes).getNumSamples();
+            EXPECT_GE (decoded, 4800);
+            EXPECT_EQ (validation.description.numFrames, decoded);
+            EXPECT_EQ (read.samples.getNumSamples(), decoded);
         }
         else
         {
@@ -749,16 +758,11 @@ TEST (AudioFileValidator, RefusalTextsTakeOneFormInEveryContainer)
         return CraftedAudioFiles::makeOggPage (CraftedAudioFiles::makeVorbisIdentification (channels, rate), 0x02, 0, 1234, 0);
     };
 
-    // A real Vorbis stream whose last page claims 61 s.
+    // A real Vorbis stream of 61 s: its packets say so, not only its last
+    // time stamp.
     const auto oggOf61Seconds = []
     {
-        VorbisStreams::Layout smallPages;
-        smallPages.packetsPerPage = 4;
-        auto pages = VorbisStreams::splitPages (VorbisStreams::mux (
-            VorbisStreams::encode (VorbisStreams::makeSignal (1, 4800, 48000.0), 48000, 0.0f), smallPages));
-        pages.back().setGranule (48000 * 61);
-        pages.back().seal();
-        return VorbisStreams::joinPages (pages);
+        return VorbisStreams::mux (VorbisStreams::encode (VorbisStreams::makeSignal (1, 8000 * 61, 8000.0), 8000, -0.1f));
     };
 
     // The three headers of a real stream and no audio packet after them.
@@ -797,7 +801,7 @@ TEST (AudioFileValidator, RefusalTextsTakeOneFormInEveryContainer)
         { "AIFF, 61 s", aiff (1, 8000.0, 16, 8000 * 61), tooLong },
         { "FLAC stating 61 s", withFrameBytes (makeFlacHeader (1, 16, 8000, 8000 * 61)), tooLong },
         { "FLAC of 61 s stating no length", flacOf61SecondsUnstated(), tooLong },
-        { "Ogg, 61 s by its time stamps", oggOf61Seconds(), tooLong },
+        { "Ogg, 61 s", oggOf61Seconds(), tooLong },
 
         { "WAV, 9 channels", wavOf (9, 48000, 16, 10), nineChannels },
         { "AIFF, 9 channels", aiff (9, 48000.0, 16, 10), nineChannels },
@@ -851,7 +855,7 @@ TEST (AudioFileValidator, FlacFilesAreHeldToTheirSizeBound)
         ZeroTailStream past (head, AudioFileValidator::maximumFlacBytes + 1);
         const auto refused = AudioFileValidator::validate (past);
         EXPECT_FALSE (refused.accepted);
-        EXPECT_EQ (refused.reason, "The FLAC file is larger than 256 MB.");
+        EXPECT_EQ (refused.reason, "The FLAC file is larger than 256 MiB.");
         EXPECT_LT (past.counts->bytesRead.load(), 4096);
     }
 }

@@ -802,3 +802,63 @@ TEST (ImpulsePreparation, AStopEndsAFlacSearchAtTheNextRead)
                   << ": returned " << milliseconds << " ms after the stop" << std::endl;
     }
 }
+
+// A stop that comes at any look of a load from a file, whose reads look at the
+// stop themselves and read nothing once it is asked for, is reported as a
+// stop by every reader: never as a damaged, short or empty file, and never as
+// a load. The check alone says the same. Each file is loaded once to count
+// its looks, then stopped at each of them in turn.
+TEST (ImpulsePreparation, AStopAtAnyLookIsReportedAsAStop)
+{
+    ImpulseFiles files;
+    const auto samples = ImpulseFiles::decayingNoise (2, ImpulsePreparation::framesPerPiece * 5 / 2, 20000.0);
+    const juce::String stopped (juce::velk::LoadStop::stoppedMessage);
+
+    const struct
+    {
+        const char* name;
+        ImpulseFiles::Format format;
+    } formats[] = {
+        { "wav", ImpulseFiles::Format::wav },
+        { "aiff", ImpulseFiles::Format::aiff },
+        { "flac", ImpulseFiles::Format::flac },
+        { "ogg", ImpulseFiles::Format::oggVorbis },
+    };
+
+    for (const auto& format : formats)
+    {
+        SCOPED_TRACE (format.name);
+        const auto file = files.write (format.name, samples, 48000.0, format.format, 16);
+
+        const auto countLooks = [] (auto&& step)
+        {
+            StopLookRecorder recorder;
+            step();
+            return recorder.getLooks();
+        };
+
+        const auto load = [&] { return ImpulsePreparation::loadFileToBuffer (file, 0); };
+        const auto check = [&] { return juce::velk::AudioFileValidator::validateFile (file); };
+
+        int loadLooks = 0, checkLooks = 0;
+        loadLooks = countLooks ([&] { ASSERT_TRUE (load().isValid()); });
+        checkLooks = countLooks ([&] { ASSERT_TRUE (check().accepted); });
+        ASSERT_GT (loadLooks, checkLooks);
+        std::cout << "[ figures  ] " << format.name << ": " << loadLooks << " looks per load, " << checkLooks
+                  << " per check" << std::endl;
+
+        for (int stopAt = 1; stopAt <= loadLooks; ++stopAt)
+        {
+            StopLookRecorder recorder (stopAt);
+            const auto result = load();
+            EXPECT_FALSE (result.isValid()) << "stopped at look " << stopAt;
+            ASSERT_EQ (result.refusal, stopped) << "stopped at look " << stopAt;
+        }
+
+        for (int stopAt = 1; stopAt <= checkLooks; ++stopAt)
+        {
+            StopLookRecorder recorder (stopAt);
+            ASSERT_EQ (check().reason, stopped) << "stopped at look " << stopAt;
+        }
+    }
+}

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <limits>
 
 using juce::velk::AudioFileValidator;
 using juce::velk::ImpulsePreparation;
@@ -39,7 +40,70 @@ namespace
             audio page's granule position becomes firstGranule. */
         bool restartsTimeStamps = false;
         std::int64_t firstGranule = 0;
+        /** Time stamps written over afterwards (a remuxer's wrapped ones, wild
+            ones), given the pages and the index of the first audio page. */
+        void (*restamp) (std::vector<VorbisStreams::Page>& pages, size_t firstAudio) = nullptr;
     };
+
+    constexpr std::int64_t twoTo32 = (std::int64_t) 1 << 32;
+
+    void setGranule (VorbisStreams::Page& page, std::int64_t granule)
+    {
+        page.setGranule (granule);
+        page.seal();
+    }
+
+    // What ffmpeg writes when it remuxes a stream-copy cut whose first time
+    // stamp it wrote negative: the last time stamp 2^32 too high, or every
+    // one after the first.
+    void lastStampWrapped (std::vector<VorbisStreams::Page>& pages, size_t)
+    {
+        setGranule (pages.back(), pages.back().granule() + twoTo32);
+    }
+
+    void laterStampsWrapped (std::vector<VorbisStreams::Page>& pages, size_t firstAudio)
+    {
+        for (auto i = firstAudio + 1; i < pages.size(); ++i)
+            if (pages[i].granule() != -1)
+                setGranule (pages[i], pages[i].granule() + twoTo32);
+    }
+
+    void firstStampRaised (std::vector<VorbisStreams::Page>& pages, size_t firstAudio)
+    {
+        setGranule (pages[firstAudio], pages[firstAudio].granule() + twoTo32);
+    }
+
+    // Other wild last time stamps: the largest there is, far above, just
+    // above, zero and negative (below the audio: they trim the last packet).
+    void lastStampLargest (std::vector<VorbisStreams::Page>& pages, size_t)
+    {
+        setGranule (pages.back(), std::numeric_limits<std::int64_t>::max());
+    }
+
+    void lastStampFarAbove (std::vector<VorbisStreams::Page>& pages, size_t)
+    {
+        setGranule (pages.back(), (std::int64_t) 1 << 62);
+    }
+
+    void lastStampJustAbove (std::vector<VorbisStreams::Page>& pages, size_t)
+    {
+        setGranule (pages.back(), pages.back().granule() + 3000);
+    }
+
+    void lastStampZero (std::vector<VorbisStreams::Page>& pages, size_t)
+    {
+        setGranule (pages.back(), 0);
+    }
+
+    void lastStampNegative (std::vector<VorbisStreams::Page>& pages, size_t)
+    {
+        setGranule (pages.back(), -twoTo32);
+    }
+
+    void lastStampLowest (std::vector<VorbisStreams::Page>& pages, size_t)
+    {
+        setGranule (pages.back(), std::numeric_limits<std::int64_t>::min());
+    }
 
     std::ostream& operator<< (std::ostream& out, const StreamCase& c) { return out << c.name; }
 
@@ -59,6 +123,13 @@ namespace
 
         if (c.restartsTimeStamps)
             file = VorbisStreams::restartGranules (file, c.firstGranule);
+
+        if (c.restamp != nullptr)
+        {
+            auto pages = VorbisStreams::splitPages (file);
+            c.restamp (pages, (size_t) VorbisStreams::countHeaderPages (pages));
+            file = VorbisStreams::joinPages (pages);
+        }
 
         if (signalOut != nullptr)
             *signalOut = signal;
@@ -153,6 +224,7 @@ TEST_P (VorbisAgainstReference, DecodesWhatTheReferenceLibraryDecodes)
 
     long referenceRate = 0;
     const auto reference = VorbisStreams::decodeWithReference (file, &referenceRate);
+
     ASSERT_EQ (reference.getNumChannels(), c.channels);
     ASSERT_GT (reference.getNumSamples(), 0);
 
@@ -161,12 +233,17 @@ TEST_P (VorbisAgainstReference, DecodesWhatTheReferenceLibraryDecodes)
     EXPECT_EQ (validation.description.numChannels, c.channels);
     EXPECT_EQ (validation.description.sampleRate, (double) referenceRate);
 
-    // Packets on the setup header's page are counted by the time stamps but not
-    // decoded by the reference, which starts at the next page.
-    if (c.packetsOnSetupPage == 0)
-        EXPECT_EQ (validation.description.numFrames, reference.getNumSamples());
-    else
-        EXPECT_GT (validation.description.numFrames, reference.getNumSamples());
+    // The check's length is what decoding gives, packets on the setup header's
+    // page (which the reference does not decode either) left out.
+    EXPECT_EQ (validation.description.numFrames, reference.getNumSamples());
+
+    if (c.restamp != nullptr)
+    {
+        auto pages = VorbisStreams::splitPages (file);
+        std::cout << "[ figures  ] " << c.name << ": first and last time stamps "
+                  << pages[(size_t) VorbisStreams::countHeaderPages (pages)].granule() << " and " << pages.back().granule()
+                  << ", the reference decodes " << reference.getNumSamples() << " frames" << std::endl;
+    }
 
     const auto read = loadBytes (file);
     ASSERT_TRUE (read.isValid()) << read.refusal;
@@ -193,7 +270,9 @@ TEST_P (VorbisAgainstReference, DecodesWhatTheReferenceLibraryDecodes)
         // decoded samples line up with what was encoded.
         if (c.droppedPages == 0 && c.packetsOnSetupPage == 0 && c.frames > 4096)
         {
-            EXPECT_GT (correlation (ours, signal.getReadPointer (sourceOf[channel]), read.samples.getNumSamples()), 0.9)
+            EXPECT_GT (correlation (ours, signal.getReadPointer (sourceOf[channel]),
+                                    std::min (read.samples.getNumSamples(), signal.getNumSamples())),
+                       0.9)
                 << "channel " << channel;
         }
     }
@@ -227,31 +306,125 @@ INSTANTIATE_TEST_SUITE_P (
         StreamCase { "stream_copy_first_stamp_zero", 2, 44100, 88200, 0.5f, 0, 4, 5, 0.0, true, 0 },
         StreamCase { "stream_copy_first_stamp_negative", 2, 48000, 96000, 0.4f, 0, 3, 5, 0.0, true, -5000 },
         StreamCase { "stream_copy_negative_stamp_on_a_full_page", 2, 48000, 96000, 0.4f, 0, 0, 1, 0.0, true, -1000 },
-        StreamCase { "stream_copy_mono_far_below", 1, 22050, 44100, 0.1f, 0, 5, 3, 0.0, true, 10 }),
+        StreamCase { "stream_copy_mono_far_below", 1, 22050, 44100, 0.1f, 0, 5, 3, 0.0, true, 10 },
+        // ffmpeg's remux of a stream-copy cut with a negative first time
+        // stamp: the last (or every later) time stamp 2^32 too high. The
+        // packets' own length, as the reference plays it.
+        StreamCase { "remux_of_a_cut_last_stamp_2_32_too_high", 2, 48000, 96000, 0.4f, 0, 3, 5, 0.0, true, -5000, lastStampWrapped },
+        StreamCase { "remux_of_a_cut_later_stamps_2_32_too_high", 2, 44100, 88200, 0.4f, 0, 4, 3, 0.0, true, -1500, laterStampsWrapped },
+        StreamCase { "remux_of_a_cut_8_channels_192kHz", 8, 192000, 96000, 0.1f, 0, 0, 2, 0.0, true, -3000, lastStampWrapped },
+        StreamCase { "remux_of_a_whole_stream_last_stamp_2_32_too_high", 2, 48000, 60000, 0.4f, 0, 0, 0, 0.0, false, 0, lastStampWrapped },
+        // Wild time stamps: a first one 2^32 too high trims no start; a last
+        // one above the audio trims nothing, one below it the last packet's
+        // end at most (the negative and lowest ones as the reference's own
+        // 64-bit arithmetic gives).
+        StreamCase { "first_stamp_2_32_too_high", 2, 48000, 96000, 0.4f, 0, 3, 0, 0.0, false, 0, firstStampRaised },
+        StreamCase { "cut_first_stamp_2_32_too_high", 2, 48000, 96000, 0.4f, 0, 3, 4, 0.0, true, -2000, firstStampRaised },
+        StreamCase { "last_stamp_largest", 2, 48000, 50000, 0.4f, 0, 3, 0, 0.0, false, 0, lastStampLargest },
+        StreamCase { "cut_last_stamp_2_62", 1, 44100, 30000, 0.3f, 0, 3, 2, 0.0, true, -700, lastStampFarAbove },
+        StreamCase { "last_stamp_just_above_the_audio", 2, 48000, 50000, 0.4f, 0, 3, 0, 0.0, false, 0, lastStampJustAbove },
+        StreamCase { "last_stamp_zero", 2, 48000, 50000, 0.4f, 0, 3, 0, 0.0, false, 0, lastStampZero },
+        StreamCase { "last_stamp_negative", 2, 48000, 50000, 0.4f, 0, 3, 0, 0.0, false, 0, lastStampNegative },
+        StreamCase { "last_stamp_lowest", 2, 48000, 50000, 0.4f, 0, 3, 0, 0.0, false, 0, lastStampLowest },
+        StreamCase { "one_page_stamp_2_32_too_high", 2, 48000, 3000, 0.3f, 0, 0, 0, 0.0, false, 0, lastStampWrapped }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
-// A stream whose time stamps run far past the limits is refused when its
-// length from its start is too long; one that keeps 3 s of them near 130 s is
-// 3 s long and loads whole.
-TEST (VorbisDecoder, LengthIsTheLastTimeStampLessTheStart)
+// The length is what the packets decode to. A stream that keeps 3 s of time
+// stamps near 130 s is 3 s long; when its last time stamp claims 61 s or 2^32
+// frames more, nothing trims the encoder's padding of the last packet, and it
+// is what the reference decodes, within a block of 3 s. Packets that decode to 61 s are refused by the
+// check (which decodes nothing) and by the loader, whatever the last time
+// stamp claims; a prefix of them loads.
+TEST (VorbisDecoder, LengthIsWhatThePacketsDecodeTo)
 {
     const StreamCase kept { "kept", 2, 48000, 144000, 0.3f, 0, 4, 0, 130.0 };
-    const auto validation = validateBytes (makeFile (kept));
-    ASSERT_TRUE (validation.accepted) << validation.reason;
-    EXPECT_EQ (validation.description.numFrames, 144000);
 
-    const auto read = loadBytes (makeFile (kept));
-    ASSERT_TRUE (read.isValid()) << read.refusal;
-    EXPECT_EQ (read.samples.getNumSamples(), 144000);
+    for (const std::int64_t claimed : { (std::int64_t) 0, (std::int64_t) 58 * 48000 + 1, twoTo32 })
+    {
+        SCOPED_TRACE ("last time stamp raised by " + std::to_string (claimed));
+        auto pages = VorbisStreams::splitPages (makeFile (kept));
+        setGranule (pages.back(), pages.back().granule() + claimed);
+        const auto file = VorbisStreams::joinPages (pages);
 
-    // The same pages with a last time stamp 61 s after the start.
-    auto pages = VorbisStreams::splitPages (makeFile (kept));
-    pages.back().setGranule (pages.back().granule() + 58 * 48000 + 1);
-    pages.back().seal();
-    const auto tooLong = validateBytes (VorbisStreams::joinPages (pages));
-    EXPECT_FALSE (tooLong.accepted);
-    EXPECT_EQ (tooLong.reason, "The file is 61.0 s long; at most 60 s are supported.");
+        const auto decoded = VorbisStreams::decodeWithReference (file).getNumSamples();
+        EXPECT_GE (decoded, 144000);
+        EXPECT_LT (decoded, 144000 + 2048);
+        if (claimed == 0)
+            EXPECT_EQ (decoded, 144000);
+
+        const auto validation = validateBytes (file);
+        ASSERT_TRUE (validation.accepted) << validation.reason;
+        EXPECT_EQ (validation.description.numFrames, decoded);
+
+        const auto read = loadBytes (file);
+        ASSERT_TRUE (read.isValid()) << read.refusal;
+        EXPECT_EQ (read.samples.getNumSamples(), decoded);
+    }
+
+    const StreamCase minute { "61 s", 1, 8000, 8000 * 61, -0.1f };
+
+    for (const std::int64_t lastStamp : { (std::int64_t) 8000 * 61, (std::int64_t) 8000 })
+    {
+        SCOPED_TRACE ("last time stamp " + std::to_string (lastStamp));
+        auto pages = VorbisStreams::splitPages (makeFile (minute));
+        setGranule (pages.back(), lastStamp);
+        const auto file = VorbisStreams::joinPages (pages);
+
+        // A time stamp below the audio trims the last packet only: the
+        // refusal states the length the reference decodes, over 60 s.
+        const auto decoded = VorbisStreams::decodeWithReference (file).getNumSamples();
+        EXPECT_GT (decoded, 8000 * 60);
+        const auto tooLong = AudioFileValidator::checkLength (decoded, 8000.0);
+        EXPECT_TRUE (tooLong.endsWith ("at most 60 s are supported.")) << tooLong;
+        EXPECT_EQ (validateBytes (file).reason, tooLong);
+        EXPECT_EQ (loadBytes (file).refusal, tooLong);
+
+        const auto prefix = loadBytes (file, 8000 * 30);
+        ASSERT_TRUE (prefix.isValid()) << prefix.refusal;
+        EXPECT_EQ (prefix.samples.getNumSamples(), 8000 * 30);
+    }
+}
+
+// Two audio packets on one page, the last time stamp below 0: trimming the
+// last packet by it would leave nothing, so the time stamp is set aside and
+// the packets' samples load, as they do under a time stamp above them. (The
+// reference library trims them all away and plays nothing.)
+TEST (VorbisDecoder, TimeStampsThatWouldTrimEverythingAreSetAside)
+{
+    const auto encoded = VorbisStreams::encode (VorbisStreams::makeSignal (2, 20000, 48000.0), 48000, 0.3f);
+
+    const auto twoPackets = [&] (std::int64_t lastGranule)
+    {
+        auto edited = encoded;
+        edited.audio.resize (2);
+        edited.audio[0].granule = -1;
+        edited.audio[1].granule = lastGranule;
+        edited.audio[1].endsStream = true;
+        return VorbisStreams::mux (edited);
+    };
+
+    const auto untouched = VorbisStreams::decodeWithReference (twoPackets ((std::int64_t) 1 << 40));
+    ASSERT_GT (untouched.getNumSamples(), 0);
+
+    for (const std::int64_t granule : { (std::int64_t) -4096, (std::int64_t) 0, std::numeric_limits<std::int64_t>::min() })
+    {
+        SCOPED_TRACE ("last time stamp " + std::to_string (granule));
+        const auto file = twoPackets (granule);
+        std::cout << "[ figures  ] two packets, last time stamp " << granule << ": the reference decodes "
+                  << VorbisStreams::decodeWithReference (file).getNumSamples() << " frames of "
+                  << untouched.getNumSamples() << std::endl;
+
+        const auto validation = validateBytes (file);
+        ASSERT_TRUE (validation.accepted) << validation.reason;
+        EXPECT_EQ (validation.description.numFrames, untouched.getNumSamples());
+
+        const auto read = loadBytes (file);
+        ASSERT_TRUE (read.isValid()) << read.refusal;
+        ASSERT_EQ (read.samples.getNumSamples(), untouched.getNumSamples());
+        for (int i = 0; i < untouched.getNumSamples(); ++i)
+            ASSERT_NEAR (read.samples.getSample (1, i), untouched.getSample (1, i), 1.0e-6f) << i;
+    }
 }
 
 // A prefix decodes to the reference's first frames; a stream whose time
