@@ -2,6 +2,7 @@
 
 #include "editor/KalvoraAudioProcessorEditor.h"
 #include "velk/files/SafeRelativePath.h"
+#include "velk/files/StrictUtf8.h"
 
 #include <algorithm>
 #include <chrono>
@@ -264,7 +265,7 @@ void KalvoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     element->setAttribute ("ATTACK_IMPULSE_FULL_PATH", relativePath (getAttackImpulsePath()));
     element->setAttribute ("SUSTAIN_IMPULSE_FULL_PATH", relativePath (getSustainImpulsePath()));
-    copyXmlToBinary (*element, destData);
+    writeStateBlock (*element, destData);
 }
 
 void KalvoraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -356,6 +357,11 @@ void KalvoraAudioProcessor::restoreChainOrder (ChainHalf half)
 
 juce::String KalvoraAudioProcessor::impulseNameOf (const juce::String& path)
 {
+    // Only well-formed text is split: the framework's search decodes an
+    // overlong form into the separator it imitates, and would name another file.
+    if (! juce::velk::StrictUtf8::isValid (path))
+        return {};
+
     return path.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
 }
 

@@ -148,7 +148,8 @@ public:
     bool loadStateFromXml (const juce::XmlElement* element, bool presetLoad) override;
 
     /** The file-name part of an impulse path: what follows its last "/" or "\",
-        so that a path written on any platform gives the name. */
+        so that a path written on any platform gives the name; empty when the
+        path is not well-formed UTF-8 (StrictUtf8), which no state may name. */
     static juce::String impulseNameOf (const juce::String& path);
 
     juce::String getDefaultPresetName() const override { return "Default"; }

@@ -2,7 +2,9 @@
 #include "support/ProcessorHarness.h"
 #include "support/StateBlocks.h"
 #include "support/StuckLoader.h"
+#include "support/Utf8Samples.h"
 #include "support/WatchedProcessor.h"
+#include "velk/processing/BoundedXmlReader.h"
 
 #include <gtest/gtest.h>
 
@@ -1094,3 +1096,261 @@ TEST_F (KalvoraAudioProcessorStateFiles, APresetPathBeginningWithATildeNamesNoPr
         EXPECT_EQ (processor.getCurrentPresetFile(), mine) << path;
     }
 }
+
+//==============================================================================
+namespace
+{
+    /** A UTF-16 surrogate written as UTF-8, as names carried over from other
+        systems can hold: the framework's own UTF-8 check lets it through, and
+        its XML writer turns it into "&#55296;", which no reader takes. */
+    const char* const surrogate = "\xed\xa0\x80";
+
+    /** The text of a host state block, for messages. */
+    std::string textOf (const juce::MemoryBlock& block)
+    {
+        return block.getSize() > 8 ? std::string (static_cast<const char*> (block.getData()) + 8, block.getSize() - 8)
+                                   : std::string();
+    }
+
+    /** True when the strict reader that restores host states takes the block's
+        text whole. */
+    bool isReadBackWhole (const juce::MemoryBlock& block)
+    {
+        const auto* bytes = static_cast<const char*> (block.getData());
+        return block.getSize() > 8
+               && juce::velk::BoundedXmlReader::parseUtf8Strictly (bytes + 8, block.getSize() - 8) != nullptr;
+    }
+
+    float valueOf (KalvoraAudioProcessor& processor, const char* id)
+    {
+        auto* parameter = processor.findParameter (id);
+        return parameter != nullptr ? parameter->getValue() : -1.0f;
+    }
+
+    enum class NameEntry
+    {
+        hostState,      // a host state's impulse name
+        presetFile,     // a preset file's impulse name
+        impulseFile,    // an impulse file listed and chosen (its own name)
+        presetFileName, // a preset file chosen (its own name)
+    };
+
+    struct NameEntryRow
+    {
+        const char* label;
+        NameEntry entry;
+    };
+
+    void PrintTo (const NameEntryRow& row, std::ostream* stream) { *stream << row.label; }
+} // namespace
+
+class SurrogateNameCase : public KalvoraAudioProcessorStateFiles, public ::testing::WithParamInterface<NameEntryRow>
+{
+};
+
+// A name holding a surrogate, whichever way it reaches the plug-in, once made
+// every state and preset saved afterwards one that the plug-in refused whole:
+// reopening the session reset every parameter and chain row. Now the state and
+// preset readers refuse it whole (the session keeps what it had), a name of
+// the file system's that cannot be written is not stored, and restore, save,
+// restore in a reopened session, save again gives the same document.
+TEST_P (SurrogateNameCase, NeverMakesAStateOrPresetTheSessionSavesUnreadable)
+{
+    const auto entry = GetParam().entry;
+    const auto impulse = writeImpulse (user, rawString (surrogate), 300);
+    ASSERT_EQ (rawLength (impulse.getFileName()), 7u);
+
+    // The session's own settings, the convolution in the attack chain's first row.
+    const auto settings = juce::String ("<Kalvora SENS=\"0.25\" ATT_CONVOLUTION_INDEX=\"0.0625\"/>");
+    restore (processor, makeStateBlock (settings));
+    ASSERT_FLOAT_EQ (valueOf (processor, "ATT_CONVOLUTION_INDEX"), 0.0625f);
+
+    const auto hostile = "<Kalvora SENS=\"0.25\" ATT_CONVOLUTION_INDEX=\"0.0625\" ATTACK_IMPULSE=\"" + std::string (surrogate)
+                         + ".wav\"/>";
+
+    switch (entry)
+    {
+        case NameEntry::hostState:
+            restore (processor, makeStateBlock (hostile.data(), hostile.size()));
+            break;
+
+        case NameEntry::presetFile:
+        {
+            const auto file = presets.getChildFile ("Hostile.kvp");
+            ASSERT_TRUE (file.replaceWithData (hostile.data(), hostile.size()));
+            processor.loadPresetFile (file);
+            break;
+        }
+
+        case NameEntry::impulseFile:
+            processor.loadAttackImpulse (impulse);
+            ASSERT_EQ (ProcessorHarness::storedImpulseLength (processor, ChainHalf::attack), 300);
+            break;
+
+        case NameEntry::presetFileName:
+        {
+            const juce::File file (presets.getFullPathName() + "/" + rawString (surrogate) + ".kvp");
+            ASSERT_TRUE (file.replaceWithText (settings));
+            processor.loadPresetFile (file);
+            ASSERT_EQ (processor.getCurrentPresetFile(), file);
+            break;
+        }
+    }
+
+    const auto saved = stateOf (processor);
+    EXPECT_TRUE (isReadBackWhole (saved)) << textOf (saved);
+
+    ProcessorHarness reopened;
+    restore (reopened.processor, saved);
+    EXPECT_FLOAT_EQ (valueOf (reopened.processor, "ATT_CONVOLUTION_INDEX"), 0.0625f);
+    EXPECT_FLOAT_EQ (valueOf (reopened.processor, "SENS"), 0.25f);
+
+    // A preset that is current but cannot be named is not carried over, and
+    // with it goes its modified flag; everything else comes back as it was.
+    const auto savedAgain = stateOf (reopened.processor);
+
+    if (entry != NameEntry::presetFileName)
+    {
+        EXPECT_TRUE (savedAgain == saved) << textOf (saved) << "\n" << textOf (savedAgain);
+    }
+
+    // A preset saved now is read back whole too.
+    const auto resaved = presets.getChildFile ("Resaved.kvp");
+    ASSERT_TRUE (processor.savePresetFile (resaved));
+    ProcessorHarness other;
+    other.processor.loadPresetFile (resaved);
+    EXPECT_EQ (other.processor.getCurrentPresetFile(), resaved);
+    EXPECT_FLOAT_EQ (valueOf (other.processor, "ATT_CONVOLUTION_INDEX"), 0.0625f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Entries, SurrogateNameCase,
+                          ::testing::Values (NameEntryRow { "HostStateImpulseName", NameEntry::hostState },
+                                             NameEntryRow { "PresetImpulseName", NameEntry::presetFile },
+                                             NameEntryRow { "ChosenImpulseFile", NameEntry::impulseFile },
+                                             NameEntryRow { "ChosenPresetFile", NameEntry::presetFileName }),
+                          [] (const auto& info) { return std::string (info.param.label); });
+
+//==============================================================================
+class Utf8NameCase : public KalvoraAudioProcessorStateFiles, public ::testing::WithParamInterface<Utf8Sample>
+{
+};
+
+// A state or preset holding a name that is not well-formed UTF-8 (an overlong
+// form, a surrogate, a code point past U+10FFFF, a sequence cut short), in any
+// of its name attributes, is refused whole: the state the session saves is the
+// one before. The framework's own check let overlong forms through, and
+// "User" C0 AF "valid.wav" played User/valid.wav. The same names well-formed
+// are taken.
+TEST_P (Utf8NameCase, AStateOrPresetNamingItIsRefusedWholeUnlessWellFormed)
+{
+    const auto& sample = GetParam();
+    const std::string bytes (sample.bytes);
+    const auto hall = writeImpulse (user, "Hall", 300);
+    writeImpulse (user, "valid", 500);
+    ASSERT_TRUE (presets.getChildFile ("Sub").createDirectory());
+    writePreset ("Sub/Other.kvp", "<Kalvora/>");
+    processor.loadPresetFile (writePreset ("Mine.kvp", "<Kalvora SENS=\"0.25\"/>"));
+    processor.loadAttackImpulse (hall);
+    processor.loadSustainImpulse (hall);
+    ASSERT_EQ (ProcessorHarness::storedImpulseLength (processor, ChainHalf::attack), 300);
+    const auto before = stateOf (processor);
+
+    const std::pair<const char*, std::string> attributes[] = {
+        { "ATTACK_IMPULSE", "x" + bytes + "valid.wav" },
+        { "SUSTAIN_IMPULSE", "C:\\x" + bytes + "valid.wav" },
+        { "ATTACK_IMPULSE_FULL_PATH", "User" + bytes + "valid.wav" },
+        { "SUSTAIN_IMPULSE_FULL_PATH", "User/x" + bytes + "valid.wav" },
+        { "FILEPRESET", "Sub" + bytes + "Other.kvp" },
+    };
+
+    for (const auto& [attribute, value] : attributes)
+    {
+        restore (processor, before);
+        const auto text = "<Kalvora SENS=\"0.75\" PRESETUSER=\"1\" " + std::string (attribute) + "=\"" + value + "\"/>";
+        restore (processor, makeStateBlock (text.data(), text.size()));
+        EXPECT_EQ (stateOf (processor) == before, ! sample.wellFormed) << text;
+        EXPECT_EQ (ProcessorHarness::storedImpulseLength (processor, ChainHalf::attack), 300) << text;
+        EXPECT_EQ (ProcessorHarness::storedImpulseLength (processor, ChainHalf::sustain), 300) << text;
+        EXPECT_EQ (processor.getCurrentPresetFile(), presets.getChildFile ("Mine.kvp")) << text;
+    }
+
+    restore (processor, before);
+    const auto text = "<Kalvora SENS=\"0.75\" ATTACK_IMPULSE=\"x" + bytes + "valid.wav\"/>";
+    const auto file = presets.getChildFile ("Names.kvp");
+    ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+    processor.loadPresetFile (file);
+    EXPECT_EQ (processor.getCurrentPresetFile() == file, sample.wellFormed);
+    EXPECT_EQ (ProcessorHarness::storedImpulseLength (processor, ChainHalf::attack), 300);
+}
+
+INSTANTIATE_TEST_SUITE_P (IllFormed, Utf8NameCase, ::testing::ValuesIn (illFormedUtf8),
+                          [] (const auto& info) { return std::string (info.param.label); });
+INSTANTIATE_TEST_SUITE_P (WellFormed, Utf8NameCase, ::testing::ValuesIn (wellFormedUtf8),
+                          [] (const auto& info) { return std::string (info.param.label); });
+
+//==============================================================================
+struct RoundTripRow
+{
+    const char* label;
+    /** The state's text as bytes, well-formed or not. */
+    std::string text;
+};
+
+void PrintTo (const RoundTripRow& row, std::ostream* stream) { *stream << row.label; }
+
+class StateRoundTrip : public KalvoraAudioProcessorStateFiles, public ::testing::WithParamInterface<RoundTripRow>
+{
+};
+
+// Whatever state the plug-in was given, the state it then saves it reads back
+// whole, and restoring that in a reopened session and saving again gives the
+// very same document: names beyond ASCII, markup characters, characters XML
+// does not allow, control characters, impulses found, missing or deeper down,
+// presets in sub-folders, numbers at their edges, a preset's text form.
+TEST_P (StateRoundTrip, SaveRestoreSaveGivesTheSameDocument)
+{
+    writeImpulse (factory, rawString ("Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80"), 300);
+    writeImpulse (user, "Hall", 400);
+    ASSERT_TRUE (user.getChildFile ("Rooms").createDirectory());
+    writeImpulse (user.getChildFile ("Rooms"), "Deep", 500);
+    writePreset ("Mine.kvp", "<Kalvora/>");
+    ASSERT_TRUE (presets.getChildFile ("Sub").createDirectory());
+    ASSERT_TRUE (juce::File (presets.getFullPathName() + "/Sub/" + rawString ("Caf\xc3\xa9 \xe6\x97\xa5.kvp"))
+                     .replaceWithText ("<Kalvora/>"));
+
+    const auto& text = GetParam().text;
+    restore (processor, makeStateBlock (text.data(), text.size()));
+    const auto saved = stateOf (processor);
+    ASSERT_TRUE (isReadBackWhole (saved)) << textOf (saved);
+
+    ProcessorHarness reopened;
+    restore (reopened.processor, saved);
+    const auto savedAgain = stateOf (reopened.processor);
+    EXPECT_TRUE (savedAgain == saved) << textOf (saved) << "\n" << textOf (savedAgain);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    States, StateRoundTrip,
+    ::testing::Values (
+        RoundTripRow { "SurrogateName", "<Kalvora ATT_CONVOLUTION_INDEX=\"0.0625\" ATTACK_IMPULSE=\"\xed\xa0\x80.wav\"/>" },
+        RoundTripRow { "OverlongSlash", "<Kalvora SENS=\"0.25\" ATTACK_IMPULSE_FULL_PATH=\"User\xc0\xafHall.wav\"/>" },
+        RoundTripRow { "NamesBeyondAscii",
+                       "<Kalvora ATTACK_IMPULSE=\"Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80.wav\" "
+                       "SUSTAIN_IMPULSE=\"Hall.wav\" SUSTAIN_IMPULSE_FULL_PATH=\"User\\Hall.wav\" "
+                       "FILEPRESET=\"Sub/Caf\xc3\xa9 \xe6\x97\xa5.kvp\" PRESETUSER=\"1\" PRESETSTAR=\"1.0\"/>" },
+        RoundTripRow { "MarkupAndCharactersXmlDoesNotAllow",
+                       "<Kalvora ATTACK_IMPULSE=\"a&amp;b&lt;c&gt;&quot;d'e&#xFFFE;&#1114111;&#x80;.wav\" "
+                       "SUSTAIN_IMPULSE='&#x1F600;&#233;\"x\".wav' FILEPRESET=\"Mine.kvp\"/>" },
+        RoundTripRow { "ControlCharacters", "<Kalvora ATTACK_IMPULSE=\"line&#10;break.wav\" SUSTAIN_IMPULSE=\"tab&#9;&#1;.wav\" "
+                                            "ATTACK_IMPULSE_FULL_PATH=\"User/&#13;.wav\" FILEPRESET=\"&#127;.kvp\"/>" },
+        RoundTripRow { "DeeperAndMissingFiles",
+                       "<Kalvora ATTACK_IMPULSE=\"Deep.wav\" ATTACK_IMPULSE_FULL_PATH=\"User/Rooms/Deep.wav\" "
+                       "SUSTAIN_IMPULSE=\"Gone.wav\" SUSTAIN_IMPULSE_FULL_PATH=\"User/Rooms/Gone.wav\" "
+                       "FILEPRESET=\"Gone.kvp\" PRESETUSER=\"1\" PRESETSTAR=\"1.0\"/>" },
+        RoundTripRow { "NumbersAtTheirEdges",
+                       "<Kalvora SENS=\"nan\" MIX=\"1e400\" OUTPUT=\"-0\" MODE=\"7\" HOLD=\"-5\" POWER=\"0.5\" "
+                       "ATT_CONVOLUTION_INDEX=\"0.0625\" ATT_REVERB_INDEX=\"0.0625\" SUS_EQ_INDEX=\"3.0\"/>" },
+        RoundTripRow { "PresetTextForm", "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Kalvora SENS=\"0.5\"\r\n"
+                                         "         ATT_CONVOLUTION_INDEX=\"0.0625\"><Extra a=\"&#1;\">text &amp; more</Extra>"
+                                         "</Kalvora>\r\n" }),
+    [] (const auto& info) { return std::string (info.param.label); });

@@ -4,10 +4,14 @@
 // other input is taken as the XML text and framed into a well-formed block, so
 // the fuzzer spends most of its time on what the state reader does with
 // attributes rather than on the framing. After every input each parameter must
-// hold a finite normalised value inside 0..1.
+// hold a finite normalised value inside 0..1, and the state must make a round
+// trip: what the plug-in then saves its own reader accepts whole, and restoring
+// it and saving again gives the same bytes.
 
 #include "engine/KalvoraAudioProcessor.h"
+#include "engine/PluginFolders.h"
 #include "support/StateBlocks.h"
+#include "velk/processing/BoundedXmlReader.h"
 
 #include "TemporaryFuzzHome.h"
 
@@ -15,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 
 namespace
 {
@@ -36,6 +41,94 @@ namespace
         for (auto* p : processor->getInternalParameters())
             check (*p);
     }
+
+    juce::String textOf (const juce::MemoryBlock& block)
+    {
+        return block.getSize() > 8 ? juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8,
+                                                             (int) block.getSize() - 9)
+                                   : juce::String();
+    }
+
+    /** True when the block is framed as the plug-in frames its states and its
+        text is a state element that the strict reader takes whole. */
+    bool isReadableState (const juce::MemoryBlock& block)
+    {
+        if (block.getSize() < 9 || std::memcmp (block.getData(), "VC2!", 4) != 0)
+            return false;
+
+        const auto* bytes = static_cast<const char*> (block.getData());
+        const auto length = (std::size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+        if (length + 8 >= block.getSize())
+            return false;
+
+        const auto element = juce::velk::BoundedXmlReader::parseUtf8Strictly (bytes + 8, length);
+        return element != nullptr && element->hasTagName ("Kalvora");
+    }
+
+    bool isNumber (const juce::String& text)
+    {
+        return text.isNotEmpty() && text.containsOnly ("0123456789.-+eE");
+    }
+
+    /** A continuous parameter over a skewed range keeps its plain value, and
+        the normalised value it gives back for a normalised value it was set
+        to can move by a few units in the last place (0.1 comes back as
+        0.1000000089406967, and that as 0.1000000238418579): this is known and
+        tolerated here, so that the fuzzer goes on looking for everything
+        else. Names, paths and flags must match exactly. */
+    bool differsOnlyInFloatRounding (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+    {
+        const auto* textA = static_cast<const char*> (a.getData()) + 8;
+        const auto* textB = static_cast<const char*> (b.getData()) + 8;
+        const auto first = juce::velk::BoundedXmlReader::parseUtf8Strictly (textA, a.getSize() - 8);
+        const auto second = juce::velk::BoundedXmlReader::parseUtf8Strictly (textB, b.getSize() - 8);
+
+        if (first == nullptr || second == nullptr || first->getNumAttributes() != second->getNumAttributes())
+            return false;
+
+        for (int i = 0; i < first->getNumAttributes(); ++i)
+        {
+            const auto& valueA = first->getAttributeValue (i);
+            const auto& valueB = second->getAttributeValue (i);
+
+            if (first->getAttributeName (i) != second->getAttributeName (i))
+                return false;
+
+            if (valueA == valueB)
+                continue;
+
+            if (! isNumber (valueA) || ! isNumber (valueB)
+                || std::abs (valueA.getDoubleValue() - valueB.getDoubleValue()) > 1.0e-6)
+                return false;
+        }
+
+        return true;
+    }
+
+    /** Whatever the input did, the state saved now is read back whole, and
+        restoring it changes nothing that the next save would show. */
+    void checkRoundTrip()
+    {
+        juce::MemoryBlock saved, savedAgain;
+        processor->getStateInformation (saved);
+
+        if (! isReadableState (saved))
+        {
+            std::cerr << "The plug-in wrote a state it refuses:\n" << textOf (saved) << std::endl;
+            std::abort();
+        }
+
+        processor->setStateInformation (saved.getData(), (int) saved.getSize());
+        processor->getStateInformation (savedAgain);
+
+        if (! (saved == savedAgain) && ! differsOnlyInFloatRounding (saved, savedAgain))
+        {
+            std::cerr << "Saved:\n" << textOf (saved) << "\nRestored and saved again:\n" << textOf (savedAgain)
+                      << std::endl;
+            std::abort();
+        }
+    }
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -43,6 +136,17 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     // The user configuration folder lies inside it, so no input can reach
     // the real presets or impulses.
     TemporaryFuzzHome::create();
+
+    // Folders as an installation has them, and a preset in each (one with a
+    // name beyond ASCII), so that names a state gives can be found or found
+    // missing there.
+    const auto presets = getPluginDataFolder().getChildFile ("Presets");
+    getImpulsesFolder().getChildFile ("Factory").createDirectory();
+    getImpulsesFolder().getChildFile ("User").createDirectory();
+    presets.getChildFile ("Sub").createDirectory();
+    presets.getChildFile ("Mine.kvp").replaceWithText ("<Kalvora/>");
+    presets.getChildFile ("Sub").getChildFile (juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xe6\x97\xa5.kvp")))
+        .replaceWithText ("<Kalvora/>");
 
     // Lives as long as the process: the processor needs the message manager.
     new juce::ScopedJuceInitialiser_GUI();
@@ -63,5 +167,6 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     }
 
     checkParameters();
+    checkRoundTrip();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "support/MessageLoop.h"
 #include "support/MouseEvents.h"
 #include "support/Painting.h"
+#include "support/Utf8Samples.h"
 
 #include <gtest/gtest.h>
 
@@ -409,6 +410,11 @@ TEST_F (ConvolutionPanel, DropRefusesWhatIsNotOneShortWavFile)
     };
 
     const Case cases[] = {
+        // A UTF-16 surrogate written as UTF-8, as names from other systems can
+        // hold: no state could name the copy (the readers refuse it whole).
+        { "name holding a surrogate",
+          { writeWav (rawString ("Cave \xed\xa0\x80.wav"), 10).getFullPathName() },
+          UI_Convolution::unusableNameMessage },
         { "two files", { writeWav ("One.wav", 10).getFullPathName(), writeWav ("Two.wav", 10).getFullPathName() },
           UI_Convolution::oneFileOnlyMessage },
         { "capital extension", { writeWav ("Upper.WAV", 10).getFullPathName() }, UI_Convolution::mustBeWavMessage },

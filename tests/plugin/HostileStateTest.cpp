@@ -1,6 +1,7 @@
 #include "Deliverables.h"
 #include "ToolRun.h"
 #include "support/StateBlocks.h"
+#include "support/Utf8Samples.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -148,6 +149,60 @@ TEST_P (HostileStateTest, ATildeNameInAnyImpulseAttributeIsNoImpulse)
                                               "SUSTAIN_IMPULSE_FULL_PATH" })
             EXPECT_EQ (element->getStringAttribute (impulseAttribute), juce::String()) << attribute;
     }
+}
+
+// A name holding a UTF-16 surrogate written as UTF-8 (bytes ED A0 80) once
+// passed the framework's UTF-8 check; the state saved afterwards wrote it as
+// "&#55296;", which the plug-in's own reader refuses whole, so the next session
+// reopened with every parameter and chain row reset. Now the state holding it
+// is refused whole, the session keeps its settings, and what it saves the next
+// process restores and saves back byte for byte.
+TEST_P (HostileStateTest, AStateItSavesAfterASurrogateNameIsReadBackWhole)
+{
+    // The impulse the name stands for is there, so nothing but the name can
+    // keep it from being played and named.
+    const juce::File named (impulses().getFullPathName() + "/User/" + rawString ("\xed\xa0\x80.wav"));
+    ASSERT_TRUE (named.getParentDirectory().createDirectory());
+    {
+        juce::AudioBuffer<float> samples (2, 480);
+        samples.clear();
+        samples.setSample (0, 0, 0.5f);
+        samples.setSample (1, 0, 0.5f);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (named.createOutputStream().release(), 48000.0, 2, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));
+    }
+
+    const auto settings = file ("settings.bin"), hostile = file ("hostile.bin");
+    const auto settingsBlock = makeStateBlock ("<Kalvora SENS=\"0.25\" ATT_CONVOLUTION_INDEX=\"0.0625\"/>");
+    ASSERT_TRUE (settings.replaceWithData (settingsBlock.getData(), settingsBlock.getSize()));
+    const char hostileText[] = "<Kalvora SENS=\"0.75\" ATT_CONVOLUTION_INDEX=\"0.0625\" ATTACK_IMPULSE=\"\xed\xa0\x80.wav\"/>";
+    const auto hostileBlock = makeStateBlock (hostileText, sizeof (hostileText) - 1);
+    ASSERT_TRUE (hostile.replaceWithData (hostileBlock.getData(), hostileBlock.getSize()));
+
+    // Restore the session's settings and then the hostile state, and save;
+    // restore what was saved in another process, and save again.
+    const auto first = file ("first.bin"), second = file ("second.bin");
+    juce::StringArray command { "env", "XDG_CONFIG_HOME=" + config().getFullPathName(), "HOME=" + home.getFullPathName(),
+                                KALVORA_HOST_TOOL, "--plugin", GetParam().path, "--signal", "silence", "--seconds", "0.05",
+                                "--load-state", settings.getFullPathName(), "--load-state", hostile.getFullPathName(),
+                                "--save-state", first.getFullPathName() };
+    auto run = runToEnd (command);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    run = runHost (first, second);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto element = elementOf (second);
+    ASSERT_NE (element, nullptr);
+    EXPECT_NEAR (element->getDoubleAttribute ("SENS"), 0.25, 1e-6);
+    EXPECT_NEAR (element->getDoubleAttribute ("ATT_CONVOLUTION_INDEX"), 0.0625, 1e-9);
+
+    juce::MemoryBlock once, twice;
+    ASSERT_TRUE (first.loadFileAsData (once));
+    ASSERT_TRUE (second.loadFileAsData (twice));
+    EXPECT_TRUE (once == twice);
 }
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, HostileStateTest, ::testing::ValuesIn (deliverables),

@@ -1,4 +1,5 @@
 #include "SafeRelativePath.h"
+#include "StrictUtf8.h"
 
 namespace juce::velk
 {
@@ -30,7 +31,7 @@ bool SafeRelativePath::isPlainName (const String& name)
     if (name.isEmpty() || name == "." || name == ".." || name.startsWithChar ('~'))
         return false;
 
-    if ((int) name.getNumBytesAsUTF8() > maximumNameBytes)
+    if ((int) name.getNumBytesAsUTF8() > maximumNameBytes || ! StrictUtf8::isValid (name))
         return false;
 
     for (auto p = name.getCharPointer(); ! p.isEmpty();)
@@ -46,14 +47,21 @@ bool SafeRelativePath::isPlainName (const String& name)
 
 String SafeRelativePath::nameOf (const String& storedPath)
 {
+    // The whole text first: the framework's search decodes an overlong form
+    // into the separator it imitates.
+    if (! StrictUtf8::isValid (storedPath))
+        return {};
+
     const auto name = storedPath.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
     return isPlainName (name) ? name : String();
 }
 
 StringArray SafeRelativePath::split (const String& relativePath)
 {
+    // The whole text first: the parts below are rebuilt from decoded
+    // characters, which would turn an overlong form into a separator.
     if (relativePath.isEmpty() || (int) relativePath.getNumBytesAsUTF8() > maximumPathBytes
-        || srpIsSeparator (relativePath[0]))
+        || srpIsSeparator (relativePath[0]) || ! StrictUtf8::isValid (relativePath))
         return {};
 
     StringArray parts;
@@ -124,7 +132,10 @@ String SafeRelativePath::relativePathInside (const File& file, const File& folde
     const auto filePath = file.getFullPathName();
     auto folderPath = folder.getFullPathName();
 
-    if (! srpIsAbsoluteFolder (folderPath) || ! srpIsAbsoluteFolder (filePath))
+    // Whole paths first: the framework's string functions count ill-formed
+    // text by what they decode, so cutting one can lose or overrun its end.
+    if (! srpIsAbsoluteFolder (folderPath) || ! srpIsAbsoluteFolder (filePath) || ! StrictUtf8::isValid (filePath)
+        || ! StrictUtf8::isValid (folderPath))
         return {};
 
     if (! folderPath.endsWithChar ('/'))

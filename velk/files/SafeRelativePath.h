@@ -18,8 +18,9 @@ namespace juce::velk
 
     A plain name is not empty, not "." or "..", holds no "/" or "\\" (a state
     written on Windows separates with "\\"), no control character (NUL
-    included), does not begin with "~", and is at most maximumNameBytes long in
-    UTF-8. A relative path is one or more plain names joined by "/" or "\\"
+    included), does not begin with "~", is well-formed UTF-8 (StrictUtf8: no
+    overlong form, no surrogate, nothing past U+10FFFF, no sequence cut short),
+    and is at most maximumNameBytes long in UTF-8. A relative path is one or more plain names joined by "/" or "\\"
     (doubled separators read as one); it may not begin with a separator or a
     drive ("C:"), and is at most maximumPathBytes long.
 

@@ -1,6 +1,7 @@
 #include "BoundedXmlReader.h"
 
 #include "velk/files/BoundedFileReader.h"
+#include "velk/files/StrictUtf8.h"
 
 #include <cstdint>
 #include <cstring>
@@ -779,6 +780,12 @@ namespace
         std::uint32_t elementSerial = 0;
     };
 
+    /** The bytes a framework string holds, up to its NUL. Not the string's own
+        UTF-8 byte count, which decodes and re-encodes: bytes that are not
+        well-formed would be measured by what they decode to, and the test of
+        them cut short. */
+    std::size_t rawLength (const String& text) noexcept { return std::strlen (text.toRawUTF8()); }
+
     bool hasNoProcessingInstructionAfterStart (const char* utf8, std::size_t numBytes) noexcept
     {
         const std::string_view text (utf8, numBytes);
@@ -807,12 +814,12 @@ bool BoundedXmlReader::isWithinBounds (const char* utf8, std::size_t numBytes) n
 
 bool BoundedXmlReader::isWithinBounds (const String& text) noexcept
 {
-    return isWithinBounds (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return isWithinBounds (text.toRawUTF8(), rawLength (text));
 }
 
 bool BoundedXmlReader::hasNoInnerProcessingInstruction (const String& text)
 {
-    return hasNoProcessingInstructionAfterStart (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return hasNoProcessingInstructionAfterStart (text.toRawUTF8(), rawLength (text));
 }
 
 //==============================================================================
@@ -827,7 +834,7 @@ std::unique_ptr<XmlElement> BoundedXmlReader::build (const char* utf8, std::size
 
 std::unique_ptr<XmlElement> BoundedXmlReader::parse (const String& text)
 {
-    return build (text.toRawUTF8(), text.getNumBytesAsUTF8(), true);
+    return build (text.toRawUTF8(), rawLength (text), true);
 }
 
 std::unique_ptr<XmlElement> BoundedXmlReader::parse (const File& file)
@@ -844,7 +851,7 @@ std::unique_ptr<XmlElement> BoundedXmlReader::parse (const File& file)
 
 std::unique_ptr<XmlElement> BoundedXmlReader::parseStrictly (const String& text)
 {
-    return parseUtf8Strictly (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return parseUtf8Strictly (text.toRawUTF8(), rawLength (text));
 }
 
 std::unique_ptr<XmlElement> BoundedXmlReader::parseUtf8Strictly (const char* bytes, std::size_t numBytes)
@@ -871,7 +878,7 @@ std::unique_ptr<XmlElement> BoundedXmlReader::parseUtf8Strictly (const char* byt
     // The cheap tests first: an oversized or too deeply nested block is
     // refused before it is validated.
     if (last == 0 || bytes[last - 1] != '>' || ! isWithinBounds (bytes, numBytes)
-        || ! CharPointer_UTF8::isValidString (bytes, (int) numBytes))
+        || ! StrictUtf8::isValid (bytes, numBytes))
         return {};
 
     return build (bytes, numBytes, false);

@@ -104,11 +104,14 @@ public:
         isWithinBounds refuses it. */
     static std::unique_ptr<XmlElement> parseStrictly (const String& text);
 
-    /** Parses UTF-8 bytes strictly as above. Bytes that are not valid UTF-8 are
-        refused whole: the framework's strings and file paths assume valid text
-        (a broken sequence inside a preset path could make a file-path test
-        recurse without end). A leading byte-order mark is skipped. The length
-        is checked before anything else, so an oversized block costs nothing. */
+    /** Parses UTF-8 bytes strictly as above. Bytes that are not well-formed
+        UTF-8 (StrictUtf8: overlong forms, surrogates, code points past U+10FFFF
+        and sequences cut short included) are refused whole: the framework's
+        strings and file paths assume valid text (a broken sequence inside a
+        preset path could make a file-path test recurse without end, and an
+        overlong "/" reads as a separator). A leading byte-order mark is
+        skipped. The length is checked before anything else, so an oversized
+        block costs nothing. */
     static std::unique_ptr<XmlElement> parseUtf8Strictly (const char* bytes, std::size_t numBytes);
 
     /** Reads the file's bytes and parses them as parseUtf8Strictly does;

@@ -3,6 +3,7 @@
 #include "BoundedXmlReader.h"
 #include "velk/files/ReplacingFileWriter.h"
 #include "velk/files/SafeRelativePath.h"
+#include "velk/files/StrictUtf8.h"
 
 #include <cmath>
 #include <cstring>
@@ -214,7 +215,23 @@ void SuperAudioProcessor::getStateInformation (MemoryBlock& destData)
 {
     auto element = createStateXml();
     writePresetAttributes (*element);
-    copyXmlToBinary (*element, destData);
+    writeStateBlock (*element, destData);
+}
+
+void SuperAudioProcessor::emptyValuesThatCannotReadBack (XmlElement& element)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (! StrictUtf8::isValid (element.getAttributeValue (i)))
+            element.setAttribute (element.getAttributeName (i), String());
+
+    for (auto* child : element.getChildIterator())
+        emptyValuesThatCannotReadBack (*child);
+}
+
+void SuperAudioProcessor::writeStateBlock (XmlElement& element, MemoryBlock& destData)
+{
+    emptyValuesThatCannotReadBack (element);
+    copyXmlToBinary (element, destData);
 }
 
 void SuperAudioProcessor::writePresetAttributes (XmlElement& element) const
@@ -326,7 +343,10 @@ bool SuperAudioProcessor::savePresetFile (const File& file)
     if (file.isDirectory() || ! file.hasFileExtension (getPresetExtension()))
         return false;
 
-    if (! writeTextWithCrLf (file, presetText (*createStateXml())))
+    const auto element = createStateXml();
+    emptyValuesThatCannotReadBack (*element);
+
+    if (! writeTextWithCrLf (file, presetText (*element)))
         return false;
 
     if (SafeRelativePath::isInside (file, getPresetsFolder (false)) || SafeRelativePath::isInside (file, getPresetsFolder (true)))
@@ -405,6 +425,8 @@ void SuperAudioProcessor::loadSettingsFile (const File& file)
 
 void SuperAudioProcessor::saveSettingsFile (const File& file)
 {
-    writeTextWithCrLf (file, presetText (*createSettingsXml (true, false)));
+    const auto element = createSettingsXml (true, false);
+    emptyValuesThatCannotReadBack (*element);
+    writeTextWithCrLf (file, presetText (*element));
 }
 } // namespace juce::velk

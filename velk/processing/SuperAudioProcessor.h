@@ -114,6 +114,18 @@ protected:
         failure, and when the text is longer than the readers of presets and
         settings accept (BoundedXmlReader::maximumBytes). */
     static bool writeTextWithCrLf (const File& file, const String& text);
+    /** Empties every attribute value, in the element and below it, whose text
+        is not well-formed UTF-8 (StrictUtf8). Such a value, a name taken as raw
+        bytes from a file system, would be written as a reference the readers
+        refuse (a surrogate) or as another character than it holds (an
+        overlong "/"), and the readers refuse a document with either whole: the
+        one value is not stored, so that everything else is. Every other text a
+        framework string can hold, control characters included, the writer
+        puts as itself or as a reference that the readers take back exactly. */
+    static void emptyValuesThatCannotReadBack (XmlElement& element);
+    /** The host state block of the element (the framework's copyXmlToBinary),
+        written once emptyValuesThatCannotReadBack has passed over it. */
+    static void writeStateBlock (XmlElement& element, MemoryBlock& destData);
     /** Reads the XML state block ("VC2!", length, text, NUL) strictly: a block
         that is truncated, framed wrongly or holds malformed XML gives nullptr,
         where the framework's lenient reader would return a partial element. */

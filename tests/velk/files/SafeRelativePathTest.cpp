@@ -1,5 +1,7 @@
 #include "velk/files/SafeRelativePath.h"
 
+#include "support/Utf8Samples.h"
+
 #include <gtest/gtest.h>
 
 using juce::velk::SafeRelativePath;
@@ -156,3 +158,47 @@ TEST (SafeRelativePath, InsideComparesWholeAbsolutePaths)
     EXPECT_EQ (SafeRelativePath::resolve (unresolved, "x.wav"), juce::File());
     EXPECT_EQ (SafeRelativePath::child (unresolved, "x.wav"), juce::File());
 }
+
+//==============================================================================
+class SafeRelativePathUtf8 : public ::testing::TestWithParam<Utf8Sample>
+{
+};
+
+// A name is taken only as well-formed UTF-8, as a name on its own, as the last
+// part of a stored path and as any part of a relative one. The framework reads
+// an overlong "/" as a separator: "User" + C0 AF + "valid.wav" once named
+// User/valid.wav.
+TEST_P (SafeRelativePathUtf8, ANameIsTakenOnlyWhenWellFormed)
+{
+    const auto& sample = GetParam();
+    const auto name = "x" + rawString (sample.bytes) + "valid.wav";
+    ASSERT_EQ (rawLength (name), 10 + std::strlen (sample.bytes));
+
+    EXPECT_EQ (SafeRelativePath::isPlainName (name), sample.wellFormed);
+    EXPECT_EQ (SafeRelativePath::child (folder, name) != juce::File(), sample.wellFormed);
+    EXPECT_EQ (SafeRelativePath::nameOf ("C:\\Impulses\\" + name) == name, sample.wellFormed);
+
+    for (const auto& path : { "User/" + name, "User" + rawString (sample.bytes) + "valid.wav",
+                              name + "/Sub/valid.wav" })
+    {
+        const auto resolved = SafeRelativePath::resolve (folder, path);
+        EXPECT_EQ (resolved != juce::File(), sample.wellFormed) << path;
+        EXPECT_EQ (SafeRelativePath::split (path).isEmpty(), ! sample.wellFormed) << path;
+        EXPECT_EQ (SafeRelativePath::nameOf (path).isEmpty(), ! sample.wellFormed) << path;
+
+        if (sample.wellFormed)
+        {
+            EXPECT_EQ (SafeRelativePath::relativePathInside (resolved, folder), path);
+        }
+        else
+        {
+            const juce::File raw (folder.getFullPathName() + "/" + path);
+            EXPECT_EQ (SafeRelativePath::relativePathInside (raw, folder), juce::String()) << path;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (IllFormed, SafeRelativePathUtf8, ::testing::ValuesIn (illFormedUtf8),
+                          [] (const auto& info) { return std::string (info.param.label); });
+INSTANTIATE_TEST_SUITE_P (WellFormed, SafeRelativePathUtf8, ::testing::ValuesIn (wellFormedUtf8),
+                          [] (const auto& info) { return std::string (info.param.label); });

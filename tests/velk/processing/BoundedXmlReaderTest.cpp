@@ -2,8 +2,14 @@
 
 #include "support/AllocationCounter.h"
 #include "support/TemporaryFolder.h"
+#include "support/Utf8Samples.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
 
 using namespace juce::velk;
 
@@ -401,4 +407,110 @@ TEST (BoundedXmlReader, AttributeCountsAtTheirLimitsAreRead)
     const auto names = BoundedXmlReader::parse (withDistinctNames (BoundedXmlReader::maximumAttributeNames));
     ASSERT_NE (names, nullptr);
     EXPECT_EQ (names->getNumChildElements(), (BoundedXmlReader::maximumAttributeNames + 499) / 500);
+}
+
+//==============================================================================
+class BoundedXmlReaderUtf8 : public ::testing::TestWithParam<Utf8Sample>
+{
+};
+
+// The strict readers refuse a document whole for any byte sequence that is not
+// well-formed UTF-8, in a value or in text, from bytes, from a string and from
+// a file; the framework's own check let overlong forms and surrogates through.
+// A well-formed one reads back as the very bytes.
+TEST_P (BoundedXmlReaderUtf8, StrictReadersTakeOnlyWellFormedText)
+{
+    const auto& sample = GetParam();
+    const std::string bytes (sample.bytes);
+    const auto value = "User" + bytes + "valid.wav";
+    TemporaryFolder folder;
+    const auto file = folder / "document.kvp";
+
+    for (const auto& document : { "<Kalvora SENS=\"0.25\" ATTACK_IMPULSE=\"" + value + "\"/>",
+                                  "<Kalvora SENS=\"0.25\"><a>" + value + "</a></Kalvora>" })
+    {
+        ASSERT_TRUE (file.replaceWithData (document.data(), document.size()));
+
+        const std::unique_ptr<juce::XmlElement> reads[] = {
+            BoundedXmlReader::parseUtf8Strictly (document.data(), document.size()),
+            BoundedXmlReader::parseStrictly (rawString (document.c_str())),
+            BoundedXmlReader::parseFileStrictly (file),
+        };
+
+        for (const auto& read : reads)
+        {
+            EXPECT_EQ (read != nullptr, sample.wellFormed) << document;
+
+            if (read != nullptr)
+            {
+                const auto* child = read->getFirstChildElement();
+                const auto readValue = child == nullptr ? read->getStringAttribute ("ATTACK_IMPULSE")
+                                                        : child->getAllSubText();
+                EXPECT_EQ (std::string (readValue.toRawUTF8()), value);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (IllFormed, BoundedXmlReaderUtf8, ::testing::ValuesIn (illFormedUtf8),
+                          [] (const auto& info) { return std::string (info.param.label); });
+INSTANTIATE_TEST_SUITE_P (WellFormed, BoundedXmlReaderUtf8, ::testing::ValuesIn (wellFormedUtf8),
+                          [] (const auto& info) { return std::string (info.param.label); });
+
+// Writer and reader agree on every character the strict reader accepts (every
+// scalar value but NUL: control characters, characters XML itself does not
+// allow, markup characters, everything beyond ASCII): what the framework's
+// writer makes of a value, as a host state block (one line) and as a preset's
+// text (wrapped at 60, CR LF), reads back as that value; and so does a document
+// that holds it as it is. So a value a strict reader gave is saved in a form
+// it reads back exactly.
+TEST (BoundedXmlReader, EveryCharacterTheReaderAcceptsTheWriterWritesSoThatItReadsBack)
+{
+    constexpr std::uint32_t batch = 4096;
+    int checkedCharacters = 0;
+
+    for (std::uint32_t first = 1; first <= 0x10ffff; first += batch)
+    {
+        std::u32string characters;
+
+        for (auto c = first; c < first + batch && c <= 0x10ffff; ++c)
+            if (c < 0xd800 || c > 0xdfff)
+                characters.push_back (c);
+
+        checkedCharacters += (int) characters.size();
+        const juce::String value (juce::CharPointer_UTF32 (reinterpret_cast<const juce::juce_wchar*> (characters.c_str())));
+        const auto label = "from U+" + juce::String::toHexString ((int) first);
+
+        juce::XmlElement element ("Kalvora");
+        element.setAttribute ("SENS", 0.25);
+        element.setAttribute ("ATTACK_IMPULSE", value);
+        element.setAttribute ("FILEPRESET", "Sub/" + value.substring (0, 40));
+
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (element, block);
+        const auto* blockText = static_cast<const char*> (block.getData()) + 8;
+
+        juce::XmlElement::TextFormat presetFormat; // default header, wrapped at 60, CR LF
+        const auto presetText = element.toString (presetFormat).replace ("\r\n", "\n").replace ("\n", "\r\n");
+
+        const auto rawDocument = "<Kalvora SENS=\"0.25\" ATTACK_IMPULSE=\""
+                                 + value.replace ("&", "&amp;").replace ("\"", "&quot;") + "\" FILEPRESET=\"Sub/"
+                                 + value.substring (0, 40).replace ("&", "&amp;").replace ("\"", "&quot;") + "\"/>";
+
+        const std::unique_ptr<juce::XmlElement> reads[] = {
+            BoundedXmlReader::parseUtf8Strictly (blockText, std::strlen (blockText)),
+            BoundedXmlReader::parseUtf8Strictly (presetText.toRawUTF8(), rawLength (presetText)),
+            BoundedXmlReader::parseUtf8Strictly (rawDocument.toRawUTF8(), rawLength (rawDocument)),
+        };
+
+        for (const auto& read : reads)
+        {
+            ASSERT_NE (read, nullptr) << label;
+            ASSERT_TRUE (read->isEquivalentTo (&element, false)) << label;
+            ASSERT_EQ (std::strcmp (read->getStringAttribute ("ATTACK_IMPULSE").toRawUTF8(), value.toRawUTF8()), 0)
+                << label;
+        }
+    }
+
+    EXPECT_EQ (checkedCharacters, 0x10ffff - 2048);
 }
