@@ -109,7 +109,8 @@ public:
     bool loadStateFromXml (const juce::XmlElement* element, bool presetLoad) override;
 
     /** The file-name part of an impulse path: what follows its last "/" or "\",
-        so that a path written on any platform gives the name. */
+        so that a path written on any platform gives the name; empty when that
+        part is no plain name (SafeRelativePath), as the reader would refuse it. */
     static juce::String impulseNameOf (const juce::String& path);
 
     juce::String getDefaultPresetName() const override { return "Default"; }
@@ -245,6 +246,13 @@ public:
         outcome once. Lock-free reads; any thread but the audio thread. */
     ImpulseStatus getImpulseStatus (ChainHalf half) const;
 
+    /** True the first time it is asked about path: an impulse or a sub-folder
+        that a panel found under the impulses folder but does not list, as no
+        state could name it again. Lets the two convolution panels, and every
+        editor opened later, tell the user of it once per instance. Message
+        thread only. */
+    bool isFirstMentionOfUnlistedImpulse (const juce::String& path);
+
     /** The reason given when a path handed to loadAttackImpulse or
         loadSustainImpulse names nothing. */
     static constexpr const char* missingImpulseMessage = "The file cannot be found.";
@@ -333,6 +341,9 @@ protected:
     virtual void processEffect (ChainHalf half, EffectType type, juce::AudioBuffer<float>& halfBuffer, int numSamples);
 
 private:
+    /** The paths isFirstMentionOfUnlistedImpulse has answered true for. */
+    juce::StringArray mentionedUnlistedImpulses;
+
     //==============================================================================
     void createGlobalParameters();
     void timerCallback() override { reportLatencyToHost(); }
