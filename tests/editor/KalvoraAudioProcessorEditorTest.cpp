@@ -936,6 +936,7 @@ TEST_F (EditorTest, ThePresetMenuOpensAndSavesTildePresetsInsideThePresetsFolder
     ASSERT_NE (sens, nullptr);
 
     const auto presets = processor.getPresetsFolder (true);
+    const bool dataFolderExisted = getPluginDataFolder().exists();
     presets.deleteRecursively();
     ASSERT_TRUE (presets.getChildFile ("Sub").createDirectory());
     const auto write = [] (const juce::String& path, float value)
@@ -987,7 +988,7 @@ TEST_F (EditorTest, ThePresetMenuOpensAndSavesTildePresetsInsideThePresetsFolder
         decoy.deleteFile();
     }
 
-    presets.deleteRecursively();
+    (dataFolderExisted ? presets : getPluginDataFolder()).deleteRecursively();
 }
 
 TEST_F (EditorTest, OptingOutInThePopUpHidesTheUpdateButton)

@@ -144,7 +144,8 @@ TEST_P (HostileStateTest, WhatPlaysIsWhatTheNextProcessSaves)
 // attributes reads "~" as part of a name inside the impulses folder: the file
 // there is the one named by the next save, and by the save after a restore of
 // that, while namesakes in the host's working folder and home folder are not;
-// a name of no file there is no impulse, and the host saves and quits normally.
+// a name of no file there is kept as any missing impulse's name is (a full
+// path alone names nothing), and the host saves and quits normally.
 TEST_P (HostileStateTest, ATildeNameInAnyImpulseAttributeIsAPlainNameInsideTheFolder)
 {
     ASSERT_TRUE (impulses().getChildFile ("User").createDirectory());
@@ -174,9 +175,13 @@ TEST_P (HostileStateTest, ATildeNameInAnyImpulseAttributeIsAPlainNameInsideTheFo
             const auto element = elementOf (saved);
             ASSERT_NE (element, nullptr) << label;
             EXPECT_NEAR (element->getDoubleAttribute ("SENS"), 0.25, 1e-6) << label;
+            // A missing file's name is kept as the state gave it, as any
+            // missing impulse's is; only a full path alone names nothing.
             const bool found = name == "~hall.wav";
-            EXPECT_EQ (element->getStringAttribute (half + "_IMPULSE"), found ? name : juce::String()) << label;
-            EXPECT_EQ (element->getStringAttribute (half + "_IMPULSE_FULL_PATH"), found ? "User/" + name : juce::String())
+            const bool kept = found || ! fullPath;
+            EXPECT_EQ (element->getStringAttribute (half + "_IMPULSE"), kept ? name : juce::String()) << label;
+            EXPECT_EQ (element->getStringAttribute (half + "_IMPULSE_FULL_PATH"),
+                       found ? "User/" + name : kept ? "Factory/" + name : juce::String())
                 << label;
             EXPECT_EQ (element->getStringAttribute (other + "_IMPULSE"), juce::String()) << label;
             EXPECT_EQ (element->getStringAttribute (other + "_IMPULSE_FULL_PATH"), juce::String()) << label;
