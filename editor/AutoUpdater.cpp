@@ -6,6 +6,7 @@
 #include "engine/PluginFolders.h"
 #include "resources/EmbeddedFonts.h"
 #include "resources/EmbeddedPaths.h"
+#include "velk/files/SafeRelativePath.h"
 #include "velk/interface/DialogFunctions.h"
 #include "velk/processing/BoundedXmlReader.h"
 
@@ -204,7 +205,10 @@ juce::URL AutoUpdater::fetchInstallerUrl() const
 void AutoUpdater::chooseDownloadTarget (const juce::URL& installerAddress, std::function<void (const juce::File&)> onChosen)
 {
     const auto name = UpdateAddress::fileNameOf (installerAddress.toString (true));
-    const auto proposed = juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile (name);
+    // Joined as text: the address's name is never parsed as a path.
+    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    const auto named = juce::velk::SafeRelativePath::child (desktop, name);
+    const auto proposed = named != juce::File() ? named : desktop;
     juce::velk::DialogFunctions::chooseFileToSaveAsync ("Where do you want to save it?", proposed, "*", std::move (onChosen));
 }
 

@@ -96,7 +96,7 @@ juce::String UpdateAddress::fileNameOf (const juce::String& address)
     const auto name = withoutQuery.fromLastOccurrenceOf ("/", false, false);
     const auto legal = juce::File::createLegalFileName (juce::URL::removeEscapeChars (name));
 
-    // "." and ".." name folders, not files, and a leading "~" a home folder:
-    // the name is proposed inside a folder, never interpreted.
+    // "." and ".." name folders, not files; the name is proposed inside a
+    // folder as text, never interpreted (a leading "~" is part of it).
     return legal.containsOnly (".") || ! juce::velk::SafeRelativePath::isPlainName (legal) ? juce::String() : legal;
 }

@@ -258,9 +258,12 @@ void KalvoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     writePresetAttributes (*element);
 
     const auto impulses = getImpulsesFolder();
+    // Written only in the form its reader takes back: plain names inside the
+    // impulses folder joined by "/", else nothing (the name still finds it).
     const auto relativePath = [&impulses] (const juce::String& path)
     {
-        return path.isEmpty() ? juce::String() : juce::File (path).getRelativePathFrom (impulses);
+        return juce::velk::SafeRelativePath::relativePathInside (juce::File::createFileWithoutCheckingPath (path),
+                                                                 impulses);
     };
 
     element->setAttribute ("ATTACK_IMPULSE_FULL_PATH", relativePath (getAttackImpulsePath()));
@@ -355,29 +358,39 @@ void KalvoraAudioProcessor::restoreChainOrder (ChainHalf half)
     collectChainIndices (half);
 }
 
+bool KalvoraAudioProcessor::isFirstMentionOfUnlistedImpulse (const juce::String& path)
+{
+    if (mentionedUnlistedImpulses.contains (path))
+        return false;
+
+    mentionedUnlistedImpulses.add (path);
+    return true;
+}
+
 juce::String KalvoraAudioProcessor::impulseNameOf (const juce::String& path)
 {
-    // Only well-formed text is split: the framework's search decodes an
-    // overlong form into the separator it imitates, and would name another file.
-    if (! juce::velk::StrictUtf8::isValid (path))
-        return {};
-
-    return path.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
+    // The reader's own rule (well-formed UTF-8 included): a name it would not
+    // take back is not written.
+    return juce::velk::SafeRelativePath::nameOf (path);
 }
 
 juce::File KalvoraAudioProcessor::findImpulseByName (const juce::String& storedName)
 {
     // Only the name counts, and only as a plain file name: a stored value with
     // folders in it (written on another platform, or hostile) can never reach
-    // outside the two folders, and a leading "~" never stands for a home folder.
+    // outside the two folders, and a leading "~" is part of the name, never a
+    // home folder.
     const auto name = juce::velk::SafeRelativePath::nameOf (storedName);
 
     if (name.isEmpty())
         return {};
 
+    const auto impulses = getImpulsesFolder();
+
     for (const auto* folder : { "Factory", "User" })
     {
-        const auto file = juce::velk::SafeRelativePath::child (getImpulsesFolder().getChildFile (folder), name);
+        const auto file = juce::velk::SafeRelativePath::child (juce::velk::SafeRelativePath::child (impulses, folder),
+                                                               name);
 
         if (file.existsAsFile())
             return file;
@@ -417,7 +430,8 @@ void KalvoraAudioProcessor::restoreImpulsePath (ChainHalf half, const juce::Stri
     // lookup tries first.
     const auto missing = inFolder && file.getFileName() == name
                              ? file
-                             : juce::velk::SafeRelativePath::child (impulses.getChildFile ("Factory"), name);
+                             : juce::velk::SafeRelativePath::child (
+                                   juce::velk::SafeRelativePath::child (impulses, "Factory"), name);
 
     if (! juce::velk::SafeRelativePath::isInside (missing, impulses))
         return;

@@ -148,8 +148,9 @@ public:
     bool loadStateFromXml (const juce::XmlElement* element, bool presetLoad) override;
 
     /** The file-name part of an impulse path: what follows its last "/" or "\",
-        so that a path written on any platform gives the name; empty when the
-        path is not well-formed UTF-8 (StrictUtf8), which no state may name. */
+        so that a path written on any platform gives the name; empty when that
+        part is no plain name (SafeRelativePath: well-formed UTF-8 included), as
+        the reader would refuse it. */
     static juce::String impulseNameOf (const juce::String& path);
 
     juce::String getDefaultPresetName() const override { return "Default"; }
@@ -287,6 +288,13 @@ public:
         outcome once. Lock-free reads; any thread but the audio thread. */
     ImpulseStatus getImpulseStatus (ChainHalf half) const;
 
+    /** True the first time it is asked about path: an impulse or a sub-folder
+        that a panel found under the impulses folder but does not list, as no
+        state could name it again. Lets the two convolution panels, and every
+        editor opened later, tell the user of it once per instance. Message
+        thread only. */
+    bool isFirstMentionOfUnlistedImpulse (const juce::String& path);
+
     /** The reason given when a path handed to loadAttackImpulse or
         loadSustainImpulse names nothing. */
     static constexpr const char* missingImpulseMessage = "The file cannot be found.";
@@ -377,6 +385,9 @@ protected:
     virtual void processEffect (ChainHalf half, EffectType type, juce::AudioBuffer<float>& halfBuffer, int numSamples);
 
 private:
+    /** The paths isFirstMentionOfUnlistedImpulse has answered true for. */
+    juce::StringArray mentionedUnlistedImpulses;
+
     //==============================================================================
     void createGlobalParameters();
 

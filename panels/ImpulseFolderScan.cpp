@@ -2,6 +2,7 @@
 
 #include "engine/PluginFolders.h"
 #include "velk/files/FolderListing.h"
+#include "velk/files/SafeRelativePath.h"
 
 #include <algorithm>
 
@@ -26,7 +27,7 @@ namespace
         listing order, then sorted; the listing is left as soon as cap entries
         are found or shouldStop answers true. */
     juce::Array<juce::File> readFirstImpulseEntries (const juce::File& folder, int whatToLookFor, int cap,
-                                              bool (*wanted) (const juce::File&),
+                                              const std::function<bool (const juce::File&)>& wanted,
                                               const std::function<bool()>& shouldStop)
     {
         auto found = juce::velk::FolderListing::readFirst (folder, whatToLookFor, cap, wanted,
@@ -35,28 +36,50 @@ namespace
         return found;
     }
 
-    bool anyImpulseFolder (const juce::File&) { return true; }
+    /** A name a state can store and name again (SafeRelativePath): only such
+        entries are listed; the others are noted in unlisted, which keeps at most
+        ImpulseMenu::maxUnlisted of them. */
+    bool isStorable (const juce::File& entry, juce::StringArray& unlisted)
+    {
+        if (juce::velk::SafeRelativePath::isPlainName (entry.getFileName()))
+            return true;
+
+        if (unlisted.size() < ImpulseMenu::maxUnlisted)
+            unlisted.add (entry.getFullPathName());
+
+        return false;
+    }
 
     /** The wildcard is applied here, without regard to case, as the listing itself
         would match case-sensitively on some platforms. */
     bool isImpulseFileName (const juce::File& file) { return file.getFileName().matchesWildcard ("*.wav", true); }
 
-    juce::StringArray readImpulsePaths (const juce::File& folder, const std::function<bool()>& shouldStop)
+    juce::StringArray readImpulsePaths (const juce::File& folder, juce::StringArray& unlisted,
+                                        const std::function<bool()>& shouldStop)
     {
         juce::StringArray paths;
+        const auto wanted = [&unlisted] (const juce::File& file)
+        {
+            return isImpulseFileName (file) && isStorable (file, unlisted);
+        };
 
         for (const auto& file : readFirstImpulseEntries (folder, juce::File::findFiles, ImpulseMenu::maxFilesPerFolder,
-                                                  isImpulseFileName, shouldStop))
+                                                  wanted, shouldStop))
             paths.add (file.getFullPathName());
 
         return paths;
     }
 
+    /** The item text of a listed path: its file name without extension. */
+    juce::String itemTextOf (const juce::String& path)
+    {
+        return juce::velk::SafeRelativePath::fromAbsolutePath (path).getFileNameWithoutExtension();
+    }
+
     void addImpulseItems (juce::PopupMenu& menu, const juce::StringArray& paths, int firstId, int tickedId)
     {
         for (int i = 0; i < paths.size(); ++i)
-            menu.addItem (firstId + i, juce::File (paths[i]).getFileNameWithoutExtension(), true,
-                          firstId + i == tickedId);
+            menu.addItem (firstId + i, itemTextOf (paths[i]), true, firstId + i == tickedId);
     }
 } // namespace
 
@@ -69,13 +92,17 @@ ImpulseMenu::Listing ImpulseMenu::readListing (const std::function<bool()>& shou
         return listing;
 
     const auto impulses = getImpulsesFolder();
-    const auto folders = readFirstImpulseEntries (impulses, juce::File::findDirectories | juce::File::ignoreHiddenFiles,
-                                           maxFolders, anyImpulseFolder, shouldStop);
+    // A sub-folder whose name a state cannot store is skipped with its files:
+    // a state could not name them again.
+    const auto folders = readFirstImpulseEntries (
+        impulses, juce::File::findDirectories | juce::File::ignoreHiddenFiles, maxFolders,
+        [&listing] (const juce::File& folder) { return isStorable (folder, listing.unlisted); }, shouldStop);
 
     for (const auto& folder : folders)
-        listing.folders.push_back ({ folder.getFileNameWithoutExtension(), readImpulsePaths (folder, shouldStop) });
+        listing.folders.push_back ({ folder.getFileNameWithoutExtension(),
+                                     readImpulsePaths (folder, listing.unlisted, shouldStop) });
 
-    listing.loose = readImpulsePaths (impulses, shouldStop);
+    listing.loose = readImpulsePaths (impulses, listing.unlisted, shouldStop);
     return listing;
 }
 

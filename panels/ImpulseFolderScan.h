@@ -20,6 +20,12 @@
     by the exact spelling, so the order never depends on the directory listing),
     and hidden sub-folders are skipped.
 
+    Only entries whose names a host state or a preset can store and name again
+    are listed (SafeRelativePath::isPlainName: a leading "~" is an ordinary
+    character, a control character or a backslash is not): a sub-folder or an
+    impulse whose name breaks that rule is not offered, and the listing notes
+    it so that the panel can say why.
+
     Listing stops at the caps: at most 100 sub-folders and at most 1000 impulses
     of each folder are taken from the directory listing, and only those are
     sorted, so a crowded folder costs no more than a full one. Which entries of
@@ -35,6 +41,8 @@ namespace ImpulseMenu
     constexpr int idsPerFolder = 1000;
     constexpr int maxFolders = 100;
     constexpr int maxFilesPerFolder = 1000;
+    /** The most entries a listing notes as not listed. */
+    constexpr int maxUnlisted = 8;
 
     /** What one reading of the impulses folder found: plain data, made on any
         thread, used on the message thread. */
@@ -52,6 +60,9 @@ namespace ImpulseMenu
         std::vector<Folder> folders;
         /** Full paths of the listed files lying directly in the impulses folder. */
         juce::StringArray loose;
+        /** Full paths of the first impulses and sub-folders (at most maxUnlisted)
+            that were found but not listed, as no state could name them again. */
+        juce::StringArray unlisted;
 
         /** The number of listed impulses of the sub-folder at index, or -1 when
             there is no such sub-folder. */

@@ -17,7 +17,12 @@ const char* const UI_Convolution::couldNotCopyMessage = "Impulse could not be co
 const char* const UI_Convolution::changedWhileCopiedMessage =
     "Impulse could not be copied: the file changed while it was copied.";
 const char* const UI_Convolution::unusableNameMessage =
-    "Impulse could not be copied: its name can't be used in the impulses folder.";
+    "Impulse could not be copied: a session or a preset could not name it again (a control character or a "
+    "backslash in its name, or a name too long). Rename it to use it.";
+const char* const UI_Convolution::unlistedTitle = "Impulses not listed";
+const char* const UI_Convolution::unlistedMessage =
+    "These files are not listed, as a session or a preset could not name them again (a control character or a "
+    "backslash in the name, or a name too long): <files>. Rename them to use them.";
 const char* const UI_Convolution::missingFolderTitle = "Missing folder";
 const char* const UI_Convolution::missingFolderMessage =
     "Impulses folder not found. Run the installer again or make sure that the folder has read and write permissions.";
@@ -194,6 +199,7 @@ void UI_Convolution::applyListing (const ImpulseMenu::Listing& listing, int requ
 
     impulseBox.clear (juce::dontSendNotification);
     *impulseBox.getRootMenu() = std::move (menu);
+    tellOfUnlisted (listing.unlisted);
 
     if (std::exchange (selectFirstWhenListed, false))
     {
@@ -298,6 +304,42 @@ juce::String UI_Convolution::describeRefusal (const juce::String& path, const ju
         .replace ("<reason>", reason);
 }
 
+juce::String UI_Convolution::describeUnlisted (const juce::StringArray& paths)
+{
+    juce::StringArray names;
+
+    for (const auto& path : paths)
+    {
+        // A control character is shown, not obeyed.
+        const auto name = path.fromLastOccurrenceOf ("/", false, false);
+        juce::String shown;
+
+        for (auto p = name.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            shown << (c < 0x20 || c == 0x7f ? juce::String ("?") : juce::String::charToString (c));
+        }
+
+        names.add ("\"" + shown + "\"");
+    }
+
+    return juce::String (unlistedMessage).replace ("<files>", names.joinIntoString (", "));
+}
+
+void UI_Convolution::tellOfUnlisted (const juce::StringArray& unlisted)
+{
+    // Both panels and every later editor list the same folder: each file is
+    // told of once per plug-in instance.
+    juce::StringArray news;
+
+    for (const auto& path : unlisted)
+        if (processor->isFirstMentionOfUnlistedImpulse (path))
+            news.add (path);
+
+    if (! news.isEmpty())
+        showMessage (unlistedTitle, describeUnlisted (news));
+}
+
 //==============================================================================
 void UI_Convolution::timerCallback()
 {
@@ -393,7 +435,7 @@ void UI_Convolution::comboBoxChanged (juce::ComboBox* comboBox)
         return;
 
     // The waveform follows once the loader has read and accepted the file.
-    const juce::File file (impulsePaths[index]);
+    const auto file = juce::velk::SafeRelativePath::fromAbsolutePath (impulsePaths[index]);
 
     if (isAttack)
         processor->loadAttackImpulse (file);
@@ -477,7 +519,8 @@ void UI_Convolution::filesDropped (const juce::StringArray& files, int, int)
     if (files.isEmpty())
         return;
 
-    const auto source = juce::File::isAbsolutePath (files[0]) ? juce::File (files[0]) : juce::File();
+    // Only an absolute path is a file: a text beginning with "~" is not a home folder.
+    const auto source = juce::velk::SafeRelativePath::fromAbsolutePath (files[0]);
 
     // Exactly ".wav": the loader and the listing accept more, a drop does not.
     if (source.getFileExtension() != ".wav")
@@ -487,7 +530,7 @@ void UI_Convolution::filesDropped (const juce::StringArray& files, int, int)
     }
 
     // The copy keeps the file's name, which must be one a state can name it by
-    // again (a leading "~", say, is not).
+    // again (a control character or a backslash, say, would not be).
     const auto target = juce::velk::SafeRelativePath::child (getImpulsesFolder().getChildFile ("User"),
                                                              source.getFileName());
 

@@ -140,11 +140,18 @@ public:
     static const char* const couldNotCopyMessage;
     static const char* const changedWhileCopiedMessage;
     static const char* const unusableNameMessage;
+    /** Files found under the impulses folder but not listed: "<files>" stands
+        for their names. */
+    static const char* const unlistedTitle;
+    static const char* const unlistedMessage;
     static const char* const missingFolderTitle;
     static const char* const missingFolderMessage;
     /** A refused impulse: "<file>" stands for the file's name, "<reason>" for
         the loader's or the validator's words. */
     static const char* const refusedMessage;
+
+    /** The message telling of files found but not listed (paths are full paths). */
+    static juce::String describeUnlisted (const juce::StringArray& paths);
 
     /** The refusal's message for a file and a reason. */
     static juce::String describeRefusal (const juce::String& path, const juce::String& reason);
@@ -156,6 +163,8 @@ private:
     /** Shows a box without icon; returns at once. */
     static void showMessage (const juce::String& title, const juce::String& message);
     static void showMissingFolder();
+    /** Tells, once per plug-in instance, of what a listing found but left out. */
+    void tellOfUnlisted (const juce::StringArray& unlisted);
     void launchFileChooser();
     /** Fills the box from the listing that refresh number request asked for,
         unless a later refresh is on its way. */

@@ -923,6 +923,74 @@ TEST_F (EditorTest, ManualPresetsAndWebsiteGoThroughTheReplaceableFunctions)
         EXPECT_EQ (dialogs.openedUrls, juce::StringArray ("https://" KALVORA_UPDATE_HOST "/audio-plugins/kalvora/"));
 }
 
+// A preset whose name begins with "~" is listed, opened and saved inside the
+// presets folder, as is one in a sub-folder: the menu joins listed names to
+// their folder as text, so namesakes in the host's working folder and home
+// folder are never the ones opened. A preset whose name a state could not
+// hold (a newline in it) is not offered.
+TEST_F (EditorTest, ThePresetMenuOpensAndSavesTildePresetsInsideThePresetsFolder)
+{
+    FakeDialogs dialogs;
+    auto& processor = harness.processor;
+    auto* sens = processor.findParameter ("SENS");
+    ASSERT_NE (sens, nullptr);
+
+    const auto presets = processor.getPresetsFolder (true);
+    const bool dataFolderExisted = getPluginDataFolder().exists();
+    presets.deleteRecursively();
+    ASSERT_TRUE (presets.getChildFile ("Sub").createDirectory());
+    const auto write = [] (const juce::String& path, float value)
+    {
+        EXPECT_TRUE (juce::File (path).replaceWithText ("<Kalvora SENS=\"" + juce::String (value) + "\"/>")) << path;
+        return juce::File (path);
+    };
+
+    const auto top = write (presets.getFullPathName() + "/~menu.kvp", 0.25f);
+    const auto deeper = write (presets.getFullPathName() + "/Sub/~deep.kvp", 0.5f);
+    const auto unlisted = write (presets.getFullPathName() + "/Bad\nName.kvp", 0.125f);
+
+    // Namesakes where "~name" and "~/name" would lead.
+    const auto here = juce::File::getCurrentWorkingDirectory().getFullPathName();
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
+    juce::Array<juce::File> decoys;
+    for (const auto* name : { "~menu.kvp", "~deep.kvp" })
+        for (const auto& folder : { here, home })
+            decoys.add (write (folder + "/" + name, 0.75f));
+    decoys.add (write (home + "/menu.kvp", 0.75f));
+
+    auto& e = open();
+    auto& box = e.getPresetBox();
+    const auto& files = e.getPresetItemFiles();
+    EXPECT_FALSE (files.contains (unlisted.getFullPathName()));
+
+    for (const auto& [preset, value] : { std::pair { top, 0.25f }, std::pair { deeper, 0.5f } })
+    {
+        const auto index = files.indexOf (preset.getFullPathName());
+        ASSERT_GE (index, 0) << preset.getFullPathName();
+
+        box.setSelectedId (e.getPresetItemIds()[index], juce::sendNotificationSync);
+        EXPECT_EQ (processor.getCurrentPresetFile().getFullPathName(), preset.getFullPathName());
+        EXPECT_FLOAT_EQ (sens->getValue(), value) << preset.getFullPathName();
+        EXPECT_EQ (box.getText(), preset.getFileNameWithoutExtension());
+
+        // Save writes the preset where it lies, and nowhere else.
+        sens->setValueNotifyingHost (0.375f);
+        box.setSelectedId (2, juce::sendNotificationSync);
+        EXPECT_TRUE (dialogs.boxes.empty()) << dialogs.boxes.front().message;
+        const auto saved = juce::parseXML (preset);
+        ASSERT_NE (saved, nullptr);
+        EXPECT_NEAR (saved->getDoubleAttribute ("SENS"), 0.375, 1e-6) << preset.getFullPathName();
+    }
+
+    for (const auto& decoy : decoys)
+    {
+        EXPECT_NEAR (juce::parseXML (decoy)->getDoubleAttribute ("SENS"), 0.75, 1e-6) << decoy.getFullPathName();
+        decoy.deleteFile();
+    }
+
+    (dataFolderExisted ? presets : getPluginDataFolder()).deleteRecursively();
+}
+
 TEST_F (EditorTest, OptingOutInThePopUpHidesTheUpdateButton)
 {
     UpdateCheckSource source (*this, [] { return juce::String ("1.0.2"); });

@@ -57,7 +57,7 @@ TEST (UpdateAddress, FileNameIsTheLastPathSegmentMadeLegal)
     EXPECT_EQ (UpdateAddress::fileNameOf ("https://h.org/..%2F..%2F.bashrc"), ".....bashrc");
     EXPECT_EQ (UpdateAddress::fileNameOf ("https://h.org/.."), juce::String());
     EXPECT_EQ (UpdateAddress::fileNameOf ("https://h.org/"), juce::String());
-    // A leading "~" would make the proposed download target a home folder.
-    EXPECT_EQ (UpdateAddress::fileNameOf ("https://h.org/~root"), juce::String());
-    EXPECT_EQ (UpdateAddress::fileNameOf ("https://h.org/%7Enobody-at-all-here-setup.exe"), juce::String());
+    // A leading "~" is part of the name, which is only ever joined to a folder as text.
+    EXPECT_EQ (UpdateAddress::fileNameOf ("https://h.org/~root"), "~root");
+    EXPECT_EQ (UpdateAddress::fileNameOf ("https://h.org/%7Enobody-at-all-here-setup.exe"), "~nobody-at-all-here-setup.exe");
 }

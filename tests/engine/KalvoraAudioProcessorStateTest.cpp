@@ -1005,6 +1005,37 @@ TEST_F (KalvoraAudioProcessorStateFiles, TheExactImpulseSavedComesBackWhereItsNa
 }
 
 //==============================================================================
+/** Files placed outside the plug-in's folders for the length of a test: what a
+    name beginning with "~" would reach were it read as a home folder or as a
+    path relative to the working folder. */
+class TildeDecoys
+{
+public:
+    /** A copy of file as name in the working folder, in the home folder, and
+        (for "~/name") as the rest of the name in the home folder. */
+    void place (const juce::File& file, const juce::String& name)
+    {
+        const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
+        const auto here = juce::File::getCurrentWorkingDirectory().getFullPathName();
+
+        for (const auto& path : { here + "/" + name, home + "/" + name, home + "/" + name.substring (1) })
+        {
+            const juce::File decoy (path);
+            EXPECT_TRUE (file.copyFileTo (decoy)) << path;
+            decoys.add (decoy);
+        }
+    }
+
+    ~TildeDecoys()
+    {
+        for (const auto& decoy : decoys)
+            decoy.deleteFile();
+    }
+
+private:
+    juce::Array<juce::File> decoys;
+};
+
 struct TildeNameRow
 {
     const char* label;
@@ -1019,39 +1050,57 @@ class TildeNameCase : public KalvoraAudioProcessorStateFiles, public ::testing::
 {
 };
 
-// A stored name or path beginning with "~" is data: never a home folder, never
+// A stored name beginning with "~" is a plain name of a file inside the
+// folder: never a home folder, never a path below the working folder, never
 // the framework's relative "~name" whose folder test recursed until the stack
-// ran out (a name longer than the impulses folder's path did it). The half
-// keeps what it plays and the state saved afterwards is the one before.
-TEST_P (TildeNameCase, IsNoImpulseAndTheStateKeepsWhatPlays)
+// ran out (a name longer than the impulses folder's path did it). The impulse
+// of that name in User is the one that plays, while namesakes in the working
+// and the home folder are not; a name of no file there leaves what plays. The
+// state saved afterwards names the file again.
+TEST_P (TildeNameCase, IsAPlainNameInsideTheImpulsesFolder)
 {
     const auto& row = GetParam();
+    const bool attack = juce::String (row.attribute).startsWith ("ATTACK");
+    const bool fullPath = juce::String (row.attribute).endsWith ("FULL_PATH");
     const auto hall = writeImpulse (user, "Hall", 300);
     processor.loadAttackImpulse (hall);
     processor.loadSustainImpulse (hall);
     ASSERT_EQ (ProcessorHarness::storedImpulseLength (processor, ChainHalf::attack), 300);
     const auto before = stateOf (processor);
 
-    const auto longName = "~" + juce::String::repeatedString ("k", getImpulsesFolder().getFullPathName().length() + 20);
+    // Named after the row: shards running at once share the working folder.
+    const auto tildeName = "~" + juce::String (row.label) + ".wav";
+    const auto tilde = juce::File (user.getFullPathName() + "/" + tildeName);
+    ASSERT_TRUE (writeImpulse (user, "Tilde", 500).moveFileTo (tilde));
+    TildeDecoys decoys;
+    decoys.place (writeImpulse (factory, "Decoy", 700), tildeName);
+    ASSERT_TRUE (factory.getChildFile ("Decoy.wav").deleteFile());
 
-    // A file whose name is exactly the stored text is not taken either.
-    ASSERT_TRUE (juce::File (user.getFullPathName() + "/~Hall.wav").replaceWithText ("not an impulse"));
-
-    for (const auto& name : { longName, juce::String ("~"), juce::String ("~root"), juce::String ("~Hall.wav"),
-                              "User/" + longName, "~/" + longName })
+    const auto restoreWith = [&] (const juce::String& name)
     {
         if (row.preset)
         {
             processor.loadPresetFile (writePreset ("Tilde.kvp", "<Kalvora " + juce::String (row.attribute) + "=\""
                                                                     + name + "\"/>"));
-        }
-        else
-        {
-            auto element = elementOf (before);
-            element->setAttribute (row.attribute, name);
-            restore (processor, makeStateBlock (element->toString (juce::XmlElement::TextFormat().singleLine())));
+            return;
         }
 
+        auto element = elementOf (before);
+        element->setAttribute (row.attribute, fullPath && name == tildeName ? "User/" + name : name);
+
+        // The file's name alone, without the full path of the one saved before.
+        if (! fullPath && name == tildeName)
+            element->removeAttribute (juce::String (row.attribute) + "_FULL_PATH");
+
+        restore (processor, makeStateBlock (element->toString (juce::XmlElement::TextFormat().singleLine())));
+    };
+
+    const auto longName = "~" + juce::String::repeatedString ("k", getImpulsesFolder().getFullPathName().length() + 20);
+
+    // Names of no file inside the folder.
+    for (const auto& name : { longName, juce::String ("~"), juce::String ("~root"), "~/" + longName })
+    {
+        restoreWith (name);
         EXPECT_EQ (processor.getAttackImpulsePath(), hall.getFullPathName()) << name;
         EXPECT_EQ (processor.getSustainImpulsePath(), hall.getFullPathName()) << name;
         EXPECT_EQ (ProcessorHarness::storedImpulseLength (processor, ChainHalf::attack), 300) << name;
@@ -1062,6 +1111,28 @@ TEST_P (TildeNameCase, IsNoImpulseAndTheStateKeepsWhatPlays)
             EXPECT_TRUE (stateOf (processor) == before) << name;
         }
     }
+
+    restoreWith (tildeName);
+    const auto named = attack ? ChainHalf::attack : ChainHalf::sustain;
+    const auto other = attack ? ChainHalf::sustain : ChainHalf::attack;
+    EXPECT_EQ (ProcessorHarness::storedImpulseLength (processor, named), 500);
+    EXPECT_EQ (ProcessorHarness::storedImpulseLength (processor, other), 300);
+    EXPECT_EQ (attack ? processor.getAttackImpulsePath() : processor.getSustainImpulsePath(), tilde.getFullPathName());
+
+    // Saved by its name and found by it again.
+    const auto saved = stateOf (processor);
+    const auto element = elementOf (saved);
+    EXPECT_EQ (element->getStringAttribute (attack ? "ATTACK_IMPULSE" : "SUSTAIN_IMPULSE"), tildeName);
+    EXPECT_EQ (element->getStringAttribute (attack ? "ATTACK_IMPULSE_FULL_PATH" : "SUSTAIN_IMPULSE_FULL_PATH"),
+               "User/" + tildeName);
+
+    ProcessorHarness reopened;
+    restore (reopened.processor, saved);
+    EXPECT_EQ (ProcessorHarness::storedImpulseLength (reopened.processor, named), 500);
+    EXPECT_EQ (ProcessorHarness::storedImpulseLength (reopened.processor, other), 300);
+    EXPECT_EQ (attack ? reopened.processor.getAttackImpulsePath() : reopened.processor.getSustainImpulsePath(),
+               tilde.getFullPathName());
+    EXPECT_TRUE (stateOf (reopened.processor) == saved);
 }
 
 INSTANTIATE_TEST_SUITE_P (Attributes, TildeNameCase,
@@ -1074,26 +1145,52 @@ INSTANTIATE_TEST_SUITE_P (Attributes, TildeNameCase,
                           [] (const auto& info) { return std::string (info.param.label); });
 
 // The preset a state names is looked up below the presets folder only, part by
-// part: a "~" there names no home folder and a file of that very name is not it.
-TEST_F (KalvoraAudioProcessorStateFiles, APresetPathBeginningWithATildeNamesNoPreset)
+// part: a leading "~" is part of a name there, never a home folder, and a
+// namesake in the working or the home folder is not it. A preset whose name
+// begins with "~" is saved as FILEPRESET and restored from it.
+TEST_F (KalvoraAudioProcessorStateFiles, APresetPathWithATildeNamesThePresetInsideTheFolder)
 {
     const auto mine = writePreset ("Mine.kvp", "<Kalvora/>");
     processor.loadPresetFile (mine);
     ASSERT_EQ (processor.getCurrentPresetFile(), mine);
-    const auto before = elementOf (stateOf (processor));
-    ASSERT_EQ (before->getStringAttribute ("FILEPRESET"), "Mine.kvp");
+    ASSERT_EQ (elementOf (stateOf (processor))->getStringAttribute ("FILEPRESET"), "Mine.kvp");
 
     const auto longName = "~" + juce::String::repeatedString ("p", presets.getFullPathName().length() + 20);
     ASSERT_TRUE (presets.getChildFile ("Sub").createDirectory());
-    ASSERT_TRUE (juce::File (presets.getFullPathName() + "/Sub/~Other.kvp").replaceWithText ("<Kalvora/>"));
+    const juce::File tilde (presets.getFullPathName() + "/~state.kvp");
+    const juce::File deeper (presets.getFullPathName() + "/Sub/~other.kvp");
+    ASSERT_TRUE (tilde.replaceWithText ("<Kalvora/>"));
+    ASSERT_TRUE (deeper.replaceWithText ("<Kalvora/>"));
+    TildeDecoys decoys;
+    decoys.place (tilde, "~state.kvp");
 
-    for (const auto& path : { longName, longName + "/Mine.kvp", juce::String ("~/Mine.kvp"), juce::String ("Sub/~Other.kvp"),
-                              juce::String ("~root") })
+    // Names of no preset inside the folder: the current preset stays.
+    for (const auto& path : { longName, longName + "/Mine.kvp", juce::String ("~/Mine.kvp"), juce::String ("~root"),
+                              juce::String ("~/state.kvp") })
     {
         auto element = elementOf (stateOf (processor));
         element->setAttribute ("FILEPRESET", path);
         restore (processor, makeStateBlock (element->toString (juce::XmlElement::TextFormat().singleLine())));
         EXPECT_EQ (processor.getCurrentPresetFile(), mine) << path;
+    }
+
+    for (const auto& [path, file] : { std::pair { juce::String ("~state.kvp"), tilde },
+                                      std::pair { juce::String ("Sub/~other.kvp"), deeper },
+                                      std::pair { juce::String ("Sub\\~other.kvp"), deeper } })
+    {
+        processor.loadPresetFile (mine);
+        auto element = elementOf (stateOf (processor));
+        element->setAttribute ("FILEPRESET", path);
+        restore (processor, makeStateBlock (element->toString (juce::XmlElement::TextFormat().singleLine())));
+        EXPECT_EQ (processor.getCurrentPresetFile().getFullPathName(), file.getFullPathName()) << path;
+        EXPECT_EQ (processor.getProgramName (0), file.getFileNameWithoutExtension()) << path;
+
+        // Saved as it was found, and found again.
+        const auto saved = stateOf (processor);
+        EXPECT_EQ (elementOf (saved)->getStringAttribute ("FILEPRESET"), path.replace ("\\", "/")) << path;
+        KalvoraAudioProcessor reopened;
+        restore (reopened, saved);
+        EXPECT_EQ (reopened.getCurrentPresetFile().getFullPathName(), file.getFullPathName()) << path;
     }
 }
 

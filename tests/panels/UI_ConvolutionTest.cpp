@@ -428,9 +428,8 @@ TEST_F (ConvolutionPanel, DropRefusesWhatIsNotOneShortWavFile)
         { "missing file", { sources.getFolder().getChildFile ("Gone.wav").getFullPathName() },
           UI_Convolution::mustBeWavMessage },
         { "one sample too long", { writeWav ("Long.wav", 441001).getFullPathName() }, UI_Convolution::tooLongMessage },
-        // Its copy could never be found by its name again, and "~name" is no
-        // place inside the User folder.
-        { "name beginning with a tilde", { writeWav ("./~Cave.wav", 10).getFullPathName() },
+        // Its copy could never be found by its name again: a state cannot hold it.
+        { "name with a newline", { writeWav ("Cave\nLine.wav", 10).getFullPathName() },
           UI_Convolution::unusableNameMessage },
     };
 
@@ -483,6 +482,74 @@ TEST_F (ConvolutionPanel, DroppedFileIsCopiedIntoUserSelectedAndLoaded)
     p.fileChosen (juce::File());
     settle();
     EXPECT_EQ (processor.getAttackImpulsePath(), impulse ("User/Chosen.wav").getFullPathName());
+    EXPECT_TRUE (dialogs.boxes.empty()) << describe (dialogs.boxes);
+}
+
+// A leading "~" is an ordinary character of a file name: such an impulse is
+// listed, chosen, stepped to with the arrows and copied when dropped, and a
+// state that names it restores it. A name no state could hold (a newline in
+// it, or in its folder's name) is not offered, and the panel says why, once
+// per plug-in instance.
+TEST_F (ConvolutionPanel, ListsWhatAStateCanNameAndSaysWhyTheRestIsNot)
+{
+    const auto tilde = placeImpulse ("User/~hall.wav", 200);
+    const auto newline = placeImpulse ("User/Bad\nName.wav", 100);
+    placeImpulse ("Odd\nFolder/Inside.wav", 100);
+    const auto oddFolder = impulse ("Odd\nFolder");
+
+    auto& p = makePanel();
+    settle();
+
+    // Factory, then User (the odd folder has no place): Mine, Yours, ~hall.
+    EXPECT_EQ (p.getImpulseItemIds(), juce::Array<int> ({ 2000, 2001, 2002, 3000, 3001, 3002 }));
+    EXPECT_EQ (p.getImpulsePaths()[5], tilde.getFullPathName());
+    EXPECT_FALSE (p.getImpulsePaths().contains (newline.getFullPathName()));
+    EXPECT_TRUE (sameBoxes (dialogs.boxes,
+                            { { UI_Convolution::unlistedTitle,
+                                UI_Convolution::describeUnlisted ({ oddFolder.getFullPathName(), newline.getFullPathName() })
+                                    .toRawUTF8() } }))
+        << describe (dialogs.boxes);
+    EXPECT_TRUE (dialogs.boxes.empty() || dialogs.boxes[0].message.contains ("\"Bad?Name.wav\""));
+
+    // The other half's panel, and a refresh, list the same without saying it again.
+    dialogs.boxes.clear();
+    UI_Convolution sustainPanel (processor, false);
+    ASSERT_TRUE (sustainPanel.waitForPendingWork (10000));
+    p.refreshImpulseList (false, {});
+    settle();
+    EXPECT_EQ (sustainPanel.getImpulsePaths(), p.getImpulsePaths());
+    EXPECT_TRUE (dialogs.boxes.empty()) << describe (dialogs.boxes);
+
+    // Chosen, and reached with the arrows.
+    p.getImpulseBox().setSelectedId (3002, juce::sendNotificationSync);
+    EXPECT_EQ (processor.getAttackImpulsePath(), tilde.getFullPathName());
+    p.getImpulseBox().setSelectedId (3001, juce::sendNotificationSync);
+    p.buttonClicked (&p.getNextArrow());
+    settle();
+    EXPECT_EQ (selectedId(), 3002);
+    EXPECT_EQ (processor.getAttackImpulsePath(), tilde.getFullPathName());
+
+    // Saved by its name, and found by it in a state restored elsewhere.
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    const auto saved = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getStringAttribute ("ATTACK_IMPULSE"), "~hall.wav");
+    EXPECT_EQ (saved->getStringAttribute ("ATTACK_IMPULSE_FULL_PATH"), "User/~hall.wav");
+
+    KalvoraAudioProcessor reopened;
+    reopened.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (reopened.getAttackImpulsePath(), tilde.getFullPathName());
+    juce::MemoryBlock again;
+    reopened.getStateInformation (again);
+    EXPECT_EQ (again, state);
+
+    // Dropped, a "~" file is copied under its own name and selected.
+    dialogs.boxes.clear();
+    drop (writeWav ("./~Cave.wav", 300)); // "./": the test's own writer parses paths
+    settle();
+    EXPECT_TRUE (impulse ("User/~Cave.wav").existsAsFile());
+    EXPECT_EQ (processor.getAttackImpulsePath(), impulse ("User/~Cave.wav").getFullPathName());
     EXPECT_TRUE (dialogs.boxes.empty()) << describe (dialogs.boxes);
 }
 

@@ -18,6 +18,19 @@ namespace
         return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
     }
 
+    /** A short stereo WAV impulse; file's name is taken as it is. */
+    bool writeImpulse (const juce::File& file)
+    {
+        juce::AudioBuffer<float> samples (2, 480);
+        samples.clear();
+        samples.setSample (0, 0, 0.5f);
+        samples.setSample (1, 10, 0.5f);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (file.createOutputStream().release(), 48000.0, 2, 24, {}, 0));
+        return writer != nullptr && writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+    }
+
     /** Each test gets its own configuration folder, which the host tool is
         pointed at, so neither touches the user's presets or impulses. */
     class HostileStateTest : public ::testing::TestWithParam<Deliverable>
@@ -26,10 +39,12 @@ namespace
         void SetUp() override { ASSERT_TRUE (home.createDirectory()); }
         void TearDown() override { home.deleteRecursively(); }
 
-        /** Renders a moment of silence, loading and/or saving a state file. */
+        /** Renders a moment of silence, loading and/or saving a state file. The
+            tool runs in the test's home folder. */
         ToolRun runHost (const juce::File& load, const juce::File& save) const
         {
-            juce::StringArray command { "env", "XDG_CONFIG_HOME=" + config().getFullPathName(),
+            juce::StringArray command { "env", "-C", home.getFullPathName(),
+                                        "XDG_CONFIG_HOME=" + config().getFullPathName(),
                                         "HOME=" + home.getFullPathName(), KALVORA_HOST_TOOL,
                                         "--plugin", GetParam().path, "--signal", "silence", "--seconds", "0.05" };
 
@@ -124,30 +139,62 @@ TEST_P (HostileStateTest, WhatPlaysIsWhatTheNextProcessSaves)
 }
 
 // A name or path beginning with "~" and longer than the impulses folder's path
-// once ended the host on a stack overflow (95 bytes of state did it). Now each
-// of the four impulse attributes is read as data: the rest of the state
-// applies, no impulse is taken from it, and the host saves and quits normally.
-TEST_P (HostileStateTest, ATildeNameInAnyImpulseAttributeIsNoImpulse)
+// once ended the host on a stack overflow (95 bytes of state did it); then a
+// leading "~" was refused, so an impulse the panel lists and plays, such as
+// "~hall.wav", was lost on the next restore. Now each of the four impulse
+// attributes reads "~" as part of a name inside the impulses folder: the file
+// there is the one named by the next save, and by the save after a restore of
+// that, while namesakes in the host's working folder and home folder are not;
+// a name of no file there is kept as any missing impulse's name is (a full
+// path alone names nothing), and the host saves and quits normally.
+TEST_P (HostileStateTest, ATildeNameInAnyImpulseAttributeIsAPlainNameInsideTheFolder)
 {
     ASSERT_TRUE (impulses().getChildFile ("User").createDirectory());
+    ASSERT_TRUE (writeImpulse (juce::File (impulses().getFullPathName() + "/User/~hall.wav")));
+    // The tool's working folder and home folder are both home.
+    ASSERT_TRUE (writeImpulse (juce::File (home.getFullPathName() + "/~hall.wav")));
+    ASSERT_TRUE (writeImpulse (juce::File (home.getFullPathName() + "/hall.wav")));
     const auto longName = "~" + juce::String::repeatedString ("t", impulses().getFullPathName().length() + 20);
 
     for (const auto* attribute : { "ATTACK_IMPULSE", "SUSTAIN_IMPULSE", "ATTACK_IMPULSE_FULL_PATH", "SUSTAIN_IMPULSE_FULL_PATH" })
     {
-        const auto written = file ("tilde.bin"), saved = file ("saved.bin");
-        const auto block = makeStateBlock ("<Kalvora SENS=\"0.25\" " + juce::String (attribute) + "=\"" + longName + "\"/>");
-        ASSERT_TRUE (written.replaceWithData (block.getData(), block.getSize()));
+        const bool fullPath = juce::String (attribute).endsWith ("FULL_PATH");
+        const auto half = juce::String (attribute).upToFirstOccurrenceOf ("_", false, false);
+        const auto other = half == "ATTACK" ? juce::String ("SUSTAIN") : juce::String ("ATTACK");
 
-        const auto run = runHost (written, saved);
-        ASSERT_EQ (run.exitCode, 0) << attribute << "\n" << run.output;
+        for (const auto& name : { longName, juce::String ("~hall.wav") })
+        {
+            const auto label = juce::String (attribute) + " " + name.substring (0, 12);
+            const auto written = file ("tilde.bin"), saved = file ("saved.bin"), again = file ("again.bin");
+            const auto block = makeStateBlock ("<Kalvora SENS=\"0.25\" " + juce::String (attribute) + "=\""
+                                               + (fullPath ? "User/" + name : name) + "\"/>");
+            ASSERT_TRUE (written.replaceWithData (block.getData(), block.getSize()));
 
-        const auto element = elementOf (saved);
-        ASSERT_NE (element, nullptr) << attribute;
-        EXPECT_NEAR (element->getDoubleAttribute ("SENS"), 0.25, 1e-6) << attribute;
+            auto run = runHost (written, saved);
+            ASSERT_EQ (run.exitCode, 0) << label << "\n" << run.output;
 
-        for (const auto* impulseAttribute : { "ATTACK_IMPULSE", "SUSTAIN_IMPULSE", "ATTACK_IMPULSE_FULL_PATH",
-                                              "SUSTAIN_IMPULSE_FULL_PATH" })
-            EXPECT_EQ (element->getStringAttribute (impulseAttribute), juce::String()) << attribute;
+            const auto element = elementOf (saved);
+            ASSERT_NE (element, nullptr) << label;
+            EXPECT_NEAR (element->getDoubleAttribute ("SENS"), 0.25, 1e-6) << label;
+            // A missing file's name is kept as the state gave it, as any
+            // missing impulse's is; only a full path alone names nothing.
+            const bool found = name == "~hall.wav";
+            const bool kept = found || ! fullPath;
+            EXPECT_EQ (element->getStringAttribute (half + "_IMPULSE"), kept ? name : juce::String()) << label;
+            EXPECT_EQ (element->getStringAttribute (half + "_IMPULSE_FULL_PATH"),
+                       found ? "User/" + name : kept ? "Factory/" + name : juce::String())
+                << label;
+            EXPECT_EQ (element->getStringAttribute (other + "_IMPULSE"), juce::String()) << label;
+            EXPECT_EQ (element->getStringAttribute (other + "_IMPULSE_FULL_PATH"), juce::String()) << label;
+
+            // Restored in another process, the state names the same file again.
+            run = runHost (saved, again);
+            ASSERT_EQ (run.exitCode, 0) << label << "\n" << run.output;
+            juce::MemoryBlock once, twice;
+            ASSERT_TRUE (saved.loadFileAsData (once));
+            ASSERT_TRUE (again.loadFileAsData (twice));
+            EXPECT_TRUE (once == twice) << label;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "RealtimePlayer.h"
 #include "TestSignal.h"
 #include "ThreadCensus.h"
+#include "velk/files/SafeRelativePath.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -16,6 +17,13 @@
 
 namespace
 {
+    /** A path from the command line: absolute, or below the working folder,
+        joined as text ("~" was the shell's to expand). */
+    juce::File typedFile (const juce::String& typedPath)
+    {
+        return juce::velk::SafeRelativePath::fromCommandLine (typedPath, juce::File::getCurrentWorkingDirectory());
+    }
+
     /** The rates the tool runs at. */
     bool isUsableRate (double rate) { return std::isfinite (rate) && rate >= 8000.0 && rate <= 384000.0; }
 
@@ -239,7 +247,7 @@ the tail the plug-in reports ("tail: S seconds").
 
         juce::AudioFormatManager manager;
         manager.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (manager.createReaderFor (juce::File (options.input)));
+        std::unique_ptr<juce::AudioFormatReader> reader (manager.createReaderFor (typedFile (options.input)));
 
         if (reader == nullptr)
         {
@@ -484,7 +492,7 @@ int main (int argc, char** argv)
     HostSession session;
     session.setTempo (options.bpm);
     options.setup.prepare = ! options.restoreBeforePrepare;
-    error = session.load (juce::File::getCurrentWorkingDirectory().getChildFile (options.plugin), options.rate,
+    error = session.load (typedFile (options.plugin), options.rate,
                           options.block, options.setup);
 
     if (error.isNotEmpty())
@@ -508,7 +516,7 @@ int main (int argc, char** argv)
 
     readLatency();
 
-    const auto outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.output);
+    const auto outputFile = typedFile (options.output);
 
     // Renders the input, prints the latency and the tail, and writes the audio
     // to the file unless it is none.
@@ -548,7 +556,7 @@ int main (int argc, char** argv)
         const auto& loadState = options.loadStates[stateNumber - 1];
         std::cout << "restoring: " << loadState << std::endl;
 
-        if (! session.restoreState (juce::File (loadState)))
+        if (! session.restoreState (typedFile (loadState)))
         {
             std::cerr << "kalvora_host: cannot read state " << loadState << "\n";
             return 1;
@@ -576,8 +584,15 @@ int main (int argc, char** argv)
 
         if (options.renderEachState)
         {
-            const auto file = outputFile.getSiblingFile (outputFile.getFileNameWithoutExtension() + "-"
-                                                         + juce::String (stateNumber) + ".wav");
+            const auto file = juce::velk::SafeRelativePath::child (outputFile.getParentDirectory(),
+                                                                   outputFile.getFileNameWithoutExtension() + "-"
+                                                                       + juce::String (stateNumber) + ".wav");
+            if (file == juce::File())
+            {
+                std::cerr << "kalvora_host: cannot name the output of state " << stateNumber << "\n";
+                return 1;
+            }
+
             if (! renderInput (file))
                 return 1;
         }
@@ -634,7 +649,7 @@ int main (int argc, char** argv)
     if (! options.renderEachState && ! renderInput (options.output.isNotEmpty() ? outputFile : juce::File()))
         return 1;
 
-    if (options.saveState.isNotEmpty() && ! session.saveState (juce::File (options.saveState)))
+    if (options.saveState.isNotEmpty() && ! session.saveState (typedFile (options.saveState)))
     {
         std::cerr << "kalvora_host: cannot write state " << options.saveState << "\n";
         return 1;
@@ -642,7 +657,7 @@ int main (int argc, char** argv)
 
     if (options.screenshot.isNotEmpty())
     {
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.screenshot);
+        const auto file = typedFile (options.screenshot);
         juce::Rectangle<int> size;
 
         // The input keeps playing while the window is open, so the picture shows

@@ -8,6 +8,7 @@
 // made or a file cannot be written.
 
 #include "engine/KalvoraAudioProcessor.h"
+#include "velk/files/SafeRelativePath.h"
 #include "panels/UI_Chorus.h"
 #include "panels/UI_Compressor.h"
 #include "panels/UI_Convolution.h"
@@ -110,7 +111,7 @@ int main (int argc, char* argv[])
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    const auto folder = juce::velk::SafeRelativePath::fromCommandLine (argv[1], juce::File::getCurrentWorkingDirectory());
     if (! folder.createDirectory())
     {
         std::cerr << "cannot create " << folder.getFullPathName() << "\n";
@@ -129,8 +130,9 @@ int main (int argc, char* argv[])
                     auto panel = entry.create (processor, attack);
                     panel->setSize (width, juce::roundToInt (width * 280.0 / 429.0));
 
-                    const auto file = folder.getChildFile (juce::String (entry.name) + (attack ? "_Attack_" : "_Sustain_")
-                                                           + juce::String (width) + ".png");
+                    const auto file = juce::velk::SafeRelativePath::child (
+                        folder, juce::String (entry.name) + (attack ? "_Attack_" : "_Sustain_") + juce::String (width)
+                                    + ".png");
 
                     if (writePng (render (*panel, background), file))
                     {

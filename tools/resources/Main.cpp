@@ -4,6 +4,7 @@
 // usage: kalvora_resource_generator OUTPUT_FOLDER
 
 #include "ResourceArt.h"
+#include "velk/files/SafeRelativePath.h"
 
 #include <iostream>
 
@@ -41,7 +42,7 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    const juce::File folder { juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]) };
+    const auto folder = juce::velk::SafeRelativePath::fromCommandLine (argv[1], juce::File::getCurrentWorkingDirectory());
 
     if (! folder.createDirectory())
     {

@@ -4,6 +4,7 @@
 // Needs no display.
 
 #include "velk/dsp/FFT.h"
+#include "velk/files/SafeRelativePath.h"
 #include "velk/interface/InteractiveHelpComponent.h"
 #include "velk/interface/SuperPluginLayoutComponent.h"
 #include "velk/visualisation/PlotComponent.h"
@@ -348,7 +349,8 @@ int main (int argc, char** argv)
 
     const juce::ScopedJuceInitialiser_GUI gui;
     const auto folder = folders.isEmpty() ? juce::File::getCurrentWorkingDirectory()
-                                          : juce::File::getCurrentWorkingDirectory().getChildFile (folders[0]);
+                                          : juce::velk::SafeRelativePath::fromCommandLine (
+                                                folders[0], juce::File::getCurrentWorkingDirectory());
 
     if (! folder.createDirectory())
     {

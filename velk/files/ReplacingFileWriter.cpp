@@ -1,4 +1,5 @@
 #include "velk/files/ReplacingFileWriter.h"
+#include "velk/files/SafeRelativePath.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +13,20 @@ namespace
     /** Attempts at a fresh temporary name before giving up: a clash means
         someone made that very name, which a random part makes unlikely. */
     constexpr int rfwNameAttempts = 16;
+
+    /** The target's first characters, as a part of the temporary file's name: at
+        most 40 of them, so that the whole stays within the file system's limit
+        on a name's length, without those a plain name may not hold. */
+    String rfwNamePrefix (const String& name)
+    {
+        String prefix;
+
+        for (auto p = name.substring (0, 40).getCharPointer(); ! p.isEmpty();)
+            if (const auto c = p.getAndAdvance(); c >= 0x20 && c != 0x7f && c != '/' && c != '\\')
+                prefix << String::charToString (c);
+
+        return prefix;
+    }
 } // namespace
 
 ReplacingFileWriter::ReplacingFileWriter (const File& targetFile)
@@ -29,8 +44,13 @@ ReplacingFileWriter::ReplacingFileWriter (const File& targetFile)
     {
         // Only the target's first characters: the whole name plus what is added
         // could pass the file system's limit on a name's length.
-        const auto candidate = folder.getChildFile ("." + name.substring (0, 40) + "."
-                                                    + String::toHexString (random.nextInt64()) + ".part");
+        const auto candidate = SafeRelativePath::child (folder, "." + rfwNamePrefix (name) + "."
+                                                                   + String::toHexString (random.nextInt64()) + ".part");
+
+        if (candidate == File())
+            break; // the folder is no absolute path: nothing to write beside
+
+
         int opened = -1;
 
         do

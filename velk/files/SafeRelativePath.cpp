@@ -28,7 +28,8 @@ namespace
 
 bool SafeRelativePath::isPlainName (const String& name)
 {
-    if (name.isEmpty() || name == "." || name == ".." || name.startsWithChar ('~'))
+    // A leading "~" is part of the name: it is never handed to path parsing.
+    if (name.isEmpty() || name == "." || name == "..")
         return false;
 
     if ((int) name.getNumBytesAsUTF8() > maximumNameBytes || ! StrictUtf8::isValid (name))
@@ -120,6 +121,27 @@ File SafeRelativePath::child (const File& folder, const String& name)
         return {};
 
     return File (srpJoin (folder, StringArray (name)));
+}
+
+File SafeRelativePath::fromAbsolutePath (const String& fullPath)
+{
+    return srpIsAbsoluteFolder (fullPath) ? File (fullPath) : File();
+}
+
+File SafeRelativePath::fromCommandLine (const String& typedPath, const File& workingFolder)
+{
+    if (typedPath.isEmpty())
+        return {};
+
+    if (srpIsAbsoluteFolder (typedPath))
+        return File (typedPath);
+
+    const auto folder = workingFolder.getFullPathName();
+
+    if (! srpIsAbsoluteFolder (folder))
+        return {};
+
+    return File (folder.endsWithChar ('/') ? folder + typedPath : folder + "/" + typedPath);
 }
 
 bool SafeRelativePath::isInside (const File& file, const File& folder)

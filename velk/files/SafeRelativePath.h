@@ -5,24 +5,28 @@
 namespace juce::velk
 {
 /**
-    The one rule for names and relative paths that documents carry (host states,
-    preset files, dropped files' names): they are data, never interpreted.
+    The one rule for names and relative paths: names listed from the plug-in's
+    folders (preset and impulse menus, a dropped file's name) and names and
+    relative paths that documents carry (host states, preset files) are data,
+    never interpreted. A name that passes here is one a state or a preset can
+    store and name again; one that does not is neither stored nor listed.
 
-    Why the framework's own path handling is not used on them: File::getChildFile
-    takes a leading "~" for a user's home folder and any leading "/" for the root,
-    and, when "~name" names no user, keeps a path that is not absolute at all;
-    File::isAChildOf on such a path never reaches the root and calls itself until
-    the stack runs out. A name read from a document therefore never reaches
-    getChildFile or isAChildOf unchecked: it is split here, each part checked as
-    a plain name, and joined to an absolute folder as text.
+    Why the framework's own path handling is never given such a name: its child
+    and sibling look-ups take a leading "~" for a user's home folder and any
+    leading "/" for the root, and, when "~name" names no user, keep a path that
+    is not absolute at all (whose folder test then recurses until the stack runs
+    out). A name from disk or from a document is therefore checked here and
+    joined to an absolute folder as text (child, resolve): a leading "~" is an
+    ordinary character of a file name, like any other.
 
     A plain name is not empty, not "." or "..", holds no "/" or "\\" (a state
     written on Windows separates with "\\"), no control character (NUL
-    included), does not begin with "~", is well-formed UTF-8 (StrictUtf8: no
-    overlong form, no surrogate, nothing past U+10FFFF, no sequence cut short),
-    and is at most maximumNameBytes long in UTF-8. A relative path is one or more plain names joined by "/" or "\\"
-    (doubled separators read as one); it may not begin with a separator or a
-    drive ("C:"), and is at most maximumPathBytes long.
+    included), is well-formed UTF-8 (StrictUtf8: no overlong form, no
+    surrogate, nothing past U+10FFFF, no sequence cut short), and is at most
+    maximumNameBytes long in UTF-8; a leading "~" is an ordinary character. A
+    relative path is one or more plain names joined by "/" or "\\" (doubled
+    separators read as one); it may not begin with a separator or a drive
+    ("C:"), and is at most maximumPathBytes long.
 
     Pure functions of their arguments; they read no disk. Any thread but the
     audio thread (they allocate). Nothing throws.
@@ -54,6 +58,19 @@ public:
     /** The file called name directly inside folder; File() when name is not a
         plain name or folder is not an absolute path. */
     static File child (const File& folder, const String& name);
+
+    /** The file at an absolute path given as text (a listed item's full path,
+        a dropped file's): File() for any text that does not begin with "/", so
+        that neither a relative text nor one beginning with "~" is ever resolved
+        against the working folder or a home folder. */
+    static File fromAbsolutePath (const String& fullPath);
+
+    /** A path typed on a command line: an absolute one as it is, any other below
+        workingFolder, joined as text with its ".." parts left for the file
+        system to follow (whoever types it may name any folder). A leading "~"
+        is not expanded: a shell has done that already, and what is left is a
+        name. File() for an empty text or a workingFolder that is not absolute. */
+    static File fromCommandLine (const String& typedPath, const File& workingFolder);
 
     /** True when file lies below folder: both full paths absolute, and file's
         beginning with the whole of folder's, followed by a separator and at

@@ -33,11 +33,18 @@ namespace
         });
     }
 
+    /** Whether a listed entry's name is one a state can name again (FILEPRESET
+        holds it): names that cannot be stored are not offered. */
+    bool hasStorableName (const File& file)
+    {
+        return SafeRelativePath::isPlainName (file.getFileName());
+    }
+
     /** The first sub-folders of a folder in listing order, hidden ones included,
         not recursive, then sorted. */
     Array<File> listSubFolders (const File& folder)
     {
-        auto folders = FolderListing::readFirst (folder, File::findDirectories, maxPresetSubFolders, {},
+        auto folders = FolderListing::readFirst (folder, File::findDirectories, maxPresetSubFolders, hasStorableName,
                                                  maxPresetEntriesRead);
         sortAsListed (folders);
         return folders;
@@ -50,7 +57,8 @@ namespace
         const auto pattern = "*" + extension;
         const auto isPreset = [&pattern] (const File& file)
         {
-            return file.getFileName().matchesWildcard (pattern, ! File::areFileNamesCaseSensitive());
+            return hasStorableName (file)
+                   && file.getFileName().matchesWildcard (pattern, ! File::areFileNamesCaseSensitive());
         };
 
         StringArray names;
@@ -750,7 +758,8 @@ void SuperAudioProcessorEditor::rebuildPresetMenu()
 
             for (int i = 0; i < names.size(); ++i)
             {
-                const auto file = subFolder.getChildFile (names[i]);
+                // Joined as text: a listed name is never parsed as a path.
+                const auto file = SafeRelativePath::child (subFolder, names[i]);
                 const int itemId = pass * 100000 + 2000 + subFolderIndex * 1000 + i;
 
                 subFolderIds.add (itemId);
@@ -770,7 +779,7 @@ void SuperAudioProcessorEditor::rebuildPresetMenu()
 
         for (int i = 0; i < names.size(); ++i)
         {
-            const auto file = folder.getChildFile (names[i]);
+            const auto file = SafeRelativePath::child (folder, names[i]);
             const int itemId = pass * 100000 + 1000 + i;
 
             presetItemIds.add (itemId);
@@ -898,9 +907,10 @@ void SuperAudioProcessorEditor::handlePresetBoxChange()
         return;
     }
 
-    const File file (presetItemFiles[i]);
+    // The item's path was joined as text from its folder and its listed name.
+    const auto file = SafeRelativePath::fromAbsolutePath (presetItemFiles[i]);
 
-    if (file.existsAsFile())
+    if (existsAsFile (file))
     {
         processor->loadPresetFile (file);
         presetLoadTail();
@@ -959,7 +969,7 @@ void SuperAudioProcessorEditor::savePresetAs()
     }
 
     if (proposed == File())
-        proposed = userFolder.getChildFile ("./" + processor->getDefaultPresetName() + extension);
+        proposed = SafeRelativePath::child (userFolder, processor->getDefaultPresetName() + extension);
 
     if (userFolder.isDirectory())
     {
@@ -1038,10 +1048,12 @@ void SuperAudioProcessorEditor::writePresetAs (File chosen)
     // The chosen name keeps whatever it has and gains the preset extension.
     const auto extension = processor->getPresetExtension();
 
-    if (chosen.getFileExtension() != extension)
-        chosen = chosen.getSiblingFile (chosen.getFileName() + extension);
+    // Joined as text: a chosen name beginning with "~" stays beside the chosen file.
+    const auto target = chosen.getFileExtension() == extension
+                            ? chosen
+                            : SafeRelativePath::child (chosen.getParentDirectory(), chosen.getFileName() + extension);
 
-    if (! processor->savePresetFile (chosen))
+    if (target == File() || ! processor->savePresetFile (target))
         reportSaveFailure (chosen);
 
     refreshPresetBox();

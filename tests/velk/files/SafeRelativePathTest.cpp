@@ -34,6 +34,15 @@ namespace
         { "HiddenFile", ".hall.wav", ".hall.wav", true },
         { "TildeInside", "Hall~2.wav", "Hall~2.wav", true },
         { "DotsInside", "a..b.wav", "a..b.wav", true },
+        // A leading "~" is an ordinary character: never a home folder, never a
+        // user's, always a name inside the folder.
+        { "Tilde", "~", "~", true },
+        { "TildeName", "~hall.wav", "~hall.wav", true },
+        { "TildeUser", "~root", "~root", true },
+        { "TildeLong", tildeName, tildeName, true },
+        { "TildeSlash", "~/x.wav", "~/x.wav", false },
+        { "TildeInAPart", "User/~x.wav", "User/~x.wav", false },
+        { "TildeFolderAndName", "~Sub\\~y.kvp", "~Sub/~y.kvp", false },
         { "ForwardSlashes", "User/Sub Folder/x.wav", "User/Sub Folder/x.wav", false },
         { "Backslashes", "User\\Sub Folder\\x.wav", "User/Sub Folder/x.wav", false },
         { "MixedSeparators", "User\\Sub/x.wav", "User/Sub/x.wav", false },
@@ -47,11 +56,6 @@ namespace
         { "Climbing", "../Outside.wav", "", false },
         { "ClimbingInside", "User/../../Outside.wav", "", false },
         { "DotPart", "./User/x.wav", "", false },
-        { "Tilde", "~", "", false },
-        { "TildeSlash", "~/x.wav", "", false },
-        { "TildeUser", "~root", "", false },
-        { "TildeLong", tildeName, "", false },
-        { "TildeInAPart", "User/~x.wav", "", false },
         { "Absolute", "/etc/passwd", "", false },
         { "AbsoluteBackslash", "\\Impulses\\x.wav", "", false },
         { "Drive", "C:\\Impulses\\x.wav", "", false },
@@ -112,10 +116,10 @@ TEST (SafeRelativePath, ANameIsTheLastPartOfAStoredPathWhenThatIsPlain)
         { "User/", "" },
         { "..", "" },
         { "a/..", "" },
-        { "~", "" },
-        { tildeName, "" },
-        { "C:\\x\\" + tildeName, "" },
-        { "x/~root", "" },
+        { "~", "~" },
+        { tildeName, tildeName },
+        { "C:\\x\\" + tildeName, tildeName },
+        { "x/~root", "~root" },
     };
 
     for (const auto& [stored, name] : cases)
@@ -144,7 +148,7 @@ TEST (SafeRelativePath, InsideComparesWholeAbsolutePaths)
         { "Elsewhere", juce::File ("/x/y.wav"), juce::File ("/a/b"), false },
         { "EmptyFolder", juce::File ("/a/b/c.wav"), juce::File(), false },
         { "EmptyFile", juce::File(), juce::File ("/a/b"), false },
-        { "TildeBelow", juce::File ("/a/b/~c.wav"), juce::File ("/a/b"), false },
+        { "TildeBelow", juce::File ("/a/b/~c.wav"), juce::File ("/a/b"), true },
     };
 
     for (const auto& c : cases)
@@ -159,7 +163,7 @@ TEST (SafeRelativePath, InsideComparesWholeAbsolutePaths)
     EXPECT_EQ (SafeRelativePath::child (unresolved, "x.wav"), juce::File());
 }
 
-//==============================================================================
+//=======================================================================
 class SafeRelativePathUtf8 : public ::testing::TestWithParam<Utf8Sample>
 {
 };
@@ -202,3 +206,23 @@ INSTANTIATE_TEST_SUITE_P (IllFormed, SafeRelativePathUtf8, ::testing::ValuesIn (
                           [] (const auto& info) { return std::string (info.param.label); });
 INSTANTIATE_TEST_SUITE_P (WellFormed, SafeRelativePathUtf8, ::testing::ValuesIn (wellFormedUtf8),
                           [] (const auto& info) { return std::string (info.param.label); });
+=======
+// Text that is not an absolute path names no file: neither the working folder
+// nor a home folder is ever put in front of it.
+TEST (SafeRelativePath, OnlyAnAbsoluteTextIsAFileAndATypedPathIsJoinedAsText)
+{
+    EXPECT_EQ (SafeRelativePath::fromAbsolutePath ("/a/b/~c.wav").getFullPathName(), "/a/b/~c.wav");
+    EXPECT_EQ (SafeRelativePath::fromAbsolutePath ("/a/b/"), juce::File ("/a/b"));
+
+    for (const auto* text : { "", "~", "~/x.wav", "~root/x.wav", "x.wav", "./x.wav", "../x.wav", "C:\\x.wav" })
+        EXPECT_EQ (SafeRelativePath::fromAbsolutePath (text), juce::File()) << text;
+
+    const juce::File here ("/work/here");
+    EXPECT_EQ (SafeRelativePath::fromCommandLine ("/abs/x.wav", here).getFullPathName(), "/abs/x.wav");
+    EXPECT_EQ (SafeRelativePath::fromCommandLine ("out.wav", here).getFullPathName(), "/work/here/out.wav");
+    EXPECT_EQ (SafeRelativePath::fromCommandLine ("~out.wav", here).getFullPathName(), "/work/here/~out.wav");
+    EXPECT_EQ (SafeRelativePath::fromCommandLine ("~/out.wav", here).getFullPathName(), "/work/here/~/out.wav");
+    EXPECT_EQ (SafeRelativePath::fromCommandLine ("../up/x.wav", here).getFullPathName(), "/work/up/x.wav");
+    EXPECT_EQ (SafeRelativePath::fromCommandLine ("", here), juce::File());
+    EXPECT_EQ (SafeRelativePath::fromCommandLine ("x.wav", juce::File()), juce::File());
+}
