@@ -1447,6 +1447,9 @@ INSTANTIATE_TEST_SUITE_P (
         RoundTripRow { "NumbersAtTheirEdges",
                        "<Kalvora SENS=\"nan\" MIX=\"1e400\" OUTPUT=\"-0\" MODE=\"7\" HOLD=\"-5\" POWER=\"0.5\" "
                        "ATT_CONVOLUTION_INDEX=\"0.0625\" ATT_REVERB_INDEX=\"0.0625\" SUS_EQ_INDEX=\"3.0\"/>" },
+        // Ranges skewed about a centre: the normalised value a plain one gives
+        // back sits a few units in the last place off, and must not move on.
+        RoundTripRow { "SkewedRanges", "<Kalvora DECAY=\"0.1\" ATT_VOL=\"0.3\" SUS_VOL=\"0.7000001\" SENS=\"0.123456789\"/>" },
         RoundTripRow { "PresetTextForm", "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Kalvora SENS=\"0.5\"\r\n"
                                          "         ATT_CONVOLUTION_INDEX=\"0.0625\"><Extra a=\"&#1;\">text &amp; more</Extra>"
                                          "</Kalvora>\r\n" }),

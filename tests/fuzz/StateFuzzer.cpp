@@ -66,46 +66,6 @@ namespace
         return element != nullptr && element->hasTagName ("Kalvora");
     }
 
-    bool isNumber (const juce::String& text)
-    {
-        return text.isNotEmpty() && text.containsOnly ("0123456789.-+eE");
-    }
-
-    /** A continuous parameter over a skewed range keeps its plain value, and
-        the normalised value it gives back for a normalised value it was set
-        to can move by a few units in the last place (0.1 comes back as
-        0.1000000089406967, and that as 0.1000000238418579): this is known and
-        tolerated here, so that the fuzzer goes on looking for everything
-        else. Names, paths and flags must match exactly. */
-    bool differsOnlyInFloatRounding (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
-    {
-        const auto* textA = static_cast<const char*> (a.getData()) + 8;
-        const auto* textB = static_cast<const char*> (b.getData()) + 8;
-        const auto first = juce::velk::BoundedXmlReader::parseUtf8Strictly (textA, a.getSize() - 8);
-        const auto second = juce::velk::BoundedXmlReader::parseUtf8Strictly (textB, b.getSize() - 8);
-
-        if (first == nullptr || second == nullptr || first->getNumAttributes() != second->getNumAttributes())
-            return false;
-
-        for (int i = 0; i < first->getNumAttributes(); ++i)
-        {
-            const auto& valueA = first->getAttributeValue (i);
-            const auto& valueB = second->getAttributeValue (i);
-
-            if (first->getAttributeName (i) != second->getAttributeName (i))
-                return false;
-
-            if (valueA == valueB)
-                continue;
-
-            if (! isNumber (valueA) || ! isNumber (valueB)
-                || std::abs (valueA.getDoubleValue() - valueB.getDoubleValue()) > 1.0e-6)
-                return false;
-        }
-
-        return true;
-    }
-
     /** Whatever the input did, the state saved now is read back whole, and
         restoring it changes nothing that the next save would show. */
     void checkRoundTrip()
@@ -122,7 +82,7 @@ namespace
         processor->setStateInformation (saved.getData(), (int) saved.getSize());
         processor->getStateInformation (savedAgain);
 
-        if (! (saved == savedAgain) && ! differsOnlyInFloatRounding (saved, savedAgain))
+        if (! (saved == savedAgain))
         {
             std::cerr << "Saved:\n" << textOf (saved) << "\nRestored and saved again:\n" << textOf (savedAgain)
                       << std::endl;

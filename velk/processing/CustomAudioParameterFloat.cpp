@@ -1,6 +1,8 @@
 #include "CustomAudioParameterFloat.h"
 #include "ValueText.h"
 
+#include <cstring>
+
 namespace juce::velk
 {
 CustomAudioParameterFloat::CustomAudioParameterFloat (const String& parameterID, const String& name,
@@ -14,9 +16,28 @@ CustomAudioParameterFloat::CustomAudioParameterFloat (const String& parameterID,
     normalisedInitialValue = range.convertTo0to1 (initialValue);
 }
 
+std::uint64_t CustomAudioParameterFloat::pack (float plain, float normalised) noexcept
+{
+    std::uint32_t plainBits, normalisedBits;
+    std::memcpy (&plainBits, &plain, sizeof (plainBits));
+    std::memcpy (&normalisedBits, &normalised, sizeof (normalisedBits));
+    return ((std::uint64_t) plainBits << 32) | normalisedBits;
+}
+
 float CustomAudioParameterFloat::getValue() const
 {
-    return jlimit (0.0f, 1.0f, range.convertTo0to1 (value.load()));
+    const auto plain = value.load();
+    const auto lastSet = lastSetValues.load();
+
+    if (lastSet != 0 && (lastSet >> 32) == (pack (plain, 0.0f) >> 32))
+    {
+        const auto normalisedBits = (std::uint32_t) (lastSet & 0xffffffffu);
+        float normalised;
+        std::memcpy (&normalised, &normalisedBits, sizeof (normalised));
+        return normalised;
+    }
+
+    return jlimit (0.0f, 1.0f, range.convertTo0to1 (plain));
 }
 
 void CustomAudioParameterFloat::setValue (float x)
@@ -24,7 +45,10 @@ void CustomAudioParameterFloat::setValue (float x)
     if (! isUsable (x))
         return;
 
-    value.exchange (range.convertFrom0to1 (x));
+    x = jlimit (0.0f, 1.0f, x);
+    const auto plain = range.convertFrom0to1 (x);
+    lastSetValues.store (pack (plain, x));
+    value.exchange (plain);
     notifyChanged();
 }
 

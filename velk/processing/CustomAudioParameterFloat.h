@@ -2,6 +2,8 @@
 
 #include "CustomAudioParameterGeneral.h"
 
+#include <cstdint>
+
 namespace juce::velk
 {
 /** A continuous parameter on a linear (optionally skewed) range, in plain units. */
@@ -36,7 +38,19 @@ public:
     const NormalisableRange<float>& getRange() const noexcept { return range; }
 
 private:
+    /** The normalised value last set, packed with the plain value it gave. */
+    static std::uint64_t pack (float plain, float normalised) noexcept;
+
     std::atomic<float> value;
+    /** Over a skewed range the normalised value worked out from a plain one
+        can sit a few units in the last place away from the normalised value
+        that gave it, and each further save and restore would move it again.
+        While the plain value is still the one a normalised value gave,
+        getValue answers that normalised value, so a state saved, restored and
+        saved again reads the same. Every pair held is consistent (its plain
+        value is what its normalised value converts to), so a pair and a plain
+        value stored by different threads never give a wrong answer. */
+    std::atomic<std::uint64_t> lastSetValues { 0 };
     float hostDefault;
     NormalisableRange<float> range;
     const int decimals = 1;
