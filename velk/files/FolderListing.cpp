@@ -1,5 +1,11 @@
 #include "velk/files/FolderListing.h"
 
+#include "velk/files/SafeRelativePath.h"
+#include "velk/files/StrictUtf8.h"
+
+#include <filesystem>
+#include <system_error>
+
 namespace juce::velk
 {
 Array<File> FolderListing::readFirst (const File& folder, int whatToLookFor, int cap,
@@ -13,15 +19,23 @@ Array<File> FolderListing::readFirst (const File& folder, int whatToLookFor, int
 
     const bool wantsFolders = (whatToLookFor & File::findDirectories) != 0;
     const bool wantsFiles = (whatToLookFor & File::findFiles) != 0;
+    const bool skipsHidden = (whatToLookFor & File::ignoreHiddenFiles) != 0;
 
-    // Both kinds are listed and told apart here: asked for one kind, the
-    // framework's iterator reads past every entry of the other without
-    // returning, so a folder of a million files would be read whole to find
-    // its sub-folders.
-    const auto listed = File::findFilesAndDirectories | (whatToLookFor & File::ignoreHiddenFiles);
+    // The directory is read here rather than through the framework's iterator,
+    // which makes each entry's name into a String before anyone can look at
+    // its bytes: a name holding a stray UTF-8 continuation byte (a Latin-1
+    // "°" or "£", as names from other systems carry) is measured short there
+    // and copied whole, past the end of its buffer. Here the bytes are checked
+    // first, and a name that is not well-formed UTF-8 is passed over: no
+    // state, preset or menu could name it anyway. Both kinds of entry are read
+    // and told apart here, so asking for folders alone never reads a folder of
+    // a million files through before the first sub-folder.
+    std::error_code error;
+    std::filesystem::directory_iterator entries (folder.getFullPathName().toStdString(),
+                                                 std::filesystem::directory_options::skip_permission_denied, error);
     int entriesRead = 0;
 
-    for (const auto& entry : RangedDirectoryIterator (folder, false, "*", listed))
+    for (; ! error && entries != std::filesystem::directory_iterator(); entries.increment (error))
     {
         if (shouldStop != nullptr && shouldStop())
             break;
@@ -29,9 +43,21 @@ Array<File> FolderListing::readFirst (const File& folder, int whatToLookFor, int
         if (maximumEntriesRead != readToTheEnd && ++entriesRead > maximumEntriesRead)
             break;
 
-        const auto& file = entry.getFile();
+        const auto& name = entries->path().filename().native();
 
-        if ((entry.isDirectory() ? wantsFolders : wantsFiles) && (wanted == nullptr || wanted (file)))
+        if (name.empty() || (skipsHidden && name.front() == '.')
+            || ! StrictUtf8::isValid (name.data(), name.size()))
+            continue;
+
+        std::error_code kindError;
+        const bool isFolder = entries->is_directory (kindError) && ! kindError;
+
+        if (! (isFolder ? wantsFolders : wantsFiles))
+            continue;
+
+        const auto file = SafeRelativePath::listedEntry (folder, String::fromUTF8 (name.data(), (int) name.size()));
+
+        if (file != File() && (wanted == nullptr || wanted (file)))
         {
             taken.add (file);
 

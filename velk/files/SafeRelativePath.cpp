@@ -123,6 +123,15 @@ File SafeRelativePath::child (const File& folder, const String& name)
     return File (srpJoin (folder, StringArray (name)));
 }
 
+File SafeRelativePath::listedEntry (const File& folder, const String& entryName)
+{
+    if (! srpIsAbsoluteFolder (folder.getFullPathName()) || entryName.isEmpty() || entryName == "."
+        || entryName == ".." || entryName.containsChar ('/'))
+        return {};
+
+    return File (srpJoin (folder, StringArray (entryName)));
+}
+
 File SafeRelativePath::fromAbsolutePath (const String& fullPath)
 {
     return srpIsAbsoluteFolder (fullPath) ? File (fullPath) : File();

@@ -59,6 +59,13 @@ public:
         plain name or folder is not an absolute path. */
     static File child (const File& folder, const String& name);
 
+    /** The entry that a listing of folder found under entryName, joined as
+        text whatever the name holds (a leading "~", a newline): a listing's
+        entry is one name by construction, and the caller still decides by
+        isPlainName whether it may be offered. File() when entryName is empty,
+        "." or "..", holds a "/", or folder is not an absolute path. */
+    static File listedEntry (const File& folder, const String& entryName);
+
     /** The file at an absolute path given as text (a listed item's full path,
         a dropped file's): File() for any text that does not begin with "/", so
         that neither a relative text nor one beginning with "~" is ever resolved

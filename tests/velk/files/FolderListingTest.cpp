@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 using juce::velk::FolderListing;
 
 namespace
@@ -79,4 +82,40 @@ TEST_F (FolderListingTest, AMissingFolderOrAStopGivesWhatWasTaken)
                                                    FolderListing::readToTheEnd, [this] { return ++entriesRead > 10; });
     EXPECT_LE (stopped.size(), 10);
     EXPECT_EQ (entriesRead, 11);
+}
+
+// Names come from the disk as bytes. One holding a stray UTF-8 continuation
+// byte (a Latin-1 "°", as archives from other systems carry) or a Latin-1
+// lead byte is passed over before it becomes text: the framework's own
+// iterator measured such a name short and copied it whole past its buffer.
+// Every well-formed name is found, a leading "~" or a newline included (the
+// caller's rule decides what it offers), joined to the folder as text.
+TEST (FolderListing, NamesThatAreNotWellFormedUtf8ArePassedOverUnread)
+{
+    TemporaryFolder folder;
+    const std::filesystem::path root (folder.get().getFullPathName().toStdString());
+
+    for (const auto* name : { "Room 5\xb0 with a long enough name to pass any small-string buffer.wav",
+                              "\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80.wav",
+                              "Caf\xe9.wav", "ok.wav", "~tilde.wav", "line\nbreak.wav", "Caf\xc3\xa9.wav" })
+        std::ofstream (root / name).put ('x');
+
+    std::filesystem::create_directory (root / "Sub\xb0");
+    std::filesystem::create_directory (root / "Sub");
+
+    juce::StringArray files, folders;
+
+    for (const auto& file : FolderListing::readFirst (folder.get(), juce::File::findFiles, 100))
+    {
+        EXPECT_EQ (file.getParentDirectory(), folder.get());
+        files.add (file.getFileName());
+    }
+
+    for (const auto& sub : FolderListing::readFirst (folder.get(), juce::File::findDirectories, 100))
+        folders.add (sub.getFileName());
+
+    files.sort (false);
+    EXPECT_EQ (files, juce::StringArray ({ juce::String::fromUTF8 ("Caf\xc3\xa9.wav"), "line\nbreak.wav", "ok.wav",
+                                           "~tilde.wav" }));
+    EXPECT_EQ (folders, juce::StringArray ({ "Sub" }));
 }
