@@ -65,7 +65,7 @@ OggPacketReader::Status OggPacketReader::readPacket (Packet& packet, size_t byte
             // at the bound would otherwise decode as if it were complete.
             if (length > largestPacket - std::min (largestPacket, packet.size))
                 return refuse ("The Ogg file holds a packet larger than "
-                               + String ((int) (maximumPacketBytes / (1024 * 1024))) + " MB.");
+                               + String ((int) (maximumPacketBytes / (1024 * 1024))) + " MiB.");
 
             if (keep > 0)
             {

@@ -108,7 +108,7 @@ OggPageReader::Status OggPageReader::readPage (Page& page)
         return refuse (damaged);
 
     if (position + pageSize - first > maximumBytes)
-        return refuse ("The Ogg file is larger than " + String (maximumBytes / (1024 * 1024)) + " MB.");
+        return refuse ("The Ogg file is larger than " + String (maximumBytes / (1024 * 1024)) + " MiB.");
 
     page.body.resize ((size_t) bodySize);
 

@@ -187,8 +187,8 @@ bool VorbisHeaders::readSetup (const uint8* data, size_t size)
     const auto tooLarge = [this]
     {
         return refuse ("The Ogg file's Vorbis setup header would take "
-                       + String ((double) setupBytes / (1024.0 * 1024.0), 1) + " MB to set up; at most "
-                       + String ((int) (maximumSetupBytes / (1024 * 1024))) + " MB are supported.");
+                       + String ((double) setupBytes / (1024.0 * 1024.0), 1) + " MiB to set up; at most "
+                       + String ((int) (maximumSetupBytes / (1024 * 1024))) + " MiB are supported.");
     };
     sizes = { numBooks, 0, 0, 0, 0 };
     auto& allEntries = sizes.entries;

@@ -621,7 +621,7 @@ TEST (VorbisDecoder, ResiduesSharingAClassBookAreCountedEach)
     const auto validation = validateBytes (file);
     EXPECT_FALSE (validation.accepted);
     EXPECT_TRUE (validation.reason.startsWith ("The Ogg file's Vorbis setup header would take ")) << validation.reason;
-    EXPECT_TRUE (validation.reason.endsWith ("; at most 16 MB are supported.")) << validation.reason;
+    EXPECT_TRUE (validation.reason.endsWith ("; at most 16 MiB are supported.")) << validation.reason;
 
     juce::MemoryInputStream stream (file, false);
     VorbisDecoder decoder (stream, 0, (juce::int64) file.getSize());
@@ -774,9 +774,9 @@ TEST (OggPacketReader, PacketsAreHeldToTheBoundByTheirWholeSize)
         }
         else
         {
-            EXPECT_EQ (validation.reason, "The Ogg file holds a packet larger than 4 MB.");
+            EXPECT_EQ (validation.reason, "The Ogg file holds a packet larger than 4 MiB.");
             EXPECT_FALSE (read.isValid());
-            EXPECT_EQ (read.refusal, "The Ogg file holds a packet larger than 4 MB.");
+            EXPECT_EQ (read.refusal, "The Ogg file holds a packet larger than 4 MiB.");
 
             // The packet reader itself, whatever is kept of the packet.
             for (size_t keep : { (size_t) 8, bound })
