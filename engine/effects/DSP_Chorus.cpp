@@ -26,7 +26,9 @@ void DSP_Chorus::prepare (double sampleRate)
     {
         auto& voice = *voices[v];
         voice.prepare (sampleRate);
-        voice.delay = voice.sampleRate * baseDelaysMs[v] * 0.001f;
+        // Formed in double and rounded once, so a whole number of samples
+        // (960 for 20 ms at 48 kHz) stays whole: the voices read fractions exactly.
+        voice.delay = (float) ((double) voice.sampleRate * (double) baseDelaysMs[v] / 1000.0);
         voice.phase = halfPi * (double) v;
     }
 

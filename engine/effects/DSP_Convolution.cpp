@@ -80,7 +80,7 @@ void DSP_Convolution::setPreDelay (float milliseconds)
     preDelayMilliseconds = juce::jlimit (0.0f, 250.0f, milliseconds);
 
     for (auto* line : { preDelayLeft.get(), preDelayRight.get() })
-        line->delay = preDelayMilliseconds * line->sampleRate * 0.001f;
+        line->delay = (float) ((double) preDelayMilliseconds * (double) line->sampleRate / 1000.0); // whole samples stay whole
 }
 
 void DSP_Convolution::setHighCut (float frequencyHz)

@@ -1,5 +1,7 @@
 #include "DSP_Delay.h"
 
+#include "RingTap.h"
+
 #include <cmath>
 
 DSP_Delay::DSP_Delay()
@@ -136,17 +138,10 @@ void DSP_Delay::processChunk (juce::AudioBuffer<float>& buffer, int start, int n
     auto* left = block.getChannelPointer (0);
     auto* right = block.getChannelPointer (1);
     const auto length = (int) delayBuffer[0].size();
-    const auto lengthAsFloat = (float) length;
     auto& ringLeft = delayBuffer[0];
     auto& ringRight = delayBuffer[1];
-
-    const auto readRing = [length] (const std::vector<float>& ring, float position) noexcept
-    {
-        const auto index = juce::jlimit (0, length - 1, (int) position);
-        const auto fraction = position - (float) index;
-        // One sample further back than the position: the delay is the time plus one sample.
-        return (1.0f - fraction) * ring[(size_t) ((length + index - 1) % length)] + fraction * ring[(size_t) index];
-    };
+    const auto fs = (double) sampleRate;
+    constexpr auto maximumMs = (double) maximumTimeMs;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -155,18 +150,14 @@ void DSP_Delay::processChunk (juce::AudioBuffer<float>& buffer, int start, int n
 
         // The smoother overshoots a step by a few per cent: hold the glided time
         // inside the ring so the longest setting reads the oldest sample, not the newest.
-        const auto glidedLeft = (float) timeSmoother.processSample (0, timeLeft.getTargetValue());
-        const auto msLeft = juce::jlimit (0.0f, maximumTimeMs, glidedLeft);
+        const auto msLeft = juce::jlimit (0.0, maximumMs, timeSmoother.processSample (0, timeLeft.getTargetValue()));
         const auto msRight = isLinked ? msLeft
-                                      : juce::jlimit (0.0f, maximumTimeMs,
-                                                      (float) timeSmoother.processSample (1, timeRight.getTargetValue()));
+                                      : juce::jlimit (0.0, maximumMs, timeSmoother.processSample (1, timeRight.getTargetValue()));
 
-        const auto w = (float) writeIndex;
-        const auto positionLeft = std::fmod (w - sampleRate * msLeft * 0.001f + lengthAsFloat, lengthAsFloat);
-        const auto positionRight = std::fmod (w - sampleRate * msRight * 0.001f + lengthAsFloat, lengthAsFloat);
-
-        const auto readLeft = readRing (ringLeft, positionLeft);
-        const auto readRight = readRing (ringRight, positionRight);
+        // One sample further back than the time: the delay is the time plus one
+        // sample. (A division, so a time of a whole number of samples stays whole.)
+        const auto readLeft = RingTap::behind (writeIndex, length, fs * msLeft / 1000.0).read (ringLeft);
+        const auto readRight = RingTap::behind (writeIndex, length, fs * msRight / 1000.0).read (ringRight);
 
         const auto wetLeft = highCutFilter.processSample (0, lowCutFilter.processSample (0, readLeft));
         const auto wetRight = highCutFilter.processSample (1, lowCutFilter.processSample (1, readRight));

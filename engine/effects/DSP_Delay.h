@@ -18,10 +18,12 @@
     times glide through a 10 Hz two-pole low-pass (a state-variable filter with
     Butterworth damping). It runs in double precision: in single precision its
     states stop moving a few hundredths of a millisecond short of the target,
-    which leaves a long delay several samples off. The glided time is held inside
-    0 .. maximumTimeMs, and the ring has room for the longest time plus the
-    extra sample and the interpolation, so every read stays inside it. After
-    every prepare() the times glide up from 0 ms.
+    which leaves a long delay several samples off. The delay in samples stays in
+    double precision until it is split into whole samples and a fraction, so a
+    time reads the same however long the instance has run (see RingTap). The
+    glided time is held inside 0 .. maximumTimeMs, and the ring has room for the
+    longest time plus the extra sample and the interpolation, so every read
+    stays inside it. After every prepare() the times glide up from 0 ms.
 
     Audio thread only (the linked flag is stored atomically); prepare() may
     allocate, process() never does.

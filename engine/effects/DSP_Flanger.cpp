@@ -1,6 +1,7 @@
 #include "DSP_Flanger.h"
 
 #include "engine/effects/LfoSettings.h"
+#include "engine/effects/RingTap.h"
 
 #include <cmath>
 
@@ -74,25 +75,18 @@ void DSP_Flanger::process (juce::AudioBuffer<float>& buffer, int numSamples) noe
     numSamples = juce::jmin (numSamples, buffer.getNumSamples());
     float* io[2] = { buffer.getWritePointer (0), buffer.getWritePointer (1) };
     const auto length = (int) delayBuffer[0].size();
-    const auto lengthAsFloat = (float) length;
 
     for (int i = 0; i < numSamples; ++i)
     {
         const float sweep[2] = { lfo.getNextValue (0) * 0.5f + 0.5f, lfo.getNextValue (1) * 0.5f + 0.5f };
         const auto maximumMs = depth.getNextValue() * 10.0f;
-        const auto w = (float) writeIndex;
         float delayed[2];
 
         for (int c = 0; c < 2; ++c)
         {
             const auto& ring = delayBuffer[(size_t) c];
-            const auto position = std::fmod (w - maximumMs * sweep[c] * sampleRate * 0.001f + lengthAsFloat, lengthAsFloat);
-            const auto index = juce::jlimit (0, length - 1, (int) position);
-            const auto fraction = position - (float) index;
-
-            // One sample further back than the position: the delay is the swept value plus one.
-            delayed[c] = (1.0f - fraction) * ring[(size_t) ((index + length - 1) % length)]
-                       + fraction * ring[(size_t) index];
+            // One sample further back than the sweep: the delay is the swept value plus one.
+            delayed[c] = RingTap::behind (writeIndex, length, maximumMs * sweep[c] * sampleRate * 0.001f).read (ring);
         }
 
         const auto fb = feedback.getNextValue();

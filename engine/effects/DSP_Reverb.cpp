@@ -112,7 +112,8 @@ void DSP_Reverb::setPreDelay (float ms)
     if (! std::isfinite (ms))
         return;
 
-    predelay.delay = juce::jlimit (0.0f, maximumPreDelayMs, ms) * predelay.sampleRate * 0.001f;
+    // Rounded once from double, so a whole number of samples stays whole.
+    predelay.delay = (float) ((double) juce::jlimit (0.0f, maximumPreDelayMs, ms) * (double) predelay.sampleRate / 1000.0);
     needsUpdate = true;
 }
 

@@ -1,6 +1,7 @@
 #include "DSP_Vibrato.h"
 
 #include "engine/effects/LfoSettings.h"
+#include "engine/effects/RingTap.h"
 
 #include <cmath>
 
@@ -83,27 +84,19 @@ void DSP_Vibrato::process (juce::AudioBuffer<float>& buffer, int numSamples) noe
     numSamples = juce::jmin (numSamples, buffer.getNumSamples());
     float* io[2] = { buffer.getWritePointer (0), buffer.getWritePointer (1) };
     const auto length = (int) delayBuffer[0].size();
-    const auto lengthAsFloat = (float) length;
 
     for (int i = 0; i < numSamples; ++i)
     {
         const float sweep[2] = { lfo.getNextValue (0) * 0.5f + 0.5f, lfo.getNextValue (1) * 0.5f + 0.5f };
         const auto maximumMs = depth.getNextValue() * 10.0f;
-        const auto w = (float) writeIndex;
         const auto wet = mix.getNextValue();
         const auto gain = outputGain.getNextValue();
 
         for (int c = 0; c < 2; ++c)
         {
             auto& ring = delayBuffer[(size_t) c];
-            const auto position = std::fmod (w - maximumMs * sweep[c] * sampleRate * 0.001f + lengthAsFloat, lengthAsFloat);
-            const auto index = juce::jlimit (0, length - 1, (int) position);
-            const auto fraction = position - (float) index;
-
-            // Interpolates between the sample before the position and the one at it,
-            // so the delay is the swept value plus one sample.
-            const auto delayed = (1.0f - fraction) * ring[(size_t) ((index + length - 1) % length)]
-                               + fraction * ring[(size_t) index];
+            // One sample further back than the sweep: the delay is the swept value plus one.
+            const auto delayed = RingTap::behind (writeIndex, length, maximumMs * sweep[c] * sampleRate * 0.001f).read (ring);
 
             const auto dry = io[c][i];
             ring[(size_t) writeIndex] = dry;

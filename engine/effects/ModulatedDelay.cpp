@@ -1,5 +1,7 @@
 #include "ModulatedDelay.h"
 
+#include "RingTap.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -64,22 +66,9 @@ inline float ModulatedDelay::nextModulation() noexcept
 
 inline float ModulatedDelay::read (int position, float modulation) const noexcept
 {
-    const auto length = buffer.getNumSamples();
-
-    // Keep the read position inside the buffer whatever the caller set.
-    const auto maximumDelay = (float) (length - 2);
-    auto readPosition = (float) position - juce::jlimit (0.0f, maximumDelay, modulation + delay) + (float) length;
-
-    if (readPosition >= (float) length)
-        readPosition -= (float) length;
-
-    auto i = (int) readPosition;
-    const auto fraction = readPosition - (float) i;
-    i = juce::jmin (i, length - 1);
-    const auto j = i == 0 ? length - 1 : i - 1;
-
-    const auto* samples = buffer.getReadPointer (0);
-    return samples[j] + (samples[i] - samples[j]) * fraction;
+    // Keep the read inside the buffer whatever the caller set: the tap holds the
+    // delay inside [0, length - 2].
+    return RingTap::behind (position, buffer.getNumSamples(), modulation + delay).read (buffer.getReadPointer (0));
 }
 
 float ModulatedDelay::processSample (float x) noexcept
@@ -132,8 +121,8 @@ void ModulatedDelay::readBlock (float* destination, int numSamples) noexcept
 
     // The triangle is linear in the phase: in half-cycles u = phase / pi the
     // modulation is depth x u on the way up and depth x (2 - u) on the way down,
-    // so the block needs no per-sample division or double precision. The read
-    // positions are formed first, in a loop without memory access, then read.
+    // so the block needs no per-sample division or double precision. The
+    // delays are formed first, in a loop without memory access, then read.
     constexpr auto pi = juce::MathConstants<double>::pi;
     constexpr auto twoPi = juce::MathConstants<double>::twoPi;
     const auto start = (float) (phase / pi);
@@ -141,8 +130,6 @@ void ModulatedDelay::readBlock (float* destination, int numSamples) noexcept
     jassert ((float) numSamples * step < 1.0f);
 
     const auto modulationDepth = depth, baseDelay = delay;
-    const auto lengthAsFloat = (float) length;
-    const auto maximumDelay = (float) (length - 2);
     const auto* samples = buffer.getReadPointer (0);
     constexpr int chunk = 32;
     float delays[chunk];
@@ -160,22 +147,12 @@ void ModulatedDelay::readBlock (float* destination, int numSamples) noexcept
             delays[k] = modulationDepth * (1.0f - std::abs (std::abs (u - 2.0f) - 1.0f)) + baseDelay;
         }
 
-        // Then each read position, which lies in (0, 3 length) before its
-        // wraps, and the read itself.
-        const auto first = (float) position + lengthAsFloat;
-
+        // Then the reads, each at its own write position.
         for (int k = 0; k < count; ++k)
         {
-            const auto total = std::min (maximumDelay, std::max (0.0f, delays[k]));
-            auto r = first + (float) k - total;
-            r -= r >= lengthAsFloat ? lengthAsFloat : 0.0f;
-            r -= r >= lengthAsFloat ? lengthAsFloat : 0.0f;
-
-            auto i = (int) r;
-            const auto fraction = r - (float) i;
-            i = juce::jmin (i, length - 1);
-            const auto j = i == 0 ? length - 1 : i - 1;
-            destination[done + k] = samples[j] + (samples[i] - samples[j]) * fraction;
+            auto at = position + k;
+            at -= at >= length ? length : 0;
+            destination[done + k] = RingTap::behind (at, length, delays[k]).read (samples);
         }
 
         position += count;

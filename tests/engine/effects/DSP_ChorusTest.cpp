@@ -120,3 +120,23 @@ TEST (DSP_Chorus, ProcessBeforePrepareLeavesTheBufferAlone)
     for (int i = 0; i < input.getNumSamples(); ++i)
         ASSERT_EQ (output.getSample (0, i), input.getSample (0, i));
 }
+
+TEST (DSP_Chorus, SoundsTheSameHoweverLongTheInstanceHasRun)
+{
+    // Silences a whole number of LFO cycles apart (4 Hz) that leave the voices'
+    // write indices elsewhere in their one-second lines: the swept fractional
+    // delays must read alike wherever the index stands.
+    const auto input = noise (48000, 0.5f, 9);
+    const auto render = [&] (double silenceSeconds)
+    {
+        DSP_Chorus chorus;
+        prepareChorus (chorus, 73.3f, 0.8f, 0.7f);
+        chorus.setSpeed (4.0f);
+        return renderAfterSilence (chorus, (int) (48000.0 * silenceSeconds), input);
+    };
+
+    const auto reference = render (0.5);
+
+    for (const auto silence : { 0.75, 1.0, 1.25 })
+        EXPECT_LT (residualDecibels (reference, render (silence)), -120.0) << silence << " s of silence";
+}

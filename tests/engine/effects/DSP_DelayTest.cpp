@@ -180,3 +180,38 @@ TEST (DSP_Delay, BlocksLongerThanPreparedArePiecedTogether)
         for (int i = 0; i < expected.getNumSamples(); ++i)
             ASSERT_FLOAT_EQ (actual.getSample (c, i), expected.getSample (c, i)) << i;
 }
+
+TEST (DSP_Delay, FreeTimesSoundTheSameHoweverLongTheInstanceHasRun)
+{
+    // Times of no whole number of samples, at every glide at rest: a render after
+    // 0.5 s of silence and one after a longer silence start at other write
+    // indices of the two-second ring and must still be one and the same sound.
+    struct Case { double fs; float leftMs, rightMs; };
+    const Case cases[] = { { 48000.0, 333.3f, 1234.567f }, { 44100.0, 1999.9f, 77.7f }, { 96000.0, 500.03f, 12.345f } };
+
+    for (const auto& c : cases)
+    {
+        const auto input = noise ((int) (c.fs * 3.0), 0.5f, 7);
+        const auto render = [&] (double silenceSeconds)
+        {
+            DSP_Delay delay;
+            delay.setTimes (c.leftMs, c.rightMs);
+            delay.setLinked (false);
+            delay.setFeedback (0.6f);
+            delay.setPingPong (0.3f);
+            delay.setMix (0.7f);
+            delay.setOutputGain (1.0f);
+            delay.setLowCut (40.0);
+            delay.setHighCut (15000.0);
+            delay.prepare (c.fs, blockSize);
+            delay.snapToTargets();
+            return renderAfterSilence (delay, (int) (c.fs * silenceSeconds), input, blockSize);
+        };
+
+        const auto reference = render (0.5);
+        ASSERT_GT (rms (reference, 1, (int) c.fs, (int) c.fs), 0.1) << c.fs;
+
+        for (const auto silence : { 6.5, 1.3, 3.7 })
+            EXPECT_LT (residualDecibels (reference, render (silence)), -120.0) << c.fs << " Hz, " << silence << " s of silence";
+    }
+}

@@ -113,3 +113,28 @@ TEST (DSP_Flanger, MixZeroPassesTheInputTimesTheGain)
     for (int i = 0; i < input.getNumSamples(); ++i)
         ASSERT_FLOAT_EQ (output.getSample (0, i), 0.5f * input.getSample (0, i));
 }
+
+TEST (DSP_Flanger, SoundsTheSameHoweverLongTheInstanceHasRun)
+{
+    // Silences a whole number of LFO cycles apart (4 Hz) that leave the write
+    // index elsewhere in the one-second ring: the sweep's fractional delays must
+    // read alike wherever the index stands.
+    for (const auto fs : { 48000.0, 44100.0 })
+    {
+        const auto input = noise ((int) fs, 0.5f, 5);
+        const auto render = [&] (double silenceSeconds)
+        {
+            DSP_Flanger flanger;
+            prepareFlanger (flanger, fs, 0.63f, 4.0f, false, 0.5f);
+            flanger.setPhase (90.0f);
+            flanger.setMix (0.8f);
+            flanger.snapToTargets();
+            return renderAfterSilence (flanger, (int) (fs * silenceSeconds), input);
+        };
+
+        const auto reference = render (0.5);
+
+        for (const auto silence : { 0.75, 1.0, 1.25 })
+            EXPECT_LT (residualDecibels (reference, render (silence)), -120.0) << fs << " Hz, " << silence << " s of silence";
+    }
+}

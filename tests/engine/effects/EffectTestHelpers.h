@@ -94,6 +94,36 @@ namespace EffectTestHelpers
         return true;
     }
 
+    /** Level of the difference between two buffers of one size relative to the
+        first one's level, in dB over all channels; -400 when they are equal. */
+    inline double residualDecibels (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& other)
+    {
+        double signal = 0.0, difference = 0.0;
+
+        for (int c = 0; c < reference.getNumChannels(); ++c)
+            for (int i = 0; i < reference.getNumSamples(); ++i)
+            {
+                const auto x = (double) reference.getSample (c, i);
+                const auto d = (double) other.getSample (c, i) - x;
+                signal += x * x;
+                difference += d * d;
+            }
+
+        return difference > 0.0 ? 10.0 * std::log10 (difference / signal) : -400.0;
+    }
+
+    /** Runs an engine over the given number of samples of silence, then over a
+        copy of the input in blocks, and returns what it made of the input. */
+    template <typename Engine>
+    juce::AudioBuffer<float> renderAfterSilence (Engine& engine, int silentSamples, const juce::AudioBuffer<float>& input,
+                                                 int blockSize = 512)
+    {
+        settle (engine, silentSamples, blockSize);
+        auto output = input;
+        processInBlocks (engine, output, blockSize);
+        return output;
+    }
+
     /** Index of the largest magnitude in [start, end). */
     inline int peakIndex (const float* samples, int start, int end)
     {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -183,5 +185,65 @@ TEST (ModulatedDelay, BlocksGiveWhatSamplesGive)
         }
 
         EXPECT_NEAR (blocks.phase, samples.phase, 1e-9);
+    }
+}
+
+TEST (ModulatedDelay, FractionalDelayReadsAlikeAtEveryWriteIndex)
+{
+    // A known signal through a one-second line, read at fractional delays while the
+    // write index stands near the start, the middle and the end of the line (before
+    // and after a wrap), one sample at a time and in blocks, against the linear
+    // interpolation formed in double precision from the samples fed in: a delay of
+    // W + f samples gives (1 - f) x[n - W - 1] + f x[n - W - 2].
+    constexpr int length = 48000;
+    const float delays[] = { 0.3f, 1.1f, 100.7f, 2047.123f, 40000.61f, 47997.9f };
+    const int indices[] = { 0, 1, 5, 17, length / 2, length - 7, length - 2, length - 1 };
+    const auto signal = [] (int n) { return n < 0 ? 0.0f : (float) std::sin (0.9 * n); };
+
+    for (const auto delay : delays)
+    {
+        for (const auto inBlocks : { false, true })
+        {
+            ModulatedDelay line;
+            line.setRandomSeed (1);
+            line.prepare (48000.0);
+            line.delay = delay;
+            line.depth = 0.0f;
+            ASSERT_EQ (line.getBufferLength(), length);
+
+            const auto whole = (int) delay;
+            const auto f = (double) delay - whole;
+            const auto blockLength = inBlocks ? juce::jmin (32, whole + 1) : 1;
+            std::vector<float> in ((size_t) blockLength), out ((size_t) blockLength);
+
+            for (int start = 0; start < 2 * length; start += blockLength)
+            {
+                for (int k = 0; k < blockLength; ++k)
+                    in[(size_t) k] = signal (start + k);
+
+                if (inBlocks)
+                {
+                    line.readBlock (out.data(), blockLength);
+                    line.writeBlock (in.data(), blockLength);
+                }
+                else
+                {
+                    out[0] = line.processSample (in[0]);
+                }
+
+                for (int k = 0; k < blockLength; ++k)
+                {
+                    const auto n = start + k;
+
+                    if (std::find (std::begin (indices), std::end (indices), n % length) == std::end (indices))
+                        continue;
+
+                    const auto expected = (1.0 - f) * signal (n - whole - 1) + f * signal (n - whole - 2);
+                    ASSERT_NEAR (out[(size_t) k], expected, 2e-6)
+                        << "delay " << delay << (inBlocks ? " in blocks" : "") << ", write index " << n % length
+                        << (n >= length ? " after a wrap" : "");
+                }
+            }
+        }
     }
 }
