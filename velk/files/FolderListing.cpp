@@ -43,7 +43,7 @@ Array<File> FolderListing::readFirst (const File& folder, int whatToLookFor, int
         if (maximumEntriesRead != readToTheEnd && ++entriesRead > maximumEntriesRead)
             break;
 
-        const auto& name = entries->path().filename().native();
+        const std::string name = entries->path().filename().native();
 
         if (name.empty() || (skipsHidden && name.front() == '.')
             || ! StrictUtf8::isValid (name.data(), name.size()))
