@@ -115,7 +115,7 @@ TEST (FolderListing, NamesThatAreNotWellFormedUtf8ArePassedOverUnread)
         folders.add (sub.getFileName());
 
     files.sort (false);
-    EXPECT_EQ (files, juce::StringArray ({ juce::String::fromUTF8 ("Caf\xc3\xa9.wav"), "line\nbreak.wav", "ok.wav",
-                                           "~tilde.wav" }));
-    EXPECT_EQ (folders, juce::StringArray ({ "Sub" }));
+    const juce::StringArray expected { juce::String::fromUTF8 ("Caf\xc3\xa9.wav"), "line\nbreak.wav", "ok.wav", "~tilde.wav" };
+    EXPECT_EQ (files, expected);
+    EXPECT_EQ (folders, juce::StringArray (juce::String ("Sub")));
 }

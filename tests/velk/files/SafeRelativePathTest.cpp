@@ -163,7 +163,7 @@ TEST (SafeRelativePath, InsideComparesWholeAbsolutePaths)
     EXPECT_EQ (SafeRelativePath::child (unresolved, "x.wav"), juce::File());
 }
 
-//=======================================================================
+//==============================================================================
 class SafeRelativePathUtf8 : public ::testing::TestWithParam<Utf8Sample>
 {
 };
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P (IllFormed, SafeRelativePathUtf8, ::testing::ValuesIn (
                           [] (const auto& info) { return std::string (info.param.label); });
 INSTANTIATE_TEST_SUITE_P (WellFormed, SafeRelativePathUtf8, ::testing::ValuesIn (wellFormedUtf8),
                           [] (const auto& info) { return std::string (info.param.label); });
-=======
+
 // Text that is not an absolute path names no file: neither the working folder
 // nor a home folder is ever put in front of it.
 TEST (SafeRelativePath, OnlyAnAbsoluteTextIsAFileAndATypedPathIsJoinedAsText)
