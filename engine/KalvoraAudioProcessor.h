@@ -526,7 +526,9 @@ private:
     // The lengths in seconds of the impulses the halves play, as the tail counts
     // them (see getTailLengthSeconds): written by the audio thread and
     // prepareToPlay, both halves in one store; read lock-free by any thread.
-    struct AudibleImpulses
+    // Aligned as a whole, so that every compiler stores it in one instruction
+    // rather than through a library call.
+    struct alignas (8) AudibleImpulses
     {
         std::array<float, 2> seconds {};
     };
