@@ -174,6 +174,7 @@ TEST (ConvolutionStress, ReportsComeOnceInOrderEndingWithTheNewestWhileAudioPlay
     std::mutex reportLock;
     std::vector<juce::uint64> reported;
     std::atomic<int> accepted { 0 };
+    juce::StringArray refusals;
     processor->setLoadListener ([&] (const juce::velk::ConvolutionEngineQueue::LoadResult& result)
     {
         if (result.accepted && result.samples != nullptr && result.samples->getNumSamples() > 0)
@@ -181,6 +182,7 @@ TEST (ConvolutionStress, ReportsComeOnceInOrderEndingWithTheNewestWhileAudioPlay
 
         const std::lock_guard<std::mutex> lock (reportLock);
         reported.push_back (result.requestId);
+        refusals.add (result.path.fromLastOccurrenceOf ("/", false, false) + ": " + result.refusal);
     });
 
     std::mutex host; // the host never prepares while it processes
@@ -232,6 +234,15 @@ TEST (ConvolutionStress, ReportsComeOnceInOrderEndingWithTheNewestWhileAudioPlay
 
     first.join();
     second.join();
+
+    // The loader builds only the newest request, so under load the random
+    // picks alone may end on a broken or missing file: the newest names a good
+    // impulse, which must be built whatever was dropped before it.
+    {
+        const std::lock_guard<std::mutex> lock (requestLock);
+        processor->loadImpulseResponse (paths[1], ++lastId);
+    }
+
     EXPECT_TRUE (processor->waitForLoader (30000));
 
     stop = true;
@@ -247,6 +258,6 @@ TEST (ConvolutionStress, ReportsComeOnceInOrderEndingWithTheNewestWhileAudioPlay
     for (size_t i = 1; i < reported.size(); ++i)
         EXPECT_LT (reported[i - 1], reported[i]);
 
-    EXPECT_GT (accepted.load(), 0);
+    EXPECT_GT (accepted.load(), 0) << refusals.joinIntoString ("\n");
     processor.reset();
 }

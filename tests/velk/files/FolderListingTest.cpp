@@ -118,4 +118,8 @@ TEST (FolderListing, NamesThatAreNotWellFormedUtf8ArePassedOverUnread)
     const juce::StringArray expected { juce::String::fromUTF8 ("Caf\xc3\xa9.wav"), "line\nbreak.wav", "ok.wav", "~tilde.wav" };
     EXPECT_EQ (files, expected);
     EXPECT_EQ (folders, juce::StringArray (juce::String ("Sub")));
+
+    // The temporary folder's own clean-up lists through the framework, which
+    // these names would overrun.
+    std::filesystem::remove_all (root);
 }
